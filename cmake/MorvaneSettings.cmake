@@ -1,0 +1,9 @@
+# One settings target for the language level and warnings; every target links it.
+add_library(morvane_settings INTERFACE)
+target_compile_features(morvane_settings INTERFACE cxx_std_20)
+target_compile_options(morvane_settings INTERFACE
+    $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wpedantic -Wno-missing-field-initializers>)
+if(MORVANE_SANITIZE)
+    target_compile_options(morvane_settings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(morvane_settings INTERFACE -fsanitize=address,undefined)
+endif()

@@ -1,0 +1,43 @@
+#pragma once
+// Keyed collections of the generator: the case-sensitive dictionary of the prefix tables and
+// the stem registry, and the registry of names already written (compared without case).
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "text/Text.h"
+
+namespace morvane {
+
+// Text keys to text items, case-sensitive, walked in insertion order.
+class Dictionary {
+public:
+    // Adding an existing key fails (error 457 "This key is already associated with an element
+    // of this collection").
+    void Add(const Text& key, const Text& item);
+    [[nodiscard]] bool Exists(const Text& key) const;
+    void Remove(const Text& key);
+    [[nodiscard]] std::vector<Text> Keys() const;
+    [[nodiscard]] std::size_t Count() const noexcept { return mKeys.size(); }
+
+private:
+    std::vector<Text> mKeys;
+    std::unordered_map<Text, Text> mItems;
+};
+
+// Names written into one module (or one enumeration), compared without letter case.
+class NameRegistry {
+public:
+    // Returns name when unused, else name + "_2", "_3", ... (the smallest that is unused), and
+    // registers the result.
+    Text MakeUnique(const Text& name);
+    [[nodiscard]] bool Contains(const Text& name) const;
+    void Clear() { mFolded.clear(); }
+
+private:
+    std::unordered_set<Text> mFolded;
+};
+
+}  // namespace morvane

@@ -1,0 +1,106 @@
+#pragma once
+// What the generator reads from a database: table and query definitions, their fields,
+// parameters and properties, and the records of a table. Every read may fail with a VbError;
+// the generator's own policies decide what a failure costs. Walks keep the source's order.
+//
+// Implementations: the Jet reader (src/jet) over real database files, and the in-memory source
+// of the tests (tests/support), in which any single read can be made to fail.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "generator/Variant.h"
+#include "text/Text.h"
+
+namespace morvane {
+
+class IProperty {
+public:
+    virtual ~IProperty() = default;
+    [[nodiscard]] virtual Text Name() = 0;
+    // May be Null; reading may fail (the caller goes on).
+    [[nodiscard]] virtual Variant Value() = 0;
+};
+using PropertyList = std::vector<std::shared_ptr<IProperty>>;
+
+class IField {
+public:
+    virtual ~IField() = default;
+    [[nodiscard]] virtual Text Name() = 0;
+    // A field of a recordset: the current record's value (may be Null). A field of a table or
+    // query definition has no value: reading it fails (error 3219 "Invalid operation.").
+    [[nodiscard]] virtual Variant Value() = 0;
+    // For a field of a recordset these include the table field's own properties (its
+    // description among them).
+    [[nodiscard]] virtual PropertyList Properties() = 0;
+};
+using FieldList = std::vector<std::shared_ptr<IField>>;
+
+class IParameter {
+public:
+    virtual ~IParameter() = default;
+    [[nodiscard]] virtual Text Name() = 0;
+};
+using ParameterList = std::vector<std::shared_ptr<IParameter>>;
+
+class IRecordset {
+public:
+    virtual ~IRecordset() = default;
+    // True once past the last record (at once for an empty table).
+    [[nodiscard]] virtual bool IsEOF() = 0;
+    virtual void MoveNext() = 0;
+    // The fields of the current record, in column order.
+    [[nodiscard]] virtual FieldList Fields() = 0;
+};
+
+inline constexpr int kDbOpenTable = 1;     // table-type recordset: the stored records
+inline constexpr int kDbConsistent = 32;   // consistent updates
+
+class ITableDef {
+public:
+    virtual ~ITableDef() = default;
+    [[nodiscard]] virtual Text Name() = 0;
+    [[nodiscard]] virtual FieldList Fields() = 0;
+    [[nodiscard]] virtual PropertyList Properties() = 0;
+    // All records of the table in storage order, or a failure.
+    [[nodiscard]] virtual std::unique_ptr<IRecordset> OpenRecordset(int type = kDbOpenTable, int options = kDbConsistent) = 0;
+};
+using TableDefList = std::vector<std::shared_ptr<ITableDef>>;
+
+// The kinds of saved query, as the engine numbers them.
+enum class QueryType : std::int32_t {
+    Select = 0, Crosstab = 16, Delete = 32, Update = 48, Append = 64, MakeTable = 80,
+    DataDefinition = 96, PassThrough = 112, Union = 128,
+};
+
+class IQueryDef {
+public:
+    virtual ~IQueryDef() = default;
+    [[nodiscard]] virtual Text Name() = 0;
+    [[nodiscard]] virtual QueryType Type() = 0;
+    // The result columns.
+    [[nodiscard]] virtual FieldList Fields() = 0;
+    [[nodiscard]] virtual ParameterList Parameters() = 0;
+};
+using QueryDefList = std::vector<std::shared_ptr<IQueryDef>>;
+
+class IDatabase {
+public:
+    virtual ~IDatabase() = default;
+    // Every table definition, system tables included, in the engine's order.
+    [[nodiscard]] virtual TableDefList TableDefs() = 0;
+    [[nodiscard]] virtual QueryDefList QueryDefs() = 0;
+    // Lets the file go; a failure is ignored by the caller.
+    virtual void Close() = 0;
+};
+
+class ISchemaEngine {
+public:
+    virtual ~ISchemaEngine() = default;
+    // Opens the database file at path, or fails with an error record whose description names
+    // the file and the cause. An empty result also counts as failure for the caller.
+    [[nodiscard]] virtual std::shared_ptr<IDatabase> OpenDatabase(const Text& path) = 0;
+};
+
+}  // namespace morvane

@@ -1,0 +1,48 @@
+#pragma once
+// Text as the program handles it: strings of 16-bit Unicode units. Every length, count,
+// position and column counts these units. Conversions to and from UTF-8 (names from libmdb,
+// file paths, the terminal) and to and from Windows-1252 (modules, log file, debug output).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace morvane {
+
+using Text = std::u16string;
+using TextView = std::u16string_view;
+
+// UTF-8 <-> UTF-16. Malformed UTF-8 becomes U+FFFD; an unpaired surrogate becomes U+FFFD.
+[[nodiscard]] Text Utf8ToText(std::string_view utf8);
+[[nodiscard]] std::string TextToUtf8(TextView text);
+
+// Windows-1252, the single-byte code page of the generated modules and the log.
+// A unit the code page cannot hold becomes '?'; a surrogate pair counts as one character.
+[[nodiscard]] std::string TextToAnsi(TextView text);
+[[nodiscard]] Text AnsiToText(std::string_view ansi);
+// True when Windows-1252 holds the unit (all of 0x00-0x7F and 0xA0-0xFF, and the 27 letters
+// and signs of 0x80-0x9F).
+[[nodiscard]] bool AnsiHolds(char16_t unit);
+
+// Simple case mappings, unit by unit, in the Basic Multilingual Plane (Unicode 14).
+[[nodiscard]] char16_t UpperUnit(char16_t unit);
+[[nodiscard]] char16_t LowerUnit(char16_t unit);
+[[nodiscard]] char16_t FoldUnit(char16_t unit);
+[[nodiscard]] Text UCase(TextView text);
+[[nodiscard]] Text LCase(TextView text);
+// Unicode simple case folding, for comparisons without letter case.
+[[nodiscard]] Text CaseFold(TextView text);
+// Compare without letter case (by folded units); <0, 0, >0.
+[[nodiscard]] int CompareNoCase(TextView a, TextView b);
+
+// Small helpers in the manner of the Basic string functions.
+[[nodiscard]] Text Left(TextView text, std::size_t count);
+[[nodiscard]] Text Mid(TextView text, std::size_t start0);
+[[nodiscard]] bool Contains(TextView text, TextView what);
+[[nodiscard]] Text ReplaceAll(TextView text, TextView what, TextView with);
+[[nodiscard]] Text NumberText(std::int64_t value);
+
+// ASCII literal to Text, for messages built in code.
+[[nodiscard]] Text T(std::string_view ascii);
+
+}  // namespace morvane
