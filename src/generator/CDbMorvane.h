@@ -66,6 +66,8 @@ private:
     std::unique_ptr<ITextStream> OpenOutputFile(const Text& path);
     bool IsCancelled();
     void RaiseReport(const Text& vInfo);
+    void YieldToPending();
+    void ReportProgress();
 
     // Header
     cStringBuffer WriteHeader(const Text& path);
@@ -75,8 +77,10 @@ private:
     bool HasKnownPrefix(const Text& name, const Dictionary& prefixes) const;
     Text MakeConstName(const Text& name, std::int32_t threshold);
     static Text PadToColumn(const Text& text, std::int32_t width);
-    Text TableConstHead(const Text& stem) const;
-    Text QueryConstHead(const Text& stem) const;
+    Text TableConstHead(const Text& stem);
+    Text QueryConstHead(const Text& stem);
+    // "Public Const " + a constant name not yet written in this module (else with "_2", "_3"...).
+    Text UniqueNamePart(const Text& namePart);
     Text FieldConstLine(const Text& fieldPrefix, const Text& fieldName);
     Text ParamConstLine(const Text& fieldPrefix, const Text& paramName);
 
@@ -111,6 +115,7 @@ private:
     NameRegistry mModuleNames;
     std::int32_t mLastRunError = 0;
     RunProgress mProgress;
+    Text mHeaderText;  // the header last written, for its Report
 };
 
 }  // namespace morvane

@@ -13,8 +13,8 @@ public:
     virtual ~ITextStream() = default;
     // Writes the text exactly (converted to Windows-1252, '?' for what it cannot hold).
     virtual void Write(TextView text) = 0;
-    // Closes the file; closing twice fails the second time. The destructor closes an open
-    // file and ignores failures.
+    // Closes the file. Closing a closed stream does nothing (a close that failed has let the
+    // file go all the same). The destructor closes an open file and ignores failures.
     virtual void Close() = 0;
 };
 

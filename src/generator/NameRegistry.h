@@ -34,10 +34,17 @@ public:
     // registers the result.
     Text MakeUnique(const Text& name);
     [[nodiscard]] bool Contains(const Text& name) const;
-    void Clear() { mFolded.clear(); }
+    void Clear() {
+        mFolded.clear();
+        mOrder.clear();
+    }
+    // A point to come back to: RollbackTo forgets every name registered after Mark.
+    [[nodiscard]] std::size_t Mark() const noexcept { return mOrder.size(); }
+    void RollbackTo(std::size_t mark);
 
 private:
     std::unordered_set<Text> mFolded;
+    std::vector<Text> mOrder;  // the folded names in registration order
 };
 
 }  // namespace morvane

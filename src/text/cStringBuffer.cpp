@@ -30,8 +30,9 @@ void cStringBuffer::Append(TextView str) {
         return;
     }
     if (mCapacity < needed) {
-        // The storage doubles until the text fits; past 2^30 units a doubling would leave the
-        // signed range, so the last step takes the largest capacity that still has the form.
+        // The storage doubles until the text fits. The largest capacity of the form 32 * 2^k
+        // in the signed range is 2^30 units: a text that would need more is an overflow, and
+        // nothing has been changed yet.
         std::int64_t capacity = mCapacity;
         while (capacity < needed) capacity *= 2;
         if (capacity > kMax) {

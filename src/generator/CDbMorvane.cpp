@@ -1,0 +1,229 @@
+// The generator's frame: creation, opening the database, the run with its failure dialog, the
+// output files with their numbered backups, the cancellation question and the release.
+#include "generator/CDbMorvane.h"
+
+#include <array>
+#include <functional>
+#include <limits>
+
+#include "diagnostics/modDbgTraceIf.h"
+#include "generator/GeneratorTrace.h"
+#include "text/Err.h"
+#include "text/cStringBuffer.h"
+
+namespace morvane {
+
+void TraceWarning(const Text& sFunction, const Text& msg) {
+    if (auto dbg = DbgObject()) {
+        dbg->TraceWarn(sFunction, msg);
+    }
+}
+
+const Text& StarLine() {
+    static const Text line = u"'" + Text(79, u'*');
+    return line;
+}
+
+Text TrimTrailingSpaces(const Text& text) {
+    const auto end = text.find_last_not_of(u' ');
+    return end == Text::npos ? Text() : text.substr(0, end + 1);
+}
+
+CDbMorvane::CDbMorvane(MorvaneServices services) : mServices(std::move(services)) {
+    if (!mServices.Files) mServices.Files = RealFileSystem();
+    if (!mServices.Clock) mServices.Clock = SystemClock();
+    mPrefixLen = 3;
+    mTblPrefixes.Add(u"TBL", u"tbl");
+    mQryPrefixes.Add(u"QRY", u"qry");
+    checkPrefixDict(mQryPrefixes);
+    checkPrefixDict(mTblPrefixes);
+}
+
+CDbMorvane::~CDbMorvane() {
+    // Step-tolerant: the database is let go whatever its close says.
+    if (mConnection) {
+        Step([&] { mConnection->Close(); });
+        mConnection.reset();
+    }
+    mUsedNames.reset();
+}
+
+void CDbMorvane::checkPrefixDict(Dictionary& dictionary) {
+    // Keys() is a copy, so removing the current key cannot disturb the walk.
+    for (const Text& key : dictionary.Keys()) {
+        if (static_cast<std::int64_t>(key.size()) != mPrefixLen) {
+            DbgTraceError(u"CDbMorvane.checkPrefixDict", u"Invalid prefix length! Removed from list!", false);
+            dictionary.Remove(key);
+        }
+    }
+}
+
+bool CDbMorvane::Init(const Text& vDbPath, const Text& vVbModuleTblDefsPath, const Text& vVbModuleQryDefsPath,
+                      bool vRaiseInfo) {
+    if (!mServices.Files->FileExists(vDbPath)) {
+        return false;
+    }
+    const bool result = Connection_Open(vDbPath);
+    mTblDefsPath = vVbModuleTblDefsPath;
+    mQryDefsPath = vVbModuleQryDefsPath;
+    mRaiseInfo = vRaiseInfo;
+    return result;
+}
+
+bool CDbMorvane::Connection_Open(const Text& path) {
+    bool result = false;
+    Guarded(
+        [&] {
+            if (!mServices.Engine) {
+                Raise(errc::ObjectNotSet, u"CDbMorvane.Connection_Open");
+            }
+            mConnection = mServices.Engine->OpenDatabase(path);
+            if (mConnection) {
+                result = true;
+            } else {
+                DbgTraceError(u"CDbMorvane.Connection_Open: Database could not be opened: " + path, u"", false);
+            }
+        },
+        [&](const ErrRecord&) {
+            DbgTraceError(u"CDbMorvane.Connection_Open", u"", true);
+            result = false;
+        });
+    return result;
+}
+
+void CDbMorvane::RaiseReport(const Text& vInfo) {
+    if (mEvents != nullptr) {
+        mEvents->Report(vInfo);
+    }
+}
+
+void CDbMorvane::YieldToPending() {
+    if (mServices.ProcessPendingEvents) {
+        mServices.ProcessPendingEvents();
+    }
+}
+
+void CDbMorvane::ReportProgress() {
+    if (mServices.Progress != nullptr) {
+        mServices.Progress->Progress(mProgress);
+    }
+}
+
+bool CDbMorvane::IsCancelled() {
+    YieldToPending();
+    if (mEvents != nullptr) {
+        mEvents->checkCancel(mCancelFlag);
+    }
+    YieldToPending();
+    return mCancelFlag;
+}
+
+std::unique_ptr<ITextStream> CDbMorvane::OpenOutputFile(const Text& path) {
+    IFileSystem& files = *mServices.Files;
+    if (files.FileExists(path)) {
+        DbgTrace(u"CDbMorvane.Run", u"Delete file " + path);
+        if (mRaiseInfo) {
+            RaiseReport(u"Delete file " + path);
+        }
+        std::int32_t n = 0;
+        while (true) {
+            while (files.FileExists(path + u"bak" + NumberText(n))) {
+                if (n == std::numeric_limits<std::int32_t>::max()) Raise(errc::Overflow, u"CDbMorvane.OpenOutputFile");
+                ++n;
+            }
+            try {
+                files.MoveFile(path, path + u"bak" + NumberText(n));
+                break;
+            } catch (const VbError& e) {
+                // Another run took this backup name after the search: take the next free one.
+                if (e.Record().Number != errc::FileAlreadyExists || n == std::numeric_limits<std::int32_t>::max()) {
+                    throw;
+                }
+                ++n;
+            }
+        }
+    }
+    return files.OpenTextFile(path, 8, true, 0);
+}
+
+void CDbMorvane::Run() {
+    mLastRunError = 0;
+    mProgress = RunProgress{};
+    Text currentPath;
+    std::unique_ptr<ITextStream> stream;
+
+    auto connection = [&]() -> IDatabase& {
+        if (!mConnection) Raise(errc::ObjectNotSet, u"CDbMorvane.Run");
+        return *mConnection;
+    };
+    auto openStream = [&]() -> ITextStream& {
+        if (!stream) Raise(errc::ObjectNotSet, u"CDbMorvane.Run");
+        return *stream;
+    };
+    auto writeHeaderStep = [&](const Text& path) {
+        const cStringBuffer header = WriteHeader(path);
+        openStream().Write(header.View());
+        mHeaderText = header.Result();
+    };
+
+    const std::array<std::function<void()>, 13> steps = {
+        [&] { mUsedNames = std::make_unique<Dictionary>(); },
+        [&] {
+            currentPath = mTblDefsPath;
+            mModuleNames.Clear();
+        },
+        [&] { stream = OpenOutputFile(mTblDefsPath); },
+        [&] { writeHeaderStep(mTblDefsPath); },
+        [&] {
+            if (mRaiseInfo) RaiseReport(mHeaderText);
+        },
+        [&] { writeTableDefs(openStream(), connection()); },
+        [&] { openStream().Close(); },
+        [&] {
+            currentPath = mQryDefsPath;
+            mModuleNames.Clear();
+        },
+        [&] { stream = OpenOutputFile(mQryDefsPath); },
+        [&] { writeHeaderStep(mQryDefsPath); },
+        [&] {
+            if (mRaiseInfo) RaiseReport(mHeaderText);
+        },
+        [&] { writeQueryDefs(openStream(), connection()); },
+        [&] { openStream().Close(); },
+    };
+
+    std::size_t step = 0;
+    while (step < steps.size()) {
+        std::int32_t number = 0;
+        const bool done = Guarded(steps[step], [&](const ErrRecord& failure) {
+            DbgTraceError(u"CDbMorvane.Run", u"", true);
+            number = failure.Number;
+        });
+        if (done) {
+            ++step;
+            continue;
+        }
+        if (number == errc::PermissionDenied) {
+            int answer = kVbAbort;
+            if (mServices.Prompt != nullptr) {
+                answer = mServices.Prompt->AbortRetryIgnore(u"File " + currentPath + u" is locked!", u"Morvane");
+            }
+            if (answer == kVbRetry || answer == kVbIgnore) {
+                continue;  // the whole step again, with this handling still in force
+            }
+            // Abort: the stream goes without Close; dropping it lets the file go.
+            stream.reset();
+            mLastRunError = number;
+            return;
+        }
+        if (stream) {
+            Step([&] { stream->Close(); });
+        }
+        stream.reset();
+        mLastRunError = number;
+        return;
+    }
+    stream.reset();
+}
+
+}  // namespace morvane

@@ -1,0 +1,74 @@
+// The query walk and one query's block of constants.
+#include "diagnostics/modDbgTraceIf.h"
+#include "generator/CDbMorvane.h"
+#include "generator/GeneratorTrace.h"
+#include "generator/SchemaRules.h"
+#include "generator/VbCode.h"
+#include "text/Err.h"
+#include "text/cStringBuffer.h"
+
+namespace morvane {
+
+void CDbMorvane::writeQueryDefs(ITextStream& stream, IDatabase& database) {
+    // Failures here are not handled: they end the walk and reach Run.
+    const QueryDefList queries = database.QueryDefs();
+    mProgress.QueriesTotal = static_cast<std::int32_t>(queries.size());
+    mProgress.QueriesDone = 0;
+    ReportProgress();
+    for (const auto& query : queries) {
+        const Text name = query->Name();
+        const bool prefixed = HasKnownPrefix(name, mQryPrefixes);
+        const bool notSystem = !IsSystemName(name);
+        if (prefixed && notSystem) {
+            // Names count as written only once their block is in the file.
+            const std::size_t mark = mModuleNames.Mark();
+            const cStringBuffer block = writeQueryDef(*query);
+            if (block.Length() > 0) {
+                try {
+                    stream.Write(block.View());
+                } catch (...) {
+                    mModuleNames.RollbackTo(mark);
+                    throw;
+                }
+                if (mRaiseInfo) {
+                    RaiseReport(block.Result());
+                }
+            }
+        }
+        ++mProgress.QueriesDone;
+        ReportProgress();
+        if (IsCancelled()) {
+            break;
+        }
+    }
+}
+
+cStringBuffer CDbMorvane::writeQueryDef(IQueryDef& query) {
+    cStringBuffer block;
+    Guarded(
+        [&] {
+            const Text name = query.Name();
+            const Text stem = MakeConstName(name, 24);
+            if (stem.empty()) {
+                return;
+            }
+            block.AppendLine();
+            block.AppendLine(StarLine());
+            const Text head = QueryConstHead(stem);
+            block.AppendLine(head + u"As String = \"" + QuoteLiteralBody(name) + u"\"");
+            const Text fieldPrefix = TrimTrailingSpaces(head);
+            for (const auto& field : query.Fields()) {
+                block.AppendLine(FieldConstLine(fieldPrefix, field->Name()));
+                if (IsCancelled()) {
+                    break;
+                }
+            }
+            for (const auto& parameter : query.Parameters()) {
+                block.AppendLine(ParamConstLine(fieldPrefix, parameter->Name()));
+            }
+        },
+        [](const ErrRecord&) { DbgTraceError(u"CDbMorvane.writeQueryDef", u"", true); });
+    return block;
+}
+
+}  // namespace morvane

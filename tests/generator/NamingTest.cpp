@@ -1,0 +1,141 @@
+// Prefix test, stems, column layout and the constant lines, with the cleaning and uniqueness of
+// names in one module.
+#include <gtest/gtest.h>
+
+#include "GeneratorHarness.h"
+#include "generator/SchemaRules.h"
+
+namespace morvane {
+namespace {
+
+using A = CDbMorvaneTestAccess;
+using testing::Harness;
+
+Text PadTo(const Text& namePart) { return A::PadToColumn(namePart); }
+
+TEST(Naming, PrefixTestIgnoresLetterCase) {
+    Harness h;
+    const struct {
+        const char16_t* name;
+        bool table;
+        bool query;
+    } cases[] = {
+        {u"tblOrders", true, false}, {u"TBLOrders", true, false}, {u"TbLOrders", true, false},
+        {u"tb", false, false},       {u"xtblOrders", false, false}, {u"qryOrders", false, true},
+        {u"QRY", false, true},       {u"", false, false},           {u"tbl", true, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(A::HasKnownPrefix(*h.generator, c.name), c.table) << TextToUtf8(c.name);
+        EXPECT_EQ(HasTablePrefix(c.name), c.table) << TextToUtf8(c.name);
+        EXPECT_EQ(HasQueryPrefix(c.name), c.query) << TextToUtf8(c.name);
+    }
+    EXPECT_TRUE(IsSystemName(u"MSysObjects"));
+    EXPECT_TRUE(IsSystemName(u"msys"));
+    EXPECT_FALSE(IsSystemName(u"msy"));
+    EXPECT_FALSE(IsSystemName(u"tblMSys"));
+}
+
+TEST(Naming, StemsOfOneRunInOrder) {
+    Harness h;
+    A::BeginRun(*h.generator);
+    // Each row is made in this order within one run: the registry carries from row to row.
+    const struct {
+        const char16_t* name;
+        const char16_t* stem;
+        const char* shows;
+    } rows[] = {
+        {u"tblCustomer", u"Customer", "short names keep their tail"},
+        {u"tblCustomerOrderPosition", u"COP", "24 characters are abbreviated"},
+        {u"tblCustomerOrderProposal", u"COP1", "the counter is appended"},
+        {u"tblCustomerOrderPriority", u"COP12", "to the growing candidate"},
+        {u"tblCustomerOrderPositio", u"CustomerOrderPositio", "23 characters are not"},
+        {u"tblCOP", u"COP", "short stems are not registered"},
+        {u"tbl", u"", "the prefix alone"},
+        {u"tblcustomerorderpositions", u"", "nothing retained: the empty stem"},
+        {u"tblcustomerorderpropsals", u"1", "the second empty abbreviation"},
+        {u"tblcustomerorderpriority", u"12", "the third"},
+        {u"tbl Customer Order Positions", u"_C_O_P", "spaces are retained, then cleaned"},
+        {u"tbl Customer-Order-Position", u"_C_O_P1", "uniqueness works on the cleaned stem"},
+        {u"tbl2010_Archive_Of_Orders", u"2010_A_O_O", "digits and underscores are retained"},
+        {u"tblOrder Date", u"Order_Date", "a short name is cleaned too"},
+        {u"qryCustomerOrderPositionX", u"COPX", "queries share the registry"},
+        {u"qryCustomerOrderPositions", u"COP123", "and its counters"},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(A::MakeConstName(*h.generator, r.name), Text(r.stem)) << r.shows;
+    }
+    A::BeginRun(*h.generator);
+    EXPECT_EQ(A::MakeConstName(*h.generator, u"tblCustomerOrderProposal"), u"COP") << "every run starts empty";
+}
+
+TEST(Naming, PadToColumnSixty) {
+    const struct {
+        std::size_t length;
+        std::size_t spaces;
+    } cases[] = {{1, 59}, {26, 34}, {58, 2}, {59, 1}, {60, 2}, {61, 2}, {0, 60}};
+    for (const auto& c : cases) {
+        const Text padded = A::PadToColumn(Text(c.length, u'x'));
+        EXPECT_EQ(padded, Text(c.length, u'x') + Text(c.spaces, u' ')) << c.length;
+    }
+}
+
+TEST(Naming, ConstantLinesOfTheWorkedExample) {
+    Harness h;
+    A::BeginRun(*h.generator);
+    A::BeginModule(*h.generator);
+    auto& g = *h.generator;
+    const Text head = A::TableConstHead(g, u"Customer");
+    EXPECT_EQ(head, u"Public Const TDEF_Customer" + Text(34, u' '));
+    const Text prefix = u"Public Const TDEF_Customer";
+    EXPECT_EQ(A::FieldConstLine(g, prefix, u"lngCustomerId"),
+              u"Public Const TDEF_Customer_lngCustomerId                    As String = \"lngCustomerId\"");
+    EXPECT_EQ(A::FieldConstLine(g, prefix, u"Order.Date"),
+              u"Public Const TDEF_Customer_Order_Date                       As String = \"Order.Date\"");
+    const Text q = u"Public Const QDEF_OrdersByCustomer";
+    EXPECT_EQ(A::ParamConstLine(g, q, u"[Start Date]"),
+              u"Public Const QDEF_OrdersByCustomer_P_Start_Date             As String = \"Start Date\"");
+    EXPECT_EQ(A::ParamConstLine(g, q, u"[Customer.Name]"),
+              u"Public Const QDEF_OrdersByCustomer_P_Customer_Name          As String = \"Customer_Name\"");
+
+    const Text cop = u"Public Const TDEF_COP12";
+    const Text at61 = A::FieldConstLine(g, cop, u"lngCustomerOrderPositionIdentifierX");
+    EXPECT_EQ(at61.find(u"As String"), 60u) << "a 59-character name part gets one space";
+    const Text at63 = A::FieldConstLine(g, cop, u"strCustomerOrderPositionIdentifier12");
+    EXPECT_EQ(at63.find(u"As String"), 62u) << "a 60-character name part gets two";
+}
+
+TEST(Naming, NamesFromTheDatabaseCannotShapeTheCode) {
+    Harness h;
+    A::BeginModule(*h.generator);
+    auto& g = *h.generator;
+    const Text p = u"Public Const TDEF_T";
+    EXPECT_EQ(A::FieldConstLine(g, p, u"a\"b"),
+              PadTo(u"Public Const TDEF_T_a_b") + u"As String = \"a\"\"b\"");
+    EXPECT_EQ(A::FieldConstLine(g, p, u"x\r\nEnd Sub"),
+              PadTo(u"Public Const TDEF_T_x__End_Sub") + u"As String = \"x__End Sub\"");
+    EXPECT_EQ(A::ParamConstLine(g, p, u"[Say \"Hi\"]"),
+              PadTo(u"Public Const TDEF_T_P_Say__Hi_") + u"As String = \"Say \"\"Hi\"\"\"");
+}
+
+TEST(Naming, RepeatedConstantNamesInAModuleGetASuffixAndAWarning) {
+    Harness h;
+    A::BeginModule(*h.generator);
+    auto& g = *h.generator;
+    // The field X of tblCustomer and the table tblCustomer_X give the same name.
+    (void)A::TableConstHead(g, u"Customer");
+    const Text field = A::FieldConstLine(g, u"Public Const TDEF_Customer", u"X");
+    EXPECT_EQ(field.rfind(u"Public Const TDEF_Customer_X ", 0), 0u);
+    const Text head = A::TableConstHead(g, u"Customer_X");
+    EXPECT_EQ(head, PadTo(u"Public Const TDEF_Customer_X_2"));
+    const Text other = A::FieldConstLine(g, u"Public Const TDEF_Customer", u"x");
+    EXPECT_EQ(other.rfind(u"Public Const TDEF_Customer_x_3 ", 0), 0u) << "names compare without case";
+    const auto warnings = h.debug->OfKind(u"warn");
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_NE(warnings[0].Message.find(u"TDEF_Customer_X_2"), Text::npos);
+    EXPECT_NE(warnings[1].Message.find(u"TDEF_Customer_x_3"), Text::npos);
+    A::BeginModule(*h.generator);
+    EXPECT_EQ(A::TableConstHead(g, u"Customer_X"), PadTo(u"Public Const TDEF_Customer_X")) << "per module";
+}
+
+}  // namespace
+}  // namespace morvane

@@ -1,0 +1,326 @@
+// Type tables: which tables qualify, how records become members, and what failures cost.
+#include <gtest/gtest.h>
+
+#include "GeneratorHarness.h"
+#include "generator/SchemaRules.h"
+
+namespace morvane {
+namespace {
+
+using A = CDbMorvaneTestAccess;
+using testing::Crlf;
+using testing::Fault;
+using testing::Harness;
+using testing::MemoryTable;
+
+Text Enum(std::initializer_list<const char16_t*> members, const char16_t* name = u"Color") {
+    Text out = u"\r\nPublic Enum gt_" + Text(name) + u"\r\n";
+    for (const auto* m : members) out += Text(m) + u"\r\n";
+    return out + u"End Enum\r\n";
+}
+
+TEST(TypeTable, RecognitionByDescriptionAndFields) {
+    const struct Case {
+        const char* shows;
+        std::function<void(MemoryTable&)> build;
+        TypeTableVerdict verdict;
+    } cases[] = {
+        {"fixed field names",
+         [](MemoryTable& t) {
+             t.Description(u"TypeTable of colours");
+             t.AddField(u"lngId");
+             t.AddField(u"strType");
+         },
+         {true, true, true, true}},
+        {"marked fields, any letter case",
+         [](MemoryTable& t) {
+             t.Description(u"typetable");
+             t.AddField(u"lngStatusNo").Describe(u"TypeId");
+             t.AddField(u"strCode").Describe(u"typename");
+         },
+         {true, true, true, true}},
+        {"no description",
+         [](MemoryTable& t) {
+             t.AddField(u"lngId");
+             t.AddField(u"strType");
+         },
+         {false, false, true, true}},
+        {"description without the marker",
+         [](MemoryTable& t) {
+             t.Description(u"Type table");
+             t.AddField(u"lngId");
+             t.AddField(u"strType");
+         },
+         {false, false, true, true}},
+        {"no id field",
+         [](MemoryTable& t) {
+             t.Description(u"TYPETABLE");
+             t.AddField(u"strType");
+             t.AddField(u"lngOther").Describe(u"a type of thing");
+         },
+         {false, true, false, true}},
+        {"no name field",
+         [](MemoryTable& t) {
+             t.Description(u"TYPETABLE");
+             t.AddField(u"LNGID");
+         },
+         {false, true, true, false}},
+        {"a Null description",
+         [](MemoryTable& t) {
+             t.AddProperty(u"Description", Variant());
+             t.AddField(u"lngId");
+             t.AddField(u"strType");
+         },
+         {false, false, true, true}},
+        {"only the first description counts",
+         [](MemoryTable& t) {
+             t.Description(u"plain");
+             t.Description(u"TypeTable");
+             t.AddField(u"lngId");
+             t.AddField(u"strType");
+         },
+         {false, false, true, true}},
+        {"an unreadable description is no marker",
+         [](MemoryTable& t) {
+             t.AddProperty(u"Description", u"TypeTable").FailValue = Fault::Always(3265);
+             t.AddField(u"lngId");
+             t.AddField(u"strType");
+         },
+         {false, false, true, true}},
+        {"an unreadable field name is no id field",
+         [](MemoryTable& t) {
+             t.Description(u"TypeTable");
+             t.AddField(u"lngId").FailName = Fault::Always(3265);
+             t.AddField(u"strType");
+         },
+         {false, true, false, true}},
+        {"an unreadable marker value is no name field",
+         [](MemoryTable& t) {
+             t.Description(u"TypeTable");
+             t.AddField(u"lngId");
+             auto& f = t.AddField(u"strCode");
+             f.AddProperty(u"Description", u"TYPENAME").FailValue = Fault::Always(3265);
+         },
+         {false, true, true, false}},
+        {"unreadable table properties",
+         [](MemoryTable& t) {
+             t.Description(u"TypeTable");
+             t.FailProperties = Fault::Always(3265);
+             t.AddField(u"lngId");
+             t.AddField(u"strType");
+         },
+         {false, false, true, true}},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        auto& t = h.db->AddTable(u"tblT");
+        c.build(t);
+        const auto v = ExamineTypeTable(t);
+        EXPECT_EQ(v.is, c.verdict.is) << c.shows;
+        EXPECT_EQ(v.hasDescriptionMarker, c.verdict.hasDescriptionMarker) << c.shows;
+        EXPECT_EQ(v.hasIdField, c.verdict.hasIdField) << c.shows;
+        EXPECT_EQ(v.hasNameField, c.verdict.hasNameField) << c.shows;
+        EXPECT_EQ(A::IsTypeTable(*h.generator, t), c.verdict.is) << c.shows;
+    }
+}
+
+TEST(TypeTable, RecordsBecomeMembers) {
+    const struct Case {
+        const char* shows;
+        std::function<void(MemoryTable&)> build;
+        Text expected;
+    } cases[] = {
+        {"worked example 1",
+         [](MemoryTable& t) {
+             t.AddField(u"lngId");
+             t.AddField(u"strType");
+             t.AddRecord({1, u"Red"}).AddRecord({2, u"Green"}).AddRecord({3, u"Blue"});
+         },
+         Enum({u"  Red = 1", u"  Green = 2", u"  Blue = 3"})},
+        {"marked fields; a member that is no identifier is bracketed",
+         [](MemoryTable& t) {
+             t.AddField(u"lngStatusNo").Describe(u"TYPEID");
+             t.AddField(u"strCode").Describe(u"TYPENAME");
+             t.AddField(u"strLabel").Describe(u"TYPENAME");
+             t.AddRecord({10, u"OPEN", u"Open"});
+         },
+         Enum({u"  [OPEN-Open] = 10"})},
+        {"markers without TYPE in capitals are not found in the records",
+         [](MemoryTable& t) {
+             t.AddField(u"lngStatusNo").Describe(u"TypeId");
+             t.AddField(u"strCode").Describe(u"TypeName");
+             t.AddRecord({10, u"OPEN"});
+         },
+         Enum({})},
+        {"no records", [](MemoryTable& t) { t.AddField(u"lngId"); t.AddField(u"strType"); }, Enum({})},
+        {"empty and Null names give no member; a Null marked id gives 0",
+         [](MemoryTable& t) {
+             t.AddField(u"strType");
+             t.AddField(u"lngKey").Describe(u"TYPEID");
+             t.AddRecord({u"", 1}).AddRecord({Variant(), 2}).AddRecord({u"Red", Variant()});
+         },
+         Enum({u"  Red = 0"})},
+        {"two name fields join; two marked properties count twice",
+         [](MemoryTable& t) {
+             t.AddField(u"lngId");
+             auto& f = t.AddField(u"strName");
+             f.Describe(u"TYPENAME");
+             f.AddProperty(u"Caption", u"TYPENAME");
+             t.AddRecord({7, u"Red"});
+         },
+         Enum({u"  [Red-Red] = 7"})},
+        {"a marked name replaces the strtype value",
+         [](MemoryTable& t) {
+             t.AddField(u"lngId");
+             t.AddField(u"strType");
+             t.AddField(u"strShort").Describe(u"TYPENAME");
+             t.AddRecord({1, u"Long name", u"Short"});
+         },
+         Enum({u"  Short = 1"})},
+        {"a Null lngid leaves the id and reading goes on",
+         [](MemoryTable& t) {
+             t.AddField(u"lngId");
+             t.AddField(u"strType");
+             t.AddRecord({Variant(), u"Red"});
+         },
+         Enum({u"  Red = 0"})},
+        {"keywords and members repeated without case",
+         [](MemoryTable& t) {
+             t.AddField(u"lngId");
+             t.AddField(u"strType");
+             t.AddRecord({1, u"End"}).AddRecord({2, u"Red"}).AddRecord({3, u"RED"}).AddRecord({4, u"red"});
+         },
+         Enum({u"  [End] = 1", u"  Red = 2", u"  RED_2 = 3", u"  red_3 = 4"})},
+        {"ids that are no 32-bit whole number leave their record out",
+         [](MemoryTable& t) {
+             t.AddField(u"lngId");
+             t.AddField(u"strType");
+             t.AddRecord({1.5, u"Half"})
+                 .AddRecord({std::int64_t{3000000000}, u"Big"})
+                 .AddRecord({u"1: End", u"Code"})
+                 .AddRecord({-2, u"Minus"});
+         },
+         Enum({u"  Minus = -2"})},
+        {"names cannot close the brackets or the line",
+         [](MemoryTable& t) {
+             t.AddField(u"lngId");
+             t.AddField(u"strType");
+             t.AddRecord({1, u"a] = 0\r\nEnd Enum"});
+         },
+         Enum({u"  [a_ = 0__End Enum] = 1"})},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        auto& t = h.db->AddTable(u"tblColor");
+        c.build(t);
+        A::BeginModule(*h.generator);
+        EXPECT_EQ(TextToUtf8(A::WriteTypeEnum(*h.generator, t)), TextToUtf8(c.expected)) << c.shows;
+    }
+}
+
+TEST(TypeTable, MoreThanFiftyOneNamePartsAreAllKept) {
+    Harness h;
+    auto& t = h.db->AddTable(u"tblMany");
+    t.AddField(u"lngId");
+    std::vector<Variant> record{1};
+    Text joined;
+    for (int i = 0; i < 53; ++i) {
+        t.AddField(u"strPart" + NumberText(i)).Describe(u"TYPENAME");
+        record.emplace_back(u"p" + NumberText(i));
+        joined += (i == 0 ? u"" : u"-") + (u"p" + NumberText(i));
+    }
+    t.AddRecord(record);
+    A::BeginModule(*h.generator);
+    EXPECT_EQ(A::WriteTypeEnum(*h.generator, t),
+              u"\r\nPublic Enum gt_Many\r\n  [" + joined + u"] = 1\r\nEnd Enum\r\n");
+}
+
+TEST(TypeTable, WarningsNameTheTableAndTheValue) {
+    Harness h;
+    auto& t = h.db->AddTable(u"tblColor");
+    t.AddField(u"lngId");
+    t.AddField(u"strType");
+    t.AddRecord({1.5, u"Half"}).AddRecord({1, u"Red"}).AddRecord({2, u"red"});
+    A::BeginModule(*h.generator);
+    (void)A::WriteTypeEnum(*h.generator, t);
+    const auto warnings = h.debug->OfKind(u"warn");
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[0].Function, u"CDbMorvane.writeTypeEnum");
+    EXPECT_NE(warnings[0].Message.find(u"tblColor"), Text::npos);
+    EXPECT_NE(warnings[0].Message.find(u"1.5"), Text::npos);
+    EXPECT_NE(warnings[1].Message.find(u"red_2"), Text::npos);
+    EXPECT_EQ(t.LastRecordsetType, 1);
+    EXPECT_EQ(t.LastRecordsetOptions, 32);
+}
+
+TEST(TypeTable, FailingReadsCostOnlyWhatTheyMust) {
+    const struct Case {
+        const char* shows;
+        std::function<void(MemoryTable&)> fault;
+        Text expected;
+    } cases[] = {
+        {"a failing end test ends the enumeration",
+         [](MemoryTable& t) { t.FailEOF = Fault::Always(3021).After(1); },
+         Enum({u"  Red = 1"})},
+        {"a failing move ends the enumeration",
+         [](MemoryTable& t) { t.FailMoveNext = Fault::Always(3021).After(1); },
+         Enum({u"  Red = 1", u"  Green = 2"})},
+        {"an unreadable name before any other field ends that record only",
+         [](MemoryTable& t) { t.Cell(1, 1).FailValue = Fault::Always(3265); },
+         Enum({u"  Red = 1", u"  Blue = 3"})},
+        {"an unreadable record ends that record only",
+         [](MemoryTable& t) { t.FailRecordFields = Fault::Always(3265).After(1).For(1); },
+         Enum({u"  Red = 1", u"  Blue = 3"})},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        auto& t = h.db->AddTable(u"tblColor");
+        t.AddField(u"lngId");
+        t.AddField(u"strType");
+        t.AddRecord({1, u"Red"}).AddRecord({2, u"Green"}).AddRecord({3, u"Blue"});
+        c.fault(t);
+        A::BeginModule(*h.generator);
+        EXPECT_EQ(TextToUtf8(A::WriteTypeEnum(*h.generator, t)), TextToUtf8(c.expected)) << c.shows;
+    }
+}
+
+TEST(TypeTable, UnopenableRecordsKeepTheConstantsAndTrace) {
+    Harness h;
+    auto& t = h.db->AddTable(u"tblColor").Description(u"TypeTable");
+    t.AddField(u"lngId");
+    t.AddField(u"strType");
+    t.FailOpenRecordset = Fault::Record(ErrRecord{3011, u"DAO.TableDef", u"Could not find object"});
+    A::BeginRun(*h.generator);
+    A::BeginModule(*h.generator);
+    const Text block = A::WriteTableDef(*h.generator, t);
+    EXPECT_EQ(block, Crlf({u"", u"'*******************************************************************************",
+                           u"Public Const TDEF_Color                                     As String = \"tblColor\"",
+                           u"Public Const TDEF_Color_lngId                               As String = \"lngId\"",
+                           u"Public Const TDEF_Color_strType                             As String = \"strType\""}));
+    const auto errors = h.debug->OfKind(u"error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Function, u"CDbMorvane.writeTableDef");
+    EXPECT_EQ(errors[0].Message, u"DAO.TableDef: (3011) Could not find object");
+}
+
+TEST(TypeTable, EnumerationNameDropsThreeCharactersAndIsCleaned) {
+    const struct {
+        const char16_t* table;
+        const char16_t* enumLine;
+    } cases[] = {
+        {u"tblCustomerOrderStatusTypes", u"Public Enum gt_CustomerOrderStatusTypes"},
+        {u"tbl", u"Public Enum gt_"},
+        {u"tblLight Colors", u"Public Enum gt_Light_Colors"},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        auto& t = h.db->AddTable(c.table);
+        t.AddField(u"lngId");
+        t.AddField(u"strType");
+        A::BeginModule(*h.generator);
+        EXPECT_EQ(A::WriteTypeEnum(*h.generator, t), u"\r\n" + Text(c.enumLine) + u"\r\nEnd Enum\r\n");
+    }
+}
+
+}  // namespace
+}  // namespace morvane

@@ -1,0 +1,106 @@
+// Values turned into text, the prefix dictionary and the registry of written names.
+#include <gtest/gtest.h>
+
+#include "generator/MorvaneHost.h"
+#include "generator/NameRegistry.h"
+#include "generator/Variant.h"
+#include "text/Err.h"
+
+namespace morvane {
+namespace {
+
+TEST(Variant, ToTextIsBasicCStr) {
+    struct Case {
+        Variant value;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {Variant(u"Red"), u"Red"},
+        {Variant(Text()), u""},
+        {Variant(42), u"42"},
+        {Variant(std::int64_t{-7}), u"-7"},
+        {Variant(1.5), u"1.5"},
+        {Variant(2.0), u"2"},
+        {Variant(0.1 + 0.2), u"0.3"},
+        {Variant(-0.25), u"-0.25"},
+        {Variant(1e20), u"1E+20"},
+        {Variant(123456789012345.0), u"123456789012345"},
+        {Variant(1.5e-20), u"1.5E-20"},
+        {Variant(true), u"True"},
+        {Variant(false), u"False"},
+        {Variant(CurrencyValue{12345}), u"1.2345"},
+        {Variant(CurrencyValue{-10000}), u"-1"},
+        {Variant(CurrencyValue{15000}), u"1.5"},
+        {Variant(DateValue{45000.0}), u"3/15/2023"},
+        {Variant(DateValue{0.5}), u"12:00:00 PM"},
+        {Variant(DateValue{2.75}), u"1/1/1900 6:00:00 PM"},
+        {Variant(DateValue{0.0}), u"12:00:00 AM"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.value.ToText(), Text(c.text));
+    }
+}
+
+TEST(Variant, NullCannotBeText) {
+    try {
+        (void)Variant().ToText();
+        FAIL() << "Null gave a text";
+    } catch (const VbError& e) {
+        EXPECT_EQ(e.Record().Number, errc::InvalidUseOfNull);
+    }
+    EXPECT_TRUE(Variant().IsNull());
+    EXPECT_FALSE(Variant(Text()).IsNull());
+}
+
+TEST(Dictionary, KeepsInsertionOrderAndComparesWithCase) {
+    Dictionary d;
+    d.Add(u"TBL", u"tbl");
+    d.Add(u"tbl", u"other");
+    d.Add(u"QRY", u"qry");
+    EXPECT_EQ(d.Keys(), (std::vector<Text>{u"TBL", u"tbl", u"QRY"}));
+    EXPECT_TRUE(d.Exists(u"TBL"));
+    EXPECT_FALSE(d.Exists(u"Tbl"));
+    d.Remove(u"tbl");
+    EXPECT_EQ(d.Keys(), (std::vector<Text>{u"TBL", u"QRY"}));
+    EXPECT_THROW(d.Add(u"TBL", u"again"), VbError);
+    EXPECT_THROW(d.Remove(u"missing"), VbError);
+    EXPECT_EQ(d.Count(), 2u);
+}
+
+TEST(NameRegistry, GivesTheSmallestFreeSuffixWithoutCase) {
+    NameRegistry r;
+    EXPECT_EQ(r.MakeUnique(u"TDEF_Customer_X"), u"TDEF_Customer_X");
+    EXPECT_EQ(r.MakeUnique(u"tdef_customer_x"), u"tdef_customer_x_2");
+    EXPECT_EQ(r.MakeUnique(u"TDEF_Customer_X"), u"TDEF_Customer_X_3");
+    EXPECT_EQ(r.MakeUnique(u"A_2"), u"A_2");
+    EXPECT_EQ(r.MakeUnique(u"a"), u"a");
+    EXPECT_EQ(r.MakeUnique(u"A"), u"A_3") << "A_2 is taken by a name of its own";
+    EXPECT_EQ(r.MakeUnique(u"STRASSE"), u"STRASSE");
+    EXPECT_EQ(r.MakeUnique(u"ÄPFEL"), u"ÄPFEL");
+    EXPECT_EQ(r.MakeUnique(u"äpfel"), u"äpfel_2") << "letters beyond ASCII compare without case too";
+    EXPECT_TRUE(r.Contains(u"Äpfel_2"));
+    r.Clear();
+    EXPECT_FALSE(r.Contains(u"a"));
+}
+
+}  // namespace
+}  // namespace morvane
+
+namespace morvane {
+namespace {
+
+TEST(SystemClock, GivesTheCLocaleDateAndTime) {
+    // The tests run in the C locale: %x is MM/DD/YY and %X is HH:MM:SS.
+    const auto clock = SystemClock();
+    const Text date = clock->DateText();
+    const Text time = clock->TimeText();
+    ASSERT_EQ(date.size(), 8u) << TextToUtf8(date);
+    EXPECT_EQ(date[2], u'/');
+    EXPECT_EQ(date[5], u'/');
+    ASSERT_EQ(time.size(), 8u) << TextToUtf8(time);
+    EXPECT_EQ(time[2], u':');
+    EXPECT_EQ(time[5], u':');
+}
+
+}  // namespace
+}  // namespace morvane

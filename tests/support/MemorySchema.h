@@ -1,0 +1,259 @@
+#pragma once
+// An in-memory schema source: databases built in code, in which any single read can be made to
+// fail with a chosen error record.
+//
+//   auto db = std::make_shared<MemoryDatabase>();
+//   auto& color = db->AddTable(u"tblColor").Description(u"TypeTable of colours");
+//   color.AddField(u"lngId");
+//   color.AddField(u"strType");
+//   color.AddRecord({1, u"Red"});
+//   color.FailOpenRecordset = Fault::Always(3011);
+//   auto& query = db->AddQuery(u"qryOrders");
+//   query.AddField(u"lngOrderId");
+//   query.AddParameter(u"[Start Date]");
+//   MemoryEngine engine(db);   // opens db for any path
+//
+// The objects keep the order in which they were added. References returned by the Add...
+// functions stay valid while the database lives (the items are held by shared_ptr).
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "generator/SchemaSource.h"
+#include "support/Fault.h"
+
+namespace morvane::testing {
+
+class MemoryProperty final : public IProperty {
+public:
+    MemoryProperty(Text name, Variant value) : mName(std::move(name)), mValue(std::move(value)) {}
+    Text Name() override {
+        FailName.Hit();
+        return mName;
+    }
+    Variant Value() override {
+        FailValue.Hit();
+        return mValue;
+    }
+    Fault FailName;
+    Fault FailValue;
+
+private:
+    Text mName;
+    Variant mValue;
+};
+
+// Properties of a table or a field, in order.
+class MemoryPropertyOwner {
+public:
+    MemoryProperty& AddProperty(Text name, Variant value) {
+        mProperties.push_back(std::make_shared<MemoryProperty>(std::move(name), std::move(value)));
+        return *mProperties.back();
+    }
+    // The usual marker: a "Description" property.
+    MemoryProperty& Describe(Text description) { return AddProperty(u"Description", std::move(description)); }
+    [[nodiscard]] PropertyList PropertyListCopy() const { return {mProperties.begin(), mProperties.end()}; }
+    Fault FailProperties;
+
+private:
+    std::vector<std::shared_ptr<MemoryProperty>> mProperties;
+};
+
+// A field of a table or query definition (its Value fails with 3219, as a definition's does).
+class MemoryField final : public IField, public MemoryPropertyOwner {
+public:
+    explicit MemoryField(Text name) : mName(std::move(name)) {}
+    Text Name() override {
+        FailName.Hit();
+        return mName;
+    }
+    Variant Value() override { Raise(errc::InvalidOperation, u"DAO.Field"); }
+    PropertyList Properties() override {
+        FailProperties.Hit();
+        return PropertyListCopy();
+    }
+    MemoryField& Describe(Text description) {
+        MemoryPropertyOwner::Describe(std::move(description));
+        return *this;
+    }
+    [[nodiscard]] const Text& StoredName() const { return mName; }
+    Fault FailName;
+
+private:
+    Text mName;
+};
+
+class MemoryTable;
+
+// One cell of a record: its value and the fault of reading it.
+struct MemoryCell {
+    Variant Value;
+    Fault FailValue;
+};
+
+class MemoryTable final : public ITableDef, public MemoryPropertyOwner {
+public:
+    explicit MemoryTable(Text name) : mName(std::move(name)) {}
+
+    MemoryField& AddField(Text name) {
+        mFields.push_back(std::make_shared<MemoryField>(std::move(name)));
+        return *mFields.back();
+    }
+    MemoryTable& Description(Text description) {
+        Describe(std::move(description));
+        return *this;
+    }
+    // One value per field, in field order (missing values are Null).
+    MemoryTable& AddRecord(std::vector<Variant> values) {
+        std::vector<MemoryCell> row;
+        for (auto& v : values) row.push_back(MemoryCell{std::move(v), {}});
+        mRecords.push_back(std::move(row));
+        return *this;
+    }
+    MemoryCell& Cell(std::size_t record, std::size_t field) {
+        auto& row = mRecords.at(record);
+        if (row.size() <= field) row.resize(field + 1);
+        return row[field];
+    }
+    MemoryField& FieldAt(std::size_t index) { return *mFields.at(index); }
+
+    Text Name() override {
+        FailName.Hit();
+        return mName;
+    }
+    FieldList Fields() override {
+        FailFields.Hit();
+        return {mFields.begin(), mFields.end()};
+    }
+    PropertyList Properties() override {
+        FailProperties.Hit();
+        return PropertyListCopy();
+    }
+    std::unique_ptr<IRecordset> OpenRecordset(int type, int options) override;
+
+    Fault FailName;
+    Fault FailFields;
+    Fault FailOpenRecordset;
+    Fault FailEOF;       // the recordset's end test
+    Fault FailMoveNext;  // the recordset's move
+    Fault FailRecordFields;  // the current record's field walk
+    // What the last OpenRecordset was asked for.
+    int LastRecordsetType = -1;
+    int LastRecordsetOptions = -1;
+
+private:
+    friend class MemoryRecordset;
+    Text mName;
+    std::vector<std::shared_ptr<MemoryField>> mFields;
+    std::vector<std::vector<MemoryCell>> mRecords;
+};
+
+class MemoryParameter final : public IParameter {
+public:
+    explicit MemoryParameter(Text name) : mName(std::move(name)) {}
+    Text Name() override {
+        FailName.Hit();
+        return mName;
+    }
+    Fault FailName;
+
+private:
+    Text mName;
+};
+
+class MemoryQuery final : public IQueryDef {
+public:
+    explicit MemoryQuery(Text name, QueryType type = QueryType::Select) : mName(std::move(name)), mType(type) {}
+    MemoryField& AddField(Text name) {
+        mFields.push_back(std::make_shared<MemoryField>(std::move(name)));
+        return *mFields.back();
+    }
+    MemoryParameter& AddParameter(Text name) {
+        mParameters.push_back(std::make_shared<MemoryParameter>(std::move(name)));
+        return *mParameters.back();
+    }
+    Text Name() override {
+        FailName.Hit();
+        return mName;
+    }
+    QueryType Type() override {
+        FailType.Hit();
+        return mType;
+    }
+    FieldList Fields() override {
+        FailFields.Hit();
+        return {mFields.begin(), mFields.end()};
+    }
+    ParameterList Parameters() override {
+        FailParameters.Hit();
+        return {mParameters.begin(), mParameters.end()};
+    }
+    Fault FailName;
+    Fault FailType;
+    Fault FailFields;
+    Fault FailParameters;
+
+private:
+    Text mName;
+    QueryType mType;
+    std::vector<std::shared_ptr<MemoryField>> mFields;
+    std::vector<std::shared_ptr<MemoryParameter>> mParameters;
+};
+
+class MemoryDatabase final : public IDatabase {
+public:
+    MemoryTable& AddTable(Text name) {
+        mTables.push_back(std::make_shared<MemoryTable>(std::move(name)));
+        return *mTables.back();
+    }
+    MemoryQuery& AddQuery(Text name, QueryType type = QueryType::Select) {
+        mQueries.push_back(std::make_shared<MemoryQuery>(std::move(name), type));
+        return *mQueries.back();
+    }
+    MemoryTable& TableAt(std::size_t index) { return *mTables.at(index); }
+    MemoryQuery& QueryAt(std::size_t index) { return *mQueries.at(index); }
+
+    TableDefList TableDefs() override {
+        FailTableDefs.Hit();
+        return {mTables.begin(), mTables.end()};
+    }
+    QueryDefList QueryDefs() override {
+        FailQueryDefs.Hit();
+        return {mQueries.begin(), mQueries.end()};
+    }
+    void Close() override {
+        ++CloseCount;
+        FailClose.Hit();
+    }
+
+    Fault FailTableDefs;
+    Fault FailQueryDefs;
+    Fault FailClose;
+    int CloseCount = 0;
+
+private:
+    std::vector<std::shared_ptr<MemoryTable>> mTables;
+    std::vector<std::shared_ptr<MemoryQuery>> mQueries;
+};
+
+// Opens its one database for any path; can fail or give an empty result instead.
+class MemoryEngine final : public ISchemaEngine {
+public:
+    explicit MemoryEngine(std::shared_ptr<MemoryDatabase> database) : mDatabase(std::move(database)) {}
+    std::shared_ptr<IDatabase> OpenDatabase(const Text& path) override {
+        OpenedPaths.push_back(path);
+        FailOpen.Hit();
+        if (GiveEmpty) return nullptr;
+        return mDatabase;
+    }
+    Fault FailOpen;
+    bool GiveEmpty = false;
+    std::vector<Text> OpenedPaths;
+
+private:
+    std::shared_ptr<MemoryDatabase> mDatabase;
+};
+
+}  // namespace morvane::testing
