@@ -1,0 +1,39 @@
+#pragma once
+// A file opened for appending bytes, as the trace sink keeps its log: every failure is raised
+// as an error record, so the caller decides which steps it may skip.
+
+#include <string_view>
+
+#include "text/Text.h"
+
+namespace morvane::platform {
+
+class LogFile {
+public:
+    LogFile() = default;
+    ~LogFile();
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+
+    // Opens vPath for appending, creating an empty file when there is none (mode 0644 before
+    // the umask). A file already open is closed first. Fails with 76 "Path not found",
+    // 70 "Permission denied" or 75 "Path/File access error".
+    void OpenAppend(const Text& vPath);
+    // Appends all the bytes. Fails with 75 when no file is open, 61 "Disk full", or 57 "Device
+    // I/O error".
+    void Write(std::string_view bytes);
+    // Closes the file. Fails with 75 when none is open and with 57 when closing reports an error.
+    void Close();
+
+    [[nodiscard]] bool IsOpen() const noexcept { return mFd >= 0; }
+
+private:
+    int mFd = -1;
+};
+
+// The directory for logs that cannot lie beside the program: $XDG_STATE_HOME/morvane, or
+// ~/.local/state/morvane when XDG_STATE_HOME is unset, empty or not an absolute path. Created
+// (mode 0700) when missing. Fails with 76 when there is no home or it cannot be created.
+[[nodiscard]] Text EnsureStateDirectory();
+
+}  // namespace morvane::platform

@@ -1,0 +1,27 @@
+#pragma once
+// Starting another program and leaving it to run on its own.
+
+#include <functional>
+#include <string>
+
+#include "text/Text.h"
+
+namespace morvane::platform {
+
+// The window show state asked for: normal size, the active window stays active.
+inline constexpr int kShowNoActivate = 4;
+
+// Starts the program file at vPath with vArgv0 as its name, in a session of its own, and does
+// not wait for it; it is reaped when it ends, so no zombie stays behind. The started program
+// gets stdin from /dev/null and the caller's stdout, stderr and environment. X11 gives the
+// starter no say over the new program's first window, so vShowState is accepted for the
+// callers' sake and otherwise left to the started program.
+// Fails with 53 "File not found", 70 "Permission denied" or 75 "Path/File access error".
+void StartProgram(const Text& vPath, const Text& vArgv0, int vShowState);
+
+// Called with the path of every program StartProgram has started (tests); returns the previous
+// observer. The program is started whether or not an observer is set.
+using ProgramStartObserver = std::function<void(const Text& path)>;
+ProgramStartObserver SetProgramStartObserver(ProgramStartObserver observer);
+
+}  // namespace morvane::platform

@@ -1,0 +1,146 @@
+#pragma once
+// What the diagnostics tests share: a temporary program directory, the captured debug output,
+// listeners that note what they receive, and a private X server with windows of our own.
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "diagnostics/ILog.h"
+#include "diagnostics/platform/DebugOutput.h"
+#include "diagnostics/platform/ProgramStart.h"
+#include "text/Err.h"
+#include "text/Text.h"
+
+struct xcb_connection_t;
+
+namespace morvane::test {
+
+namespace fs = std::filesystem;
+
+[[nodiscard]] std::string ReadBytes(const fs::path& path);
+void WriteBytes(const fs::path& path, const std::string& bytes);
+[[nodiscard]] Text PathText(const fs::path& path);
+
+// Sets an environment variable for the lifetime of the object (unset when value is empty
+// optional) and puts back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string mName;
+    std::optional<std::string> mOld;
+};
+
+// Every test runs with a fresh registry, a temporary program directory, the debug output
+// captured, program starts noted and no display, so nothing of the machine is touched.
+class DiagnosticsTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Where the log lies when the program directory is writable.
+    [[nodiscard]] fs::path BesideLogPath() const;
+    // Makes another directory the program's directory.
+    void UseProgramDirectory(const fs::path& dir);
+
+    fs::path mTemp;
+    fs::path mProgramDir;
+    std::vector<std::string> mOutput;  // debug output, as Windows-1252 bytes
+    std::vector<Text> mStarted;        // programs started
+
+private:
+    platform::DebugOutputSink mOldSink;
+    platform::ProgramStartObserver mOldObserver;
+    std::unique_ptr<ScopedEnv> mDisplay;
+    std::unique_ptr<ScopedEnv> mStateHome;
+};
+
+// What the listeners received, in order: listener name, listener operation, text.
+struct Received {
+    std::string Log;
+    std::string Operation;
+    Text Line;
+    friend bool operator==(const Received&, const Received&) = default;
+};
+using Journal = std::vector<Received>;
+
+class RecordingLog : public ILog {
+public:
+    RecordingLog(std::string name, Journal& journal) : mName(std::move(name)), mJournal(journal) {}
+    void Error(const Text& rhs) override { Note("Error", rhs); }
+    void TraceIn(const Text& rhs) override { Note("TraceIn", rhs); }
+    void Traceout(const Text& rhs) override { Note("Traceout", rhs); }
+    void Trace(const Text& rhs) override { Note("Trace", rhs); }
+
+protected:
+    virtual void Note(const char* operation, const Text& rhs) { mJournal.push_back({mName, operation, rhs}); }
+    std::string mName;
+    Journal& mJournal;
+};
+
+// Notes the text, then fails with error 5 from "FailingLog".
+class FailingLog final : public RecordingLog {
+public:
+    using RecordingLog::RecordingLog;
+
+protected:
+    void Note(const char* operation, const Text& rhs) override {
+        RecordingLog::Note(operation, rhs);
+        Raise(errc::InvalidCall, u"FailingLog", u"listener refused");
+    }
+};
+
+// A private X server (Xvfb) on a display number it picks itself; DISPLAY points at it while
+// the object lives.
+class XServer {
+public:
+    XServer() = default;
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    // False when Xvfb is not installed or does not come up; Why() tells.
+    bool Start();
+    [[nodiscard]] const std::string& Why() const { return mWhy; }
+
+private:
+    pid_t mPid = -1;
+    std::string mWhy;
+    std::unique_ptr<ScopedEnv> mDisplay;
+};
+
+// A client of the display that owns test windows (they go away with it).
+class XClient {
+public:
+    XClient();
+    ~XClient();
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+
+    [[nodiscard]] std::uint32_t Root() const { return mRoot; }
+    // A mapped window with the titles given; parent 0 means the root window.
+    std::uint32_t CreateWindow(std::optional<std::string> netWmName, std::optional<std::string> wmName,
+                               std::uint32_t parent = 0);
+    // Sets the root window's _NET_CLIENT_LIST, as a window manager would.
+    void SetClientList(const std::vector<std::uint32_t>& windows);
+    // Returns once the server has carried out everything asked so far.
+    void Sync();
+
+private:
+    std::uint32_t Atom(const char* name);
+    xcb_connection_t* mConnection = nullptr;
+    std::uint32_t mRoot = 0;
+};
+
+}  // namespace morvane::test
