@@ -1,0 +1,66 @@
+#include "ui/ArrangeControls.h"
+
+#include "text/Err.h"
+
+namespace morvane {
+
+float LayoutFrameHeight(float txtDbHeight) { return 2.0F * txtDbHeight + kDesignedOpenHeight + 200.0F; }
+
+float LayoutMinHeight(float txtDbHeight, float runHeight) {
+    const float frame = LayoutFrameHeight(txtDbHeight);
+    return frame + 50.0F + 50.0F + 2.0F * kDesignedOpenHeight + 50.0F + 3.0F * runHeight + 50.0F;
+}
+
+float LayoutMinWidth(float runWidth) { return 5.0F * runWidth + 50.0F + 50.0F; }
+
+void ArrangeControls(ILayoutSurface& s, std::int32_t& busy) {
+    if (busy != 0) return;
+    busy = 1;
+    using C = LayoutControl;
+    Guarded(
+        [&] {
+            const float t = s.Rect(C::TxtDb).Height;
+            const TwipsRect run0 = s.Rect(C::Run);
+            const float frameHeight = LayoutFrameHeight(t);
+            const float minH = LayoutMinHeight(t, run0.Height);
+            const float minW = LayoutMinWidth(run0.Width);
+            if (s.OuterWidth() < minW) s.SetOuterWidth(minW);
+            if (s.OuterHeight() < minH) s.SetOuterHeight(minH);
+
+            const float cw = s.ClientWidth();
+            const float ch = s.ClientHeight();
+            s.Move(C::Run, 50.0F, ch - s.Rect(C::Run).Height - 50.0F);
+            const TwipsRect run = s.Rect(C::Run);
+            s.Move(C::Cancel, run.Left + run.Width + 100.0F, ch - s.Rect(C::Cancel).Height - 50.0F);
+
+            s.Move(C::Frame, 50.0F, 50.0F, static_cast<double>(cw - 100.0F), frameHeight);
+            const TwipsRect frame = s.Rect(C::Frame);
+            s.Move(C::Dir, 100.0F, 200.0F, 0.4 * static_cast<double>(frame.Width), frame.Height - 200.0F);
+
+            const TwipsRect dir = s.Rect(C::Dir);
+            s.Move(C::TxtDb, dir.Left + dir.Width + 100.0F, dir.Top,
+                   static_cast<double>(frame.Width - dir.Left - dir.Width - 200.0F), s.Rect(C::TxtDb).Height);
+
+            const TwipsRect txt = s.Rect(C::TxtDb);
+            const float dirHeight = s.Rect(C::Dir).Height;
+            s.Move(C::Open, txt.Left, txt.Top + txt.Height + 100.0F, static_cast<double>(txt.Width),
+                   dirHeight - txt.Top - txt.Height - 100.0F);
+            const TwipsRect open = s.Rect(C::Open);
+            s.Move(C::Open, open.Left, frame.Height - open.Height - 100.0F);
+
+            const float askedInfoHeight = run.Top - (frame.Top + 200.0F + frame.Height);
+            s.Move(C::Info, 50.0F, frame.Top + frame.Height + 100.0F, static_cast<double>(cw - 100.0F),
+                   askedInfoHeight);
+            const float d = s.Rect(C::Info).Height - askedInfoHeight;
+
+            s.SetOuterHeight(s.OuterHeight() + d);
+            const TwipsRect runNow = s.Rect(C::Run);
+            s.Move(C::Run, runNow.Left, runNow.Top + d);
+            const TwipsRect cancel = s.Rect(C::Cancel);
+            s.Move(C::Cancel, cancel.Left, s.Rect(C::Run).Top);
+        },
+        [](const ErrRecord&) {});
+    busy = 0;
+}
+
+}  // namespace morvane

@@ -1,0 +1,255 @@
+// The window's dialogs, answered from a timer through Qt's own widgets: the file dialog behind
+// Open (and SelectFile's modes), and the locked-file question.
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "UiTestSupport.h"
+#include "support/MemorySchema.h"
+#include "support/TempDir.h"
+#include "ui/CInfoListView.h"
+#include "ui/frmMorvane.h"
+#include "ui/modMain.h"
+
+namespace morvane {
+
+namespace {
+
+QFileDialog* AsFileDialog(QWidget* w) { return qobject_cast<QFileDialog*>(w); }
+// The dialog's OK, with its checks (QFileDialog::accept is public only as QDialog's).
+void Accept(QFileDialog* dialog) { static_cast<QDialog*>(dialog)->accept(); }
+// Types the path into the dialog's file name box, as a user does, and presses OK.
+void Choose(QFileDialog* dialog, const QString& path) {
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(edit);
+    edit->setText(path);
+    Accept(dialog);
+}
+
+}  // namespace
+
+class DialogTest : public QObject {
+    Q_OBJECT
+
+    static MorvaneWindowServices Services() {
+        MorvaneWindowServices services;
+        services.Engine = std::make_shared<testing::MemoryEngine>(std::make_shared<testing::MemoryDatabase>());
+        return services;
+    }
+
+private slots:
+    void init() { gDbPath.clear(); }
+
+    void openChoosesTheDatabase() {
+        testing::TempDir temp;
+        temp.WriteFile("first.mdb", "x");
+        temp.WriteFile("second.mdb", "x");
+        const QString first = QString::fromStdString(temp.NativePath("first.mdb"));
+        const QString second = QString::fromStdString(temp.NativePath("second.mdb"));
+        frmMorvane window(Services());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        // Cancel before any choice: nothing changes.
+        QString title;
+        QStringList filters;
+        QString suffix;
+        QFileDialog::FileMode mode = QFileDialog::AnyFile;
+        QFileDialog::AcceptMode accept = QFileDialog::AcceptSave;
+        {
+            uitest::ModalAnswer answer([&](QWidget* w) {
+                QFileDialog* dialog = AsFileDialog(w);
+                QVERIFY(dialog);
+                title = dialog->windowTitle();
+                filters = dialog->nameFilters();
+                suffix = dialog->defaultSuffix();
+                mode = dialog->fileMode();
+                accept = dialog->acceptMode();
+                dialog->reject();
+            });
+            window.cmdOpen->click();
+            QVERIFY(answer.Answered());
+        }
+        QCOMPARE(title, QStringLiteral("Open database"));
+        QCOMPARE(filters, QStringList{"MS Access database (*.mdb)"});
+        QCOMPARE(suffix, QStringLiteral("mdb"));
+        QCOMPARE(mode, QFileDialog::ExistingFile);
+        QCOMPARE(accept, QFileDialog::AcceptOpen);
+        QCOMPARE(window.txtDb->text(), QStringLiteral("..."));
+        QVERIFY(gDbPath.empty());
+        QVERIFY(!window.cmdRun->isEnabled());
+        QCOMPARE(window.InfoLines(), QStringList());
+        QCOMPARE(window.focusWidget(), window.txtDb);
+
+        // A choice sets the text box, its tool tip, the shared path, and enables Run.
+        {
+            uitest::ModalAnswer answer([&](QWidget* w) {
+                Choose(AsFileDialog(w), first);
+            });
+            window.cmdOpen->click();
+            QVERIFY(answer.Answered());
+        }
+        QCOMPARE(window.txtDb->text(), first);
+        QCOMPARE(window.txtDb->toolTip(), first);
+        QCOMPARE(QString::fromStdU16String(gDbPath), first);
+        QVERIFY(window.cmdRun->isEnabled());
+
+        // The next dialog starts with that file preset; cancelling it keeps the first choice.
+        QStringList preset;
+        {
+            uitest::ModalAnswer answer([&](QWidget* w) {
+                preset = AsFileDialog(w)->selectedFiles();
+                AsFileDialog(w)->reject();
+            });
+            window.cmdOpen->click();
+            QVERIFY(answer.Answered());
+        }
+        QCOMPARE(preset, QStringList{first});
+        QCOMPARE(window.txtDb->text(), first);
+        QCOMPARE(QString::fromStdU16String(gDbPath), first);
+        QVERIFY(window.cmdRun->isEnabled());
+
+        // Another choice replaces it.
+        {
+            uitest::ModalAnswer answer([&](QWidget* w) {
+                Choose(AsFileDialog(w), second);
+            });
+            window.cmdOpen->click();
+            QVERIFY(answer.Answered());
+        }
+        QCOMPARE(QString::fromStdU16String(gDbPath), second);
+
+        // A file that vanished after it was chosen: Run stays enabled, and a run says why nothing
+        // happened.
+        QVERIFY(QFile::remove(second));
+        QVERIFY(window.cmdRun->isEnabled());
+        window.cmdRun->click();
+        QCOMPARE(window.InfoLines(), QStringList{QStringLiteral("Database could not be opened: ") + second});
+        QVERIFY(window.lstInfo->isEnabled());
+    }
+
+    // The dialog insists on an existing file: a typed name that does not exist is not taken.
+    void dialogRefusesAMissingFile() {
+        testing::TempDir temp;
+        frmMorvane window(Services());
+        const QString missing = QString::fromStdString(temp.NativePath("missing.mdb"));
+        QString warning;
+        uitest::ModalAnswer warnings([&](QWidget* w) {
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                warning = box->text();
+                box->accept();
+            }
+        });
+        warnings.Repeat();
+        bool stillOpen = false;
+        uitest::ModalAnswer answer([&](QWidget* w) {
+            auto* dialog = AsFileDialog(w);
+            Choose(dialog, missing);  // warns and stays open
+            stillOpen = dialog->isVisible();
+            dialog->reject();
+        });
+        const Text result = window.SelectFile(1, u"Open database", 1, Text(), Text());
+        QVERIFY(answer.Answered());
+        QVERIFY(stillOpen);
+        QVERIFY(warning.contains(QStringLiteral("missing.mdb")));
+        QVERIFY(result.empty());
+    }
+
+    void selectFileModes() {
+        testing::TempDir temp;
+        temp.WriteFile("a.txt", "x");
+        const QString file = QString::fromStdString(temp.NativePath("a.txt"));
+        frmMorvane window(Services());
+
+        // A mode that shows nothing gives the previous choice: none yet.
+        QVERIFY(window.SelectFile(1, u"t", 3, Text(), Text()).empty());
+
+        // An unknown file type: no filter, no default extension. The initial directory is used.
+        QStringList filters{"unset"};
+        QString suffix{"unset"};
+        QString directory;
+        {
+            uitest::ModalAnswer answer([&](QWidget* w) {
+                auto* dialog = AsFileDialog(w);
+                filters = dialog->nameFilters();
+                suffix = dialog->defaultSuffix();
+                directory = dialog->directory().absolutePath();
+                Choose(dialog, file);
+            });
+            const Text chosen =
+                window.SelectFile(99, u"Pick", 1, QString::fromStdString(temp.Native()).toStdU16String(), Text());
+            QVERIFY(answer.Answered());
+            QCOMPARE(QString::fromStdU16String(chosen), file);
+        }
+        QVERIFY(filters.isEmpty() || filters == QStringList{QStringLiteral("All Files (*)")});
+        QVERIFY(suffix.isEmpty());
+        QCOMPARE(directory, QString::fromStdString(temp.Native()));
+
+        QCOMPARE(QString::fromStdU16String(window.SelectFile(1, u"t", 0, Text(), Text())), file);
+
+        // Save mode: the default file name is preset (and stays the dialog's file name even
+        // when the dialog is cancelled).
+        QStringList preset;
+        QFileDialog::AcceptMode accept = QFileDialog::AcceptOpen;
+        {
+            uitest::ModalAnswer answer([&](QWidget* w) {
+                preset = AsFileDialog(w)->selectedFiles();
+                accept = AsFileDialog(w)->acceptMode();
+                AsFileDialog(w)->reject();
+            });
+            QVERIFY(window.SelectFile(3, u"Save", 2, Text(), file.toStdU16String()).empty());
+            QVERIFY(answer.Answered());
+        }
+        QCOMPARE(preset, QStringList{file});
+        QCOMPARE(accept, QFileDialog::AcceptSave);
+    }
+
+    void lockedFileQuestion_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Abort") << int(QMessageBox::Abort) << kVbAbort;
+        QTest::newRow("Retry") << int(QMessageBox::Retry) << kVbRetry;
+        QTest::newRow("Ignore") << int(QMessageBox::Ignore) << kVbIgnore;
+        QTest::newRow("Esc is Abort") << -1 << kVbAbort;
+    }
+    void lockedFileQuestion() {
+        QFETCH(int, button);
+        QFETCH(int, answer);
+        frmMorvane window(Services());
+        QString text;
+        QString title;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        uitest::ModalAnswer answerer([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            QVERIFY(box);
+            text = box->text();
+            title = box->windowTitle();
+            icon = box->icon();
+            buttons = box->standardButtons();
+            defaultButton = box->standardButton(box->defaultButton());
+            if (button < 0) {
+                QTest::keyClick(box, Qt::Key_Escape);
+            } else {
+                box->button(QMessageBox::StandardButton(button))->click();
+            }
+        });
+        const int result = window.AbortRetryIgnore(u"File /tmp/x/modDbQryDefs.bas is locked!", u"Morvane");
+        QVERIFY(answerer.Answered());
+        QCOMPARE(result, answer);
+        QCOMPARE(text, QStringLiteral("File /tmp/x/modDbQryDefs.bas is locked!"));
+        QCOMPARE(title, QStringLiteral("Morvane"));
+        QCOMPARE(icon, QMessageBox::Critical);
+        QCOMPARE(buttons, QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
+        QCOMPARE(defaultButton, QMessageBox::Abort);
+    }
+};
+
+}  // namespace morvane
+
+using morvane::DialogTest;
+MORVANE_UI_SUITE(DialogTest);
+#include "DialogTest.moc"

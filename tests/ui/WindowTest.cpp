@@ -1,0 +1,351 @@
+// The real window on the offscreen platform: its fresh state, controls and settings, keys,
+// layout, and the small routines its handlers use.
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "UiTestSupport.h"
+#include "support/MemorySchema.h"
+#include "support/TempDir.h"
+#include "ui/CDirList.h"
+#include "ui/CInfoListView.h"
+#include "ui/Twips.h"
+#include "ui/frmMorvane.h"
+#include "ui/modMain.h"
+
+namespace morvane {
+
+using C = LayoutControl;
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+    static MorvaneWindowServices Services(const QString& programDir = {}) {
+        MorvaneWindowServices services;
+        services.Engine = std::make_shared<testing::MemoryEngine>(std::make_shared<testing::MemoryDatabase>());
+        services.ProgramDir = programDir;
+        return services;
+    }
+
+private slots:
+    void init() { gDbPath.clear(); }
+
+    void freshWindow() {
+        frmMorvane window(Services());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QVERIFY(!window.cmdRun->isEnabled());
+        QCOMPARE(window.txtDb->text(), QStringLiteral("..."));
+        QVERIFY(window.txtDb->toolTip().isEmpty());
+        QVERIFY(!window.CancelRequested());
+        QVERIFY(window.Generator() == nullptr);
+        QCOMPARE(window.InfoLines(), QStringList());
+        // The program's directory is the test program's own, which the build can write.
+        const QString programDir = QCoreApplication::applicationDirPath();
+        QCOMPARE(window.Dir->Path(), programDir);
+        QCOMPARE(QString::fromStdU16String(window.TargetDir()), programDir);
+
+        QCOMPARE(window.windowTitle(), QStringLiteral("Morvane"));
+        QVERIFY(!window.windowIcon().isNull());
+        const Qt::WindowFlags flags = window.windowFlags();
+        QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+
+        QCOMPARE(window.cmdOpen->text(), QStringLiteral("Open"));
+        QVERIFY(window.cmdOpen->font().bold());
+        QCOMPARE(window.cmdOpen->font().pointSizeF(), 13.5);
+        QCOMPARE(window.cmdOpen->toolTip(), QStringLiteral("Open Database"));
+        QCOMPARE(window.Dir->toolTip(), QStringLiteral("Select target directory"));
+        QCOMPARE(window.lstInfo->font().pointSizeF(), 8.25);
+        QVERIFY(QFontInfo(window.lstInfo->font()).fixedPitch());
+        QCOMPARE(window.cmdRun->text(), QStringLiteral("Run"));
+        QVERIFY(window.cmdRun->isDefault());
+        QCOMPARE(window.cmdCancel->text(), QStringLiteral("Cancel"));
+        QVERIFY(window.frDbOpen->title().isEmpty());
+        QVERIFY(window.cdlDialog->testOption(QFileDialog::DontUseNativeDialog));
+        QVERIFY(!window.cdlDialog->isVisible());
+    }
+
+    // Where the program's directory cannot be written, a fresh window writes to the home
+    // directory.
+    void unwritableProgramDirectoryFallsBackToHome() {
+        testing::TempDir temp;
+        const QString missing = QString::fromStdString(temp.NativePath("no-such-dir"));
+        QCOMPARE(frmMorvane::InitialTargetDir(missing), QDir::homePath());
+        QCOMPARE(frmMorvane::InitialTargetDir(QString()), QDir::homePath());
+        const QString writable = QString::fromStdString(temp.Native());
+        QCOMPARE(frmMorvane::InitialTargetDir(writable), writable);
+        if (geteuid() != 0) {  // root writes everywhere
+            ::chmod(temp.Native().c_str(), 0555);
+            QCOMPARE(frmMorvane::InitialTargetDir(writable), QDir::homePath());
+            ::chmod(temp.Native().c_str(), 0755);
+        }
+
+        frmMorvane window(Services(missing));
+        QCOMPARE(window.Dir->Path(), QDir::homePath());
+        QCOMPARE(QString::fromStdU16String(window.TargetDir()), QDir::homePath());
+    }
+
+    // The directory list reports every change of its path; the window follows it.
+    void directoryListDrivesTheTargetDirectory() {
+        testing::TempDir temp;
+        const QString base = QString::fromStdString(temp.Native());
+        QVERIFY(QDir(base).mkpath(QStringLiteral("out/sub")));
+        frmMorvane window(Services(base));
+        QSignalSpy changes(window.Dir, &CDirList::PathChanged);
+
+        window.Dir->SetPath(base + QStringLiteral("/out/sub/"));
+        QCOMPARE(window.Dir->Path(), base + QStringLiteral("/out/sub"));
+        QCOMPARE(QString::fromStdU16String(window.TargetDir()), base + QStringLiteral("/out/sub"));
+        QCOMPARE(changes.count(), 1);
+
+        window.Dir->SetPath(base + QStringLiteral("/out/sub"));  // unchanged: no signal
+        QCOMPARE(changes.count(), 1);
+        window.Dir->SetPath(base + QStringLiteral("/missing"));  // not a directory: ignored
+        QCOMPARE(window.Dir->Path(), base + QStringLiteral("/out/sub"));
+
+        // A choice in the tree, as a click makes it.
+        auto* model = window.Dir->model();
+        const QModelIndex current = window.Dir->currentIndex();
+        QCOMPARE(model->data(current).toString(), QStringLiteral("sub"));
+        window.Dir->setCurrentIndex(current.parent());
+        QCOMPARE(QString::fromStdU16String(window.TargetDir()), base + QStringLiteral("/out"));
+        QCOMPARE(changes.count(), 2);
+
+        window.Dir->SetPath(QStringLiteral("/"));
+        QCOMPARE(QString::fromStdU16String(window.TargetDir()), QStringLiteral("/"));
+    }
+
+    // Esc presses Cancel wherever the focus is, and never closes the window.
+    void escPressesCancelAndKeepsTheWindowOpen() {
+        frmMorvane window(Services());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy cancel(window.cmdCancel, &QPushButton::clicked);
+        QSignalSpy rejected(&window, &QDialog::rejected);
+        const QList<QWidget*> focus{window.txtDb, window.Dir, window.lstInfo, window.cmdOpen, window.cmdCancel};
+        for (QWidget* widget : focus) {
+            widget->setFocus();
+            QTest::keyClick(widget, Qt::Key_Escape);
+        }
+        QCOMPARE(cancel.count(), focus.size());
+        QVERIFY(window.CancelRequested());
+        QVERIFY(window.isVisible());
+        QCOMPARE(rejected.count(), 0);
+    }
+
+    void enterPressesRunWhenEnabledAndNoOtherButtonHasFocus() {
+        frmMorvane window(Services());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy run(window.cmdRun, &QPushButton::clicked);
+        QSignalSpy cancel(window.cmdCancel, &QPushButton::clicked);
+
+        window.txtDb->setFocus();
+        QTest::keyClick(window.txtDb, Qt::Key_Return);
+        QCOMPARE(run.count(), 0);  // Run is disabled in a fresh window
+
+        window.cmdRun->setEnabled(true);
+        QTest::keyClick(window.txtDb, Qt::Key_Return);
+        QCOMPARE(run.count(), 1);
+        QTest::keyClick(window.txtDb, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(run.count(), 2);
+        QVERIFY(window.isVisible());
+
+        window.cmdCancel->setFocus();
+        QTest::keyClick(window.cmdCancel, Qt::Key_Return);
+        QCOMPARE(run.count(), 2);
+        QCOMPARE(cancel.count(), 1);
+    }
+
+    // The layout on the real widgets: sizes kept in twips read back unrounded, the list keeps
+    // whole lines with the gaps intact, a second pass changes nothing.
+    void layoutOfTheShownWindow() {
+        frmMorvane window(Services());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.ArrangeBusy(), 0);
+        QCOMPARE(window.ControlTwips(C::Frame), (TwipsRect{50, 50, 10895, 1805}));
+        QCOMPARE(window.ControlTwips(C::Dir), (TwipsRect{100, 200, 4358, 1605}));
+        QCOMPARE(window.ControlTwips(C::TxtDb), (TwipsRect{4558, 200, 6237, 375}));
+        QCOMPARE(window.ControlTwips(C::Open), (TwipsRect{4558, 775, 6237, 930}));
+        QCOMPARE(window.ClientWidthTwips(), 10995.0F);
+
+        const TwipsRect info = window.ControlTwips(C::Info);
+        const TwipsRect run = window.ControlTwips(C::Run);
+        QCOMPARE(info.Top, 1955.0F);
+        QVERIFY(info.Height <= 6145.0F);
+        const int lineArea = window.lstInfo->height() - 2 * window.lstInfo->frameWidth();
+        QCOMPARE(lineArea % window.lstInfo->RowHeight(), 0);
+        QCOMPARE(info.Top + info.Height + 100.0F, run.Top);
+        QCOMPARE(window.ControlTwips(C::Cancel).Top, run.Top);
+        QCOMPARE(window.ClientHeightTwips() - run.Top - run.Height, 50.0F);
+        QCOMPARE(window.ControlTwips(C::Cancel).Left, 1365.0F);
+
+        // The pixels follow the twips, rounded only at the end.
+        const double dpi = window.logicalDpiX();
+        QCOMPARE(window.Dir->width(), TwipsToPixels(4358, dpi));
+        QCOMPARE(window.txtDb->x(), TwipsToPixels(4558, dpi));
+
+        const QRect before = window.lstInfo->geometry();
+        const float heightBefore = window.OuterHeightTwips();
+        window.Arrange();
+        QCOMPARE(window.lstInfo->geometry(), before);
+        QCOMPARE(window.OuterHeightTwips(), heightBefore);
+        QCOMPARE(window.ControlTwips(C::Open), (TwipsRect{4558, 775, 6237, 930}));
+    }
+
+    void resizingBelowTheMinimumGrowsTheWindow() {
+        frmMorvane window(Services());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.resize(60, 40);
+        QTRY_COMPARE(window.OuterWidthTwips(), 6175.0F);
+        // At the minimum height the list of whole lines takes off less than one line.
+        const float rowTwips = PixelsToTwips(window.lstInfo->RowHeight(), window.logicalDpiY());
+        QVERIFY(window.OuterHeightTwips() <= 4840.0F);
+        QVERIFY(window.OuterHeightTwips() > 4840.0F - rowTwips - 15.0F);
+        const TwipsRect run = window.ControlTwips(C::Run);
+        const TwipsRect info = window.ControlTwips(C::Info);
+        QCOMPARE(info.Top + info.Height + 100.0F, run.Top);
+        QCOMPARE(window.ClientHeightTwips() - run.Top - run.Height, 50.0F);
+        QCOMPARE(window.ArrangeBusy(), 0);
+
+        window.resize(900, 700);
+        QTRY_COMPARE(window.ControlTwips(C::Frame).Width, PixelsToTwips(900, window.logicalDpiX()) - 100.0F);
+    }
+
+    void reportSplitsAtCrLfPairsOnly_data() {
+        QTest::addColumn<QString>("info");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("empty text adds nothing") << QString() << QStringList();
+        QTest::newRow("text without the pair") << QStringLiteral("Delete file /x") << QStringList{"Delete file /x"};
+        QTest::newRow("word and pair: word and empty line") << QStringLiteral("Word\r\n") << QStringList{"Word", ""};
+        QTest::newRow("two pairs in a row") << QStringLiteral("a\r\n\r\nb") << QStringList{"a", "", "b"};
+        QTest::newRow("only a pair") << QStringLiteral("\r\n") << QStringList{"", ""};
+        QTest::newRow("lone CR and LF do not split")
+            << QStringLiteral("a\rb\nc\n\rd") << QStringList{QStringLiteral("a\rb\nc\n\rd")};
+        QTest::newRow("LF CR is not the pair") << QStringLiteral("a\n\r\nb") << QStringList{"a\n", "b"};
+    }
+    void reportSplitsAtCrLfPairsOnly() {
+        QFETCH(QString, info);
+        QFETCH(QStringList, lines);
+        frmMorvane window(Services());
+        window.m_Morvane_Report(u"first");
+        window.m_Morvane_Report(info.toStdU16String());
+        QCOMPARE(window.InfoLines(), QStringList{"first"} + lines);
+    }
+
+    // Appended lines neither select nor scroll: the view stays where it was.
+    void appendingNeitherSelectsNorScrolls() {
+        frmMorvane window(Services());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Text block;
+        for (int i = 0; i < 1000; ++i) block += u"Public Const TDEF_X As String = \"x\"\r\n";
+        window.m_Morvane_Report(block);
+        QCOMPARE(window.InfoLines().size(), 1001);
+        QCOMPARE(window.lstInfo->TopRow(), 0);
+        QCOMPARE(window.lstInfo->CurrentRow(), -1);
+        const int visible = window.lstInfo->viewport()->height() / window.lstInfo->RowHeight();
+        QCOMPARE(window.lstInfo->verticalScrollBar()->maximum(), 1001 - visible);
+
+        // The user can still move through the lines.
+        window.lstInfo->setFocus();
+        QTest::keyClick(window.lstInfo, Qt::Key_End);
+        QCOMPARE(window.lstInfo->CurrentRow(), 1000);
+        QCOMPARE(window.lstInfo->TopRow(), 1001 - visible);
+    }
+
+    void checkCancelAnswersTheCancelState() {
+        frmMorvane window(Services());
+        bool answer = true;
+        window.m_Morvane_checkCancel(answer);
+        QVERIFY(!answer);
+        window.cmdCancel->click();
+        window.m_Morvane_checkCancel(answer);
+        QVERIFY(answer);
+    }
+
+    void modulePathsJoinWithOneSeparator() {
+        QCOMPARE(frmMorvane::ModulePath(u"/home/u/out", u"modDbTblDefs.bas"), Text(u"/home/u/out/modDbTblDefs.bas"));
+        // A directory that ends with the separator (the root) gives two in a row.
+        QCOMPARE(frmMorvane::ModulePath(u"/", u"modDbQryDefs.bas"), Text(u"//modDbQryDefs.bas"));
+    }
+
+    void fileTypeTable_data() {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<QString>("dialogFilter");
+        QTest::newRow("1") << 1 << "MS Access database (*.mdb)|*.mdb" << ".mdb" << "MS Access database (*.mdb)";
+        QTest::newRow("2") << 2 << "JPEG (*.jpg)|*.jpg" << ".jpg" << "JPEG (*.jpg)";
+        QTest::newRow("3") << 3 << "Textfile (*.txt)|*.txt" << ".txt" << "Textfile (*.txt)";
+        QTest::newRow("4") << 4 << "MS Excel file (*.xls)|*.xls" << ".xls" << "MS Excel file (*.xls)";
+        QTest::newRow("5") << 5 << "Visio XML Drawing (*.vdx)|*.vdx" << ".vdx" << "Visio XML Drawing (*.vdx)";
+        QTest::newRow("6") << 6 << "XML file (*.xml)|*.xml" << ".xml" << "XML file (*.xml)";
+        QTest::newRow("0 is none") << 0 << "" << "" << "";
+        QTest::newRow("7 is none") << 7 << "" << "" << "";
+        QTest::newRow("negative is none") << -1 << "" << "" << "";
+    }
+    void fileTypeTable() {
+        QFETCH(int, type);
+        QFETCH(QString, filter);
+        QFETCH(QString, ext);
+        QFETCH(QString, dialogFilter);
+        QCOMPARE(QString::fromStdU16String(frmMorvane::FileFilter(type)), filter);
+        QCOMPARE(QString::fromStdU16String(frmMorvane::FileDefaultExt(type)), ext);
+        QCOMPARE(frmMorvane::DialogNameFilter(filter), dialogFilter);
+    }
+
+    void dialogFilterOfOtherForms_data() {
+        QTest::addColumn<QString>("vb");
+        QTest::addColumn<QString>("qt");
+        QTest::newRow("description without patterns") << "Databases|*.mdb" << "Databases (*.mdb)";
+        QTest::newRow("several patterns") << "Access|*.mdb;*.accdb" << "Access (*.mdb *.accdb)";
+        QTest::newRow("several pairs") << "A (*.a)|*.a|B|*.b" << "A (*.a);;B (*.b)";
+        QTest::newRow("pattern missing") << "Anything" << "Anything (*)";
+    }
+    void dialogFilterOfOtherForms() {
+        QFETCH(QString, vb);
+        QFETCH(QString, qt);
+        QCOMPARE(frmMorvane::DialogNameFilter(vb), qt);
+    }
+
+    void tracePrefixIsTheProgramNameWithoutExtension_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("plain") << "/usr/bin/morvane" << "morvane";
+        QTest::newRow("renamed with extension") << "/opt/tools/Morvane2.exe" << "Morvane2";
+        QTest::newRow("dots inside") << "/x/my.tool.bin" << "my.tool";
+    }
+    void tracePrefixIsTheProgramNameWithoutExtension() {
+        QFETCH(QString, file);
+        QFETCH(QString, prefix);
+        QCOMPARE(QString::fromStdU16String(TracePrefixOf(file)), prefix);
+    }
+
+    void unhandledFailureNamesNumberSourceAndDescription() {
+        const QString text = UnhandledFailureText(ErrRecord{91, u"modMain.Main", u"Object variable not set"});
+        QVERIFY(text.contains(QStringLiteral("91")));
+        QVERIFY(text.contains(QStringLiteral("modMain.Main")));
+        QVERIFY(text.contains(QStringLiteral("Object variable not set")));
+    }
+};
+
+}  // namespace morvane
+
+using morvane::WindowTest;
+MORVANE_UI_SUITE(WindowTest);
+#include "WindowTest.moc"
