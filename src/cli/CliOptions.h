@@ -1,0 +1,36 @@
+#pragma once
+// The command line of morvane-gen: what to do, how much to say, and where.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace morvane {
+
+enum class CliMode { Generate, Check, Schema, Help, Version };
+enum class CliVerbosity { Quiet, Normal, Verbose };
+
+struct CliOptions {
+    CliMode Mode = CliMode::Generate;
+    CliVerbosity Verbosity = CliVerbosity::Normal;
+    std::string Database;   // as given (UTF-8)
+    std::string Directory;  // as given; empty: the current directory
+};
+
+// Either the options or the reason the command line is wrong (a usage error).
+struct CliParseResult {
+    std::optional<CliOptions> Options;
+    std::string Error;
+};
+
+// Parses the arguments after the program name. "--" ends the options; short flags may be
+// combined ("-qv" is still a conflict, not a shortcut).
+[[nodiscard]] CliParseResult ParseCliOptions(const std::vector<std::string>& args);
+
+// The text of --help (ends with a line feed).
+[[nodiscard]] std::string CliUsageText();
+
+// The line of --version.
+[[nodiscard]] std::string CliVersionText();
+
+}  // namespace morvane

@@ -1,0 +1,46 @@
+#pragma once
+// One run of morvane-gen, from its arguments to its exit status, with everything that touches
+// the outside world given in the context: the schema engine, the file layer, the clock, the
+// console, whether a terminal can be asked, and the Ctrl-C flag.
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "generator/FileSystem.h"
+#include "generator/MorvaneHost.h"
+#include "generator/SchemaSource.h"
+
+namespace morvane {
+
+class Console;
+
+// Exit status of morvane-gen.
+namespace cliexit {
+inline constexpr int Written = 0;
+inline constexpr int Differences = 1;
+inline constexpr int Usage = 2;
+inline constexpr int DatabaseNotOpened = 3;
+inline constexpr int ModuleNotWritten = 4;
+inline constexpr int Cancelled = 130;
+}  // namespace cliexit
+
+struct CliContext {
+    std::shared_ptr<ISchemaEngine> Engine;  // required for every mode that opens a database
+    std::shared_ptr<IFileSystem> Files;     // default: RealFileSystem()
+    std::shared_ptr<IClock> Clock;          // default: SystemClock()
+    Console* Con = nullptr;                 // required
+    bool Interactive = false;               // a terminal can be asked (standard input and error)
+    int PromptInput = 0;                    // where the answers of the locked question come from
+    const std::atomic<bool>* Interrupted = nullptr;  // Ctrl-C; unset: never
+    std::string TempRoot;                   // where --check generates; default: $TMPDIR or /tmp
+};
+
+// args: the arguments after the program name.
+[[nodiscard]] int RunMorvaneGen(const std::vector<std::string>& args, CliContext& context);
+
+// DIRECTORY + "/" + file name; "." for an empty directory, no doubled separator.
+[[nodiscard]] std::string ModulePath(const std::string& directory, const std::string& fileName);
+
+}  // namespace morvane

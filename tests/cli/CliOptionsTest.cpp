@@ -1,0 +1,83 @@
+#include "cli/CliOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace morvane {
+namespace {
+
+struct GoodCase {
+    const char* what;
+    std::vector<std::string> args;
+    CliMode mode;
+    CliVerbosity verbosity;
+    const char* database;
+    const char* directory;
+};
+
+TEST(CliOptions, AcceptedCommandLines) {
+    const GoodCase cases[] = {
+        {"database only: the current directory", {"db.mdb"}, CliMode::Generate, CliVerbosity::Normal, "db.mdb", ""},
+        {"database and directory", {"db.mdb", "out"}, CliMode::Generate, CliVerbosity::Normal, "db.mdb", "out"},
+        {"options may follow the names", {"db.mdb", "out", "--check"}, CliMode::Check, CliVerbosity::Normal, "db.mdb", "out"},
+        {"long quiet", {"--quiet", "db.mdb"}, CliMode::Generate, CliVerbosity::Quiet, "db.mdb", ""},
+        {"short verbose", {"-v", "db.mdb"}, CliMode::Generate, CliVerbosity::Verbose, "db.mdb", ""},
+        {"schema", {"--schema", "db.mdb"}, CliMode::Schema, CliVerbosity::Normal, "db.mdb", ""},
+        {"-- lets a name start with a dash", {"--", "-odd.mdb", "-dir"}, CliMode::Generate, CliVerbosity::Normal, "-odd.mdb", "-dir"},
+        {"a lone dash is a name", {"-"}, CliMode::Generate, CliVerbosity::Normal, "-", ""},
+        {"help wins over everything else", {"--check", "--schema", "--help"}, CliMode::Help, CliVerbosity::Normal, "", ""},
+        {"-h is help", {"-h"}, CliMode::Help, CliVerbosity::Normal, "", ""},
+        {"version needs no database", {"--version"}, CliMode::Version, CliVerbosity::Normal, "", ""},
+    };
+    for (const GoodCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CliParseResult result = ParseCliOptions(c.args);
+        ASSERT_TRUE(result.Options.has_value()) << result.Error;
+        EXPECT_EQ(result.Options->Mode, c.mode);
+        EXPECT_EQ(result.Options->Verbosity, c.verbosity);
+        EXPECT_EQ(result.Options->Database, c.database);
+        EXPECT_EQ(result.Options->Directory, c.directory);
+    }
+}
+
+struct BadCase {
+    const char* what;
+    std::vector<std::string> args;
+    const char* errorHolds;
+};
+
+TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
+    const BadCase cases[] = {
+        {"nothing", {}, "no DATABASE"},
+        {"options only", {"--check"}, "no DATABASE"},
+        {"three names", {"a", "b", "c"}, "too many arguments"},
+        {"unknown long option", {"--force", "db"}, "unknown option '--force'"},
+        {"unknown short option in a group", {"-qx", "db"}, "unknown option '-x'"},
+        {"check with schema", {"--check", "--schema", "db"}, "--check and --schema"},
+        {"quiet with verbose", {"-q", "-v", "db"}, "--quiet and --verbose"},
+        {"quiet with verbose, grouped", {"-qv", "db"}, "--quiet and --verbose"},
+        {"schema writes nothing, so no directory", {"--schema", "db", "out"}, "--schema takes no DIRECTORY"},
+        {"empty database path", {""}, "DATABASE path is empty"},
+        {"empty directory path", {"db", ""}, "DIRECTORY path is empty"},
+        {"an option spelled with an equals sign", {"--check=yes", "db"}, "unknown option"},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CliParseResult result = ParseCliOptions(c.args);
+        EXPECT_FALSE(result.Options.has_value());
+        EXPECT_NE(result.Error.find(c.errorHolds), std::string::npos) << result.Error;
+    }
+}
+
+TEST(CliOptions, HelpNamesEveryOptionAndExitStatus) {
+    const std::string help = CliUsageText();
+    for (const char* word : {"--check", "--schema", "--quiet", "--verbose", "--help", "--version", "DATABASE [DIRECTORY]",
+                             "[A]bort, [R]etry, [I]gnore?", "130"}) {
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+    }
+}
+
+}  // namespace
+}  // namespace morvane

@@ -1,0 +1,50 @@
+#include "cli/Console.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace morvane {
+namespace {
+
+TEST(Console, ControlCharactersAreShownNotSent) {
+    struct Case {
+        const char* what;
+        const char* text;
+        bool keepLineFeeds;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"an escape sequence", "a\x1b[2Jb", false, "a^[[2Jb"},
+        {"a carriage return", "x\ry", false, "x^My"},
+        {"a line feed inside one line", "x\ny", false, "x^Jy"},
+        {"line feeds of raw text stay", "x\ny\n", true, "x\ny\n"},
+        {"a tab stays", "a\tb", false, "a\tb"},
+        {"delete", "a\x7f", false, "a^?"},
+        {"the C1 command introducer", "a\xC2\x9B" "31m", false, "a<U+009B>31m"},
+        {"letters beyond ASCII stay", "Caf\xC3\xA9 \xC2\xA0\xE2\x82\xAC", false, "Caf\xC3\xA9 \xC2\xA0\xE2\x82\xAC"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Console::Visible(c.text, c.keepLineFeeds), c.shown) << c.what;
+}
+
+TEST(Console, TheStatusLineIsClearedAroundOtherLinesAndOnlyOnATerminal) {
+    std::ostringstream out;
+    std::ostringstream err;
+    Console terminal(out, err, true);
+    terminal.Status("tables 1/2");
+    terminal.Err("an error");
+    terminal.Status("tables 2/2");
+    terminal.ClearStatus();
+    EXPECT_EQ(err.str(), "tables 1/2\r\x1b[Kan error\ntables 1/2\r\x1b[Ktables 2/2\r\x1b[K");
+
+    std::ostringstream pipeOut;
+    std::ostringstream pipeErr;
+    Console piped(pipeOut, pipeErr, false);
+    piped.Status("tables 1/2");
+    piped.Err("an error");
+    piped.ClearStatus();
+    EXPECT_EQ(pipeErr.str(), "an error\n");
+}
+
+}  // namespace
+}  // namespace morvane
