@@ -51,7 +51,7 @@ Text CDbMorvane::UniqueNamePart(const Text& namePart) {
     const Text unique = mModuleNames.MakeUnique(constName);
     if (unique != constName) {
         TraceWarning(u"CDbMorvane.UniqueNamePart",
-                     u"Constant name " + constName + u" is already used in this module; written as " + unique);
+                     u"Constant name " + constName + u" is already used in this module or too long; written as " + unique);
     }
     return Text(kPublicConst) + unique;
 }

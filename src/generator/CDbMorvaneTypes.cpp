@@ -23,7 +23,7 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
         const Text unique = mModuleNames.MakeUnique(enumName);
         if (unique != enumName) {
             TraceWarning(u"CDbMorvane.writeTypeEnum",
-                         u"Enumeration name " + enumName + u" is already used in this module; written as " + unique);
+                         u"Enumeration name " + enumName + u" is already used in this module or too long; written as " + unique);
         }
         block.AppendLine(u"Public Enum " + unique);
     });
@@ -49,7 +49,7 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
                     const Text unique = members.MakeUnique(base);
                     if (unique != base) {
                         TraceWarning(u"CDbMorvane.writeTypeEnum", u"Table " + tableName + u": the member name " +
-                                                                      base + u" is already used; written as " + unique);
+                                                                      base + u" is already used or too long; written as " + unique);
                     }
                     block.AppendLine(u"  " + EnumMemberText(unique) + u" = " + id);
                 });

@@ -26,9 +26,10 @@ void Dictionary::Remove(const Text& key) {
 std::vector<Text> Dictionary::Keys() const { return mKeys; }
 
 Text NameRegistry::MakeUnique(const Text& name) {
-    Text candidate = name;
+    Text candidate = Left(name, kMaxNameLength);
     for (std::int64_t n = 2; mFolded.count(CaseFold(candidate)) != 0; ++n) {
-        candidate = name + u"_" + NumberText(n);
+        const Text suffix = u"_" + NumberText(n);
+        candidate = Left(name, kMaxNameLength - suffix.size()) + suffix;
     }
     mFolded.insert(CaseFold(candidate));
     mOrder.push_back(CaseFold(candidate));

@@ -30,8 +30,12 @@ private:
 // Names written into one module (or one enumeration), compared without letter case.
 class NameRegistry {
 public:
+    // The longest name the language takes.
+    static constexpr std::size_t kMaxNameLength = 255;
+
     // Returns name when unused, else name + "_2", "_3", ... (the smallest that is unused), and
-    // registers the result.
+    // registers the result. A result never exceeds kMaxNameLength: a longer name is cut, and
+    // the suffix takes the place of its last characters.
     Text MakeUnique(const Text& name);
     [[nodiscard]] bool Contains(const Text& name) const;
     void Clear() {

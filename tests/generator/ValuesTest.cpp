@@ -83,6 +83,20 @@ TEST(NameRegistry, GivesTheSmallestFreeSuffixWithoutCase) {
     EXPECT_FALSE(r.Contains(u"a"));
 }
 
+TEST(NameRegistry, KeepsNamesWithinTheLanguagesLengthLimit) {
+    NameRegistry r;
+    const Text longName = u"TDEF_" + Text(300, u'x');
+    const Text first = r.MakeUnique(longName);
+    EXPECT_EQ(first, Left(longName, 255));
+    // The same long name again, and another that only differs after the cut: both collide
+    // with the first and take a suffix in the place of their last characters.
+    const Text second = r.MakeUnique(longName);
+    EXPECT_EQ(second, Left(longName, 253) + u"_2");
+    const Text third = r.MakeUnique(Left(longName, 280) + u"y");
+    EXPECT_EQ(third, Left(longName, 253) + u"_3");
+    EXPECT_EQ(r.MakeUnique(Text(255, u'b')), Text(255, u'b')) << "255 characters are allowed";
+}
+
 }  // namespace
 }  // namespace morvane
 
