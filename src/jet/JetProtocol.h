@@ -1,0 +1,250 @@
+#pragma once
+// The wire format between the Jet schema source and its reader process (morvane-jet-reader).
+//
+// Every message is one frame: a 32-bit little-endian payload length, then the payload. A payload
+// starts with one byte (the request code, or in an answer kOk / kFailed) followed by fields:
+// integers little-endian, doubles as their IEEE bits, texts as a 32-bit byte count and UTF-8,
+// byte strings likewise. The reader answers each request with exactly one frame, except that it
+// may say nothing at all (it died); the parent treats anything it cannot parse as damage.
+//
+// Requests and answers (after kOk):
+//   kOpen     path                  -> u8 jet version
+//   kCatalog  -                     -> u32 n, n x CatalogEntry
+//   kTable    name                  -> u32 rows, blocks (u32 n, n x {name, props}),
+//                                      u32 columns, n x Column
+//   kRecords  name                  -> u32 cursor
+//   kNext     u32 cursor, u32 max   -> u8 done, u32 rows, u32 columns, rows x columns x Value
+//   kClose    u32 cursor            -> -
+//   kQuery    i32 object id         -> u32 n, n x QueryRow, the query's own props
+//   kBye      -                     -> - (the reader ends)
+// kFailed carries u8 FailureKind and a text.
+//
+// This header is shared by both sides and depends on nothing but the standard library.
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvane::jetwire {
+
+inline constexpr std::uint32_t kMaxFrame = 256u * 1024u * 1024u;  // larger frames count as damage
+inline constexpr std::uint32_t kMaxValueBytes = 64u * 1024u * 1024u;  // one long value
+
+enum Code : std::uint8_t {
+    kOpen = 'O', kCatalog = 'C', kTable = 'T', kRecords = 'R', kNext = 'N', kClose = 'X',
+    kQuery = 'Q', kBye = 'B',
+    kOk = 0, kFailed = 1,
+};
+
+enum class FailureKind : std::uint8_t {
+    NotJet = 1,        // no Jet/ACE header
+    Password = 2,      // a database password is set
+    Encrypted = 3,     // the file is encrypted
+    Damaged = 4,       // structures that do not hold together
+    NotFound = 5,      // no such table or object
+    Protocol = 6,      // a request the reader does not understand
+    OutOfMemory = 7,   // the reader reached its address-space limit
+};
+
+enum ValueTag : std::uint8_t {
+    kNull = 0, kText = 1, kInt = 2, kDouble = 3, kCurrency = 4, kDate = 5, kBool = 6, kBinary = 7,
+};
+
+// One value of a record or a stored property.
+struct WireValue {
+    ValueTag Tag = kNull;
+    std::int64_t Int = 0;        // kInt, kCurrency (ten-thousandths), kBool (0/1)
+    double Real = 0.0;           // kDouble, kDate
+    std::string Bytes;           // kText (UTF-8), kBinary
+};
+
+struct WireProperty {
+    std::string Name;
+    std::uint8_t StoredType = 0;  // the Jet column type the value was stored with
+    WireValue Value;
+};
+
+// One property block of an object's stored properties: the object's own (empty name, or
+// the object's name) or one column's.
+struct WireBlock {
+    std::string Name;
+    std::vector<WireProperty> Properties;
+};
+
+struct CatalogEntry {
+    std::string Name;
+    std::int32_t Id = 0;
+    std::int32_t Type = 0;        // MSysObjects.Type
+    std::int32_t Flags = 0;       // MSysObjects.Flags
+    WireValue DateCreate;
+    WireValue DateUpdate;
+    std::string Connect;
+    std::string Database;
+    std::string ForeignName;
+};
+
+struct Column {
+    std::string Name;
+    std::uint8_t Type = 0;        // Jet column type
+    std::int32_t Size = 0;        // bytes as stored
+    std::uint8_t Fixed = 0;
+    std::uint8_t AutoNumber = 0;  // long or GUID auto-number
+    std::int32_t Precision = 0;
+    std::int32_t Scale = 0;
+};
+
+struct QueryRow {
+    std::int32_t Attribute = 0;
+    std::int32_t Flag = 0;
+    std::string Expression;
+    std::string Name1;
+    std::string Name2;
+    std::string Order;            // raw bytes of the Order column
+};
+
+// Builds one payload.
+class Writer {
+public:
+    Writer& U8(std::uint8_t v) { mBuf.push_back(static_cast<char>(v)); return *this; }
+    Writer& U32(std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) mBuf.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        return *this;
+    }
+    Writer& I32(std::int32_t v) { return U32(static_cast<std::uint32_t>(v)); }
+    Writer& I64(std::int64_t v) {
+        auto u = static_cast<std::uint64_t>(v);
+        for (int i = 0; i < 8; ++i) mBuf.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
+        return *this;
+    }
+    Writer& F64(double v) {
+        std::int64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        return I64(bits);
+    }
+    Writer& Str(std::string_view s) {
+        U32(static_cast<std::uint32_t>(s.size()));
+        mBuf.append(s);
+        return *this;
+    }
+    Writer& Value(const WireValue& v) {
+        U8(v.Tag);
+        switch (v.Tag) {
+        case kInt: case kCurrency: case kBool: I64(v.Int); break;
+        case kDouble: case kDate: F64(v.Real); break;
+        case kText: case kBinary: Str(v.Bytes); break;
+        case kNull: break;
+        }
+        return *this;
+    }
+    Writer& Props(const std::vector<WireProperty>& props) {
+        U32(static_cast<std::uint32_t>(props.size()));
+        for (const auto& p : props) {
+            Str(p.Name);
+            U8(p.StoredType);
+            Value(p.Value);
+        }
+        return *this;
+    }
+    [[nodiscard]] std::size_t Size() const noexcept { return mBuf.size(); }
+    // The frame: length prefix and payload.
+    [[nodiscard]] std::string Frame() const {
+        Writer len;
+        len.U32(static_cast<std::uint32_t>(mBuf.size()));
+        return len.mBuf + mBuf;
+    }
+
+private:
+    std::string mBuf;
+};
+
+// Reads one payload; any read past its end or any implausible count sets Failed() and
+// yields zeros, so that a damaged stream is noticed once, at the end.
+class Reader {
+public:
+    explicit Reader(std::string_view payload) : mData(payload) {}
+    [[nodiscard]] bool Failed() const noexcept { return mFailed; }
+    [[nodiscard]] bool AtEnd() const noexcept { return mPos == mData.size(); }
+    [[nodiscard]] std::size_t Remaining() const noexcept { return mData.size() - mPos; }
+
+    std::uint8_t U8() {
+        if (!Need(1)) return 0;
+        return static_cast<std::uint8_t>(mData[mPos++]);
+    }
+    std::uint32_t U32() {
+        if (!Need(4)) return 0;
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(mData[mPos + i])) << (8 * i);
+        mPos += 4;
+        return v;
+    }
+    std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
+    std::int64_t I64() {
+        if (!Need(8)) return 0;
+        std::uint64_t v = 0;
+        for (int i = 0; i < 8; ++i)
+            v |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(mData[mPos + i])) << (8 * i);
+        mPos += 8;
+        return static_cast<std::int64_t>(v);
+    }
+    double F64() {
+        std::int64_t bits = I64();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    std::string Str() {
+        std::uint32_t n = U32();
+        if (!Need(n)) return {};
+        std::string s(mData.substr(mPos, n));
+        mPos += n;
+        return s;
+    }
+    // A count of items each at least minBytes long: more than the payload holds is damage.
+    std::uint32_t Count(std::size_t minBytes) {
+        std::uint32_t n = U32();
+        if (minBytes > 0 && n > Remaining() / minBytes) {
+            mFailed = true;
+            return 0;
+        }
+        return n;
+    }
+    WireValue Value() {
+        WireValue v;
+        std::uint8_t tag = U8();
+        switch (tag) {
+        case kNull: break;
+        case kInt: case kCurrency: case kBool: v.Int = I64(); break;
+        case kDouble: case kDate: v.Real = F64(); break;
+        case kText: case kBinary: v.Bytes = Str(); break;
+        default: mFailed = true; return {};
+        }
+        v.Tag = static_cast<ValueTag>(tag);
+        return v;
+    }
+    std::vector<WireProperty> Props() {
+        std::vector<WireProperty> props(Count(6));
+        for (auto& p : props) {
+            p.Name = Str();
+            p.StoredType = U8();
+            p.Value = Value();
+        }
+        return props;
+    }
+
+private:
+    bool Need(std::size_t n) {
+        if (mFailed || mData.size() - mPos < n) {
+            mFailed = true;
+            return false;
+        }
+        return true;
+    }
+    std::string_view mData;
+    std::size_t mPos = 0;
+    bool mFailed = false;
+};
+
+}  // namespace morvane::jetwire

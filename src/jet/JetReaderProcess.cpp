@@ -1,0 +1,303 @@
+#include "jet/JetReaderProcess.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "jet/JetProtocol.h"
+
+extern char** environ;
+
+namespace morvane {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void CloseFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+// Writes to a pipe whose reader may be gone, without letting SIGPIPE end this process.
+ssize_t WriteNoSigpipe(int fd, const char* data, std::size_t n) {
+    sigset_t pipeSet, old;
+    sigemptyset(&pipeSet);
+    sigaddset(&pipeSet, SIGPIPE);
+    sigset_t pendingBefore;
+    sigpending(&pendingBefore);
+    const bool wasPending = sigismember(&pendingBefore, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
+    ssize_t put = ::write(fd, data, n);
+    if (put < 0 && errno == EPIPE && !wasPending) {
+        const int saved = errno;
+        struct timespec zero = {0, 0};
+        sigtimedwait(&pipeSet, nullptr, &zero);
+        errno = saved;
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return put;
+}
+
+bool LooksLikeMemoryLimit(const std::string& err) {
+    static const char* const kSigns[] = {"failed to allocate", "bad_alloc", "out of memory",
+                                         "Cannot allocate memory", "Out of memory", "failed to map segment"};
+    return std::any_of(std::begin(kSigns), std::end(kSigns),
+                       [&](const char* s) { return err.find(s) != std::string::npos; });
+}
+
+}  // namespace
+
+JetReaderProcess::JetReaderProcess(std::string readerPath, JetReaderLimits limits)
+    : mPath(std::move(readerPath)), mLimits(limits) {}
+
+JetReaderProcess::~JetReaderProcess() { Stop(); }
+
+bool JetReaderProcess::Start() {
+    int in[2], out[2], err[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) return Fail(JetReaderFault::StartFailed);
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        ::close(in[0]); ::close(in[1]);
+        return Fail(JetReaderFault::StartFailed);
+    }
+    if (::pipe2(err, O_CLOEXEC) != 0) {
+        ::close(in[0]); ::close(in[1]); ::close(out[0]); ::close(out[1]);
+        return Fail(JetReaderFault::StartFailed);
+    }
+    // The environment without MDBPATH, then MDBPATH empty: libmdb must never look for the
+    // file anywhere but at the path it is given.
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e)
+        if (std::strncmp(*e, "MDBPATH=", 8) != 0) env.emplace_back(*e);
+    env.emplace_back("MDBPATH=");
+    std::vector<char*> envp;
+    for (auto& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    // Descriptors the host left inheritable (a window toolkit may) stay out of the reader.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+#endif
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    // The reader starts with default signal handling whatever this process has set.
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    std::string path = mPath;
+    char* argv[] = {path.data(), nullptr};
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, mPath.c_str(), &actions, &attr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    mToChild = in[1];
+    mFromChild = out[0];
+    mErrFromChild = err[0];
+    if (rc != 0) {
+        CloseFd(mToChild);
+        CloseFd(mFromChild);
+        CloseFd(mErrFromChild);
+        return Fail(JetReaderFault::StartFailed);
+    }
+    mPid = pid;
+    // The reader waits for its first request, so the limits are in place before it reads
+    // anything of the file.
+    struct rlimit as = {static_cast<rlim_t>(mLimits.AddressSpaceBytes),
+                        static_cast<rlim_t>(mLimits.AddressSpaceBytes)};
+    struct rlimit core = {0, 0};
+    if ((mLimits.AddressSpaceBytes != 0 && ::prlimit(mPid, RLIMIT_AS, &as, nullptr) != 0) ||
+        ::prlimit(mPid, RLIMIT_CORE, &core, nullptr) != 0) {
+        Reap(true);
+        return Fail(JetReaderFault::StartFailed);
+    }
+    ::fcntl(mErrFromChild, F_SETFL, ::fcntl(mErrFromChild, F_GETFL) | O_NONBLOCK);
+    return true;
+}
+
+bool JetReaderProcess::Fail(JetReaderFault fault) {
+    if (mFault == JetReaderFault::None) mFault = fault;
+    return false;
+}
+
+void JetReaderProcess::DrainStderr() {
+    if (mErrFromChild < 0) return;
+    char buf[4096];
+    for (;;) {
+        ssize_t got = ::read(mErrFromChild, buf, sizeof buf);
+        if (got > 0) {
+            std::size_t room = mLimits.StderrCapBytes > mStderr.size() ? mLimits.StderrCapBytes - mStderr.size() : 0;
+            mStderr.append(buf, std::min<std::size_t>(room, static_cast<std::size_t>(got)));
+            continue;
+        }
+        if (got < 0 && errno == EINTR) continue;
+        if (got == 0) CloseFd(mErrFromChild);
+        return;
+    }
+}
+
+void JetReaderProcess::Reap(bool kill) {
+    if (mPid <= 0) return;
+    if (kill) ::kill(mPid, SIGKILL);
+    int status = 0;
+    pid_t got;
+    do {
+        got = ::waitpid(mPid, &status, 0);
+    } while (got < 0 && errno == EINTR);
+    DrainStderr();
+    mPid = -1;
+    CloseFd(mToChild);
+    CloseFd(mFromChild);
+    CloseFd(mErrFromChild);
+}
+
+bool JetReaderProcess::Exchange(std::string_view request, std::string& answer) {
+    answer.clear();
+    if (mPid <= 0) return Fail(mFault == JetReaderFault::None ? JetReaderFault::Died : mFault);
+    jetwire::Writer len;
+    len.U32(static_cast<std::uint32_t>(request.size()));
+    std::string out = len.Frame().substr(4);
+    out.append(request);
+    std::size_t sent = 0;
+    std::string header;
+    std::size_t want = 4;
+    bool haveLength = false;
+    auto deadline = Clock::now() + std::chrono::seconds(mLimits.WatchdogSeconds);
+
+    auto fault = [&](JetReaderFault f) {
+        // Let what the reader said on its way out arrive, then judge.
+        if (f == JetReaderFault::Died) {
+            // Its output is closed; give it a moment to end, then end it (a reader that closed
+            // its output and went on spinning must not stall us).
+            int status = 0;
+            bool ended = false;
+            for (int i = 0; i < 200 && !ended; ++i) {
+                pid_t got = ::waitpid(mPid, &status, WNOHANG);
+                if (got == mPid || (got < 0 && errno != EINTR)) {
+                    ended = true;
+                    break;
+                }
+                DrainStderr();
+                struct timespec ms = {0, 5'000'000};
+                nanosleep(&ms, nullptr);
+            }
+            if (!ended) {
+                ::kill(mPid, SIGKILL);
+                pid_t got;
+                do {
+                    got = ::waitpid(mPid, &status, 0);
+                } while (got < 0 && errno == EINTR);
+            }
+            mPid = -1;
+            DrainStderr();
+            if (LooksLikeMemoryLimit(mStderr)) f = JetReaderFault::MemoryLimit;
+            CloseFd(mToChild);
+            CloseFd(mFromChild);
+            CloseFd(mErrFromChild);
+        } else {
+            Reap(true);
+        }
+        return Fail(f);
+    };
+
+    while (true) {
+        pollfd fds[3];
+        int n = 0;
+        int iOut = -1, iIn = -1, iErr = -1;
+        if (sent < out.size()) { fds[n] = {mToChild, POLLOUT, 0}; iOut = n++; }
+        fds[n] = {mFromChild, POLLIN, 0}; iIn = n++;
+        if (mErrFromChild >= 0) { fds[n] = {mErrFromChild, POLLIN, 0}; iErr = n++; }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return fault(JetReaderFault::Timeout);
+        int rc = ::poll(fds, static_cast<nfds_t>(n), static_cast<int>(std::min<long long>(left, 1000)));
+        if (rc < 0) {
+            if (errno == EINTR) continue;
+            return fault(JetReaderFault::Died);
+        }
+        if (rc == 0) continue;
+        if (iErr >= 0 && fds[iErr].revents) DrainStderr();
+        if (iOut >= 0 && (fds[iOut].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            ssize_t put = WriteNoSigpipe(mToChild, out.data() + sent, out.size() - sent);
+            if (put < 0 && errno != EINTR && errno != EAGAIN) return fault(JetReaderFault::Died);
+            if (put > 0) {
+                sent += static_cast<std::size_t>(put);
+                deadline = Clock::now() + std::chrono::seconds(mLimits.WatchdogSeconds);
+            }
+        }
+        if (fds[iIn].revents & (POLLIN | POLLHUP | POLLERR)) {
+            char buf[65536];
+            std::size_t room = haveLength ? want - answer.size() : want - header.size();
+            ssize_t got = ::read(mFromChild, buf, std::min(sizeof buf, room));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return fault(JetReaderFault::Died);
+            deadline = Clock::now() + std::chrono::seconds(mLimits.WatchdogSeconds);
+            if (!haveLength) {
+                header.append(buf, static_cast<std::size_t>(got));
+                if (header.size() == 4) {
+                    jetwire::Reader r(header);
+                    want = r.U32();
+                    if (want > jetwire::kMaxFrame) return fault(JetReaderFault::Malformed);
+                    haveLength = true;
+                    answer.reserve(std::min<std::size_t>(want, 1u << 20));
+                }
+            } else {
+                answer.append(buf, static_cast<std::size_t>(got));
+            }
+            if (haveLength && answer.size() == want) {
+                if (sent < out.size()) return fault(JetReaderFault::Malformed);
+                return true;
+            }
+        }
+    }
+}
+
+void JetReaderProcess::Stop() {
+    if (mPid <= 0) return;
+    // A polite end first: the reader leaves after answering kBye.
+    std::string answer;
+    std::string bye(1, static_cast<char>(jetwire::kBye));
+    const int saved = mLimits.WatchdogSeconds;
+    mLimits.WatchdogSeconds = 1;
+    JetReaderFault before = mFault;
+    if (Exchange(bye, answer)) {
+        for (int i = 0; i < 50 && mPid > 0; ++i) {
+            int status = 0;
+            if (::waitpid(mPid, &status, WNOHANG) == mPid) {
+                mPid = -1;
+                break;
+            }
+            struct timespec ms = {0, 2'000'000};
+            nanosleep(&ms, nullptr);
+        }
+    }
+    mFault = before;
+    mLimits.WatchdogSeconds = saved;
+    if (mPid > 0) Reap(true);
+    CloseFd(mToChild);
+    CloseFd(mFromChild);
+    CloseFd(mErrFromChild);
+}
+
+}  // namespace morvane

@@ -1,0 +1,64 @@
+#pragma once
+// The reader process (morvane-jet-reader) seen from the schema source: started with
+// posix_spawn under resource limits, spoken to in frames over a pair of pipes, watched by a
+// watchdog that ends it after a time without progress.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <sys/types.h>
+
+namespace morvane {
+
+struct JetReaderLimits {
+    int WatchdogSeconds = 10;                          // without a byte of progress
+    std::uint64_t AddressSpaceBytes = 2ull << 30;      // RLIMIT_AS of the reader; 0: none
+    std::size_t StderrCapBytes = 16 * 1024;            // kept of the reader's standard error
+};
+
+// Why the conversation with the reader ended.
+enum class JetReaderFault {
+    None,
+    Died,        // ended or was killed by a signal
+    Timeout,     // the watchdog ended it
+    MemoryLimit, // it ran out of its address space
+    Malformed,   // sent something that is not a frame
+    StartFailed, // could not be started
+};
+
+class JetReaderProcess {
+public:
+    JetReaderProcess(std::string readerPath, JetReaderLimits limits);
+    ~JetReaderProcess();  // ends the reader
+    JetReaderProcess(const JetReaderProcess&) = delete;
+    JetReaderProcess& operator=(const JetReaderProcess&) = delete;
+
+    // Starts the reader; false (and Fault() set) when that fails.
+    bool Start();
+    // Sends one request and waits for its answer. False when the reader failed; Fault() says
+    // how, and the reader is gone for good.
+    bool Exchange(std::string_view request, std::string& answer);
+    // Asks the reader to end and reaps it (kills it when it does not end at once).
+    void Stop();
+
+    [[nodiscard]] JetReaderFault Fault() const noexcept { return mFault; }
+    [[nodiscard]] const std::string& Stderr() const noexcept { return mStderr; }
+    [[nodiscard]] bool Running() const noexcept { return mPid > 0; }
+
+private:
+    bool Fail(JetReaderFault fault);
+    void DrainStderr();
+    void Reap(bool kill);
+
+    std::string mPath;
+    JetReaderLimits mLimits;
+    pid_t mPid = -1;
+    int mToChild = -1;
+    int mFromChild = -1;
+    int mErrFromChild = -1;
+    std::string mStderr;
+    JetReaderFault mFault = JetReaderFault::None;
+};
+
+}  // namespace morvane

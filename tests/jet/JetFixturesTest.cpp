@@ -1,0 +1,390 @@
+// The Jet schema source on real Access files (Jet 3, Jet 4, ACE) through the reader process:
+// orders, fields, properties, records and the queries of the queryTest files as DAO names them.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "SchemaContract.h"
+#include "jet/JetSchemaEngine.h"
+#include "text/Err.h"
+#include "text/Text.h"
+
+namespace morvane {
+namespace {
+
+using Names = std::vector<Text>;
+
+Text Fixture(const char* relative) { return Utf8ToText(std::string(MORVANE_ACCESS_FIXTURES) + "/" + relative); }
+
+std::shared_ptr<IDatabase> Open(const char* relative) {
+    JetSchemaEngine engine;
+    return engine.OpenDatabase(Fixture(relative));
+}
+
+Names TableNames(IDatabase& db, bool withSystem) {
+    Names out;
+    for (auto& t : db.TableDefs()) {
+        Text n = t->Name();
+        if (withSystem || CompareNoCase(Left(n, 4), u"msys") != 0) out.push_back(n);
+    }
+    return out;
+}
+
+template <class List>
+Names NamesOf(const List& list) {
+    Names out;
+    for (const auto& x : list) out.push_back(x->Name());
+    return out;
+}
+
+std::shared_ptr<ITableDef> TableNamed(IDatabase& db, const Text& name) {
+    for (auto& t : db.TableDefs())
+        if (t->Name() == name) return t;
+    return nullptr;
+}
+
+std::shared_ptr<IProperty> PropertyNamed(const PropertyList& props, const Text& name) {
+    for (const auto& p : props)
+        if (p->Name() == name) return p;
+    return nullptr;
+}
+
+ErrRecord FailureOf(const Text& path) {
+    try {
+        JetSchemaEngine engine;
+        auto db = engine.OpenDatabase(path);
+        (void)db->TableDefs();
+    } catch (const VbError& e) {
+        return e.Record();
+    }
+    return {};
+}
+
+const char* const kQueryTestFiles[] = {"jackcess/queryTestV1997.mdb", "jackcess/queryTestV2000.mdb",
+                                       "jackcess/queryTestV2003.mdb", "jackcess/queryTestV2007.accdb",
+                                       "jackcess/queryTestV2010.accdb"};
+
+TEST(JetFixtures, TablesByNameWithoutCaseSystemTablesIncluded) {
+    for (const char* f : kQueryTestFiles) {
+        auto db = Open(f);
+        Names expected{u"Table1", u"Table2", u"Table3"};
+        // The 2010 file holds the hidden data table of a complex column; DAO lists it too
+        // (a system table; the generator's prefix test leaves it out).
+        if (std::string(f).find("V2010") != std::string::npos)
+            expected.insert(expected.begin(), u"f_B380C6458F1A4EAD816FB369FB0797AB_Data");
+        EXPECT_EQ(TableNames(*db, false), expected) << f;
+        Names all = TableNames(*db, true);
+        for (std::size_t i = 1; i < all.size(); ++i)
+            EXPECT_LT(JetNameOrder(all[i - 1], all[i]), 0) << f << ": " << TextToUtf8(all[i - 1]) << " before " << TextToUtf8(all[i]);
+    }
+    auto db = Open("jackcess/queryTestV2000.mdb");
+    EXPECT_EQ(TableNames(*db, true), (Names{u"MSysAccessObjects", u"MSysACEs", u"MSysObjects", u"MSysQueries",
+                                            u"MSysRelationships", u"Table1", u"Table2", u"Table3"}));
+}
+
+TEST(JetFixtures, FieldsInColumnOrder) {
+    struct Case {
+        const char* File;
+        const char16_t* Table;
+        Names Fields;
+    } cases[] = {
+        {"jackcess/testV1997.mdb", u"Table1", {u"A", u"B", u"C", u"D", u"E", u"F", u"G", u"H", u"I"}},
+        {"mdb-reader/V2010-test.accdb", u"Table1", {u"A", u"B", u"C", u"D", u"E", u"F", u"G", u"H", u"I"}},
+        {"jackcess/delColTestV2000.mdb", u"Table1", {u"id", u"id2", u"data", u"data2"}},
+        {"jackcess/queryTestV2000.mdb", u"Table2", {u"col1", u"col2", u"col3"}},
+        {"jackcess/testEmoticonsV2010.accdb", u"data", {u"key", u"data"}},
+    };
+    for (const auto& c : cases) {
+        auto db = Open(c.File);
+        auto t = TableNamed(*db, c.Table);
+        ASSERT_TRUE(t) << c.File;
+        EXPECT_EQ(NamesOf(t->Fields()), c.Fields) << c.File;
+    }
+}
+
+TEST(JetFixtures, PropertiesBuiltInFirstThenStoredInStoredOrder) {
+    auto db = Open("jackcess/testV1997.mdb");
+    auto t = TableNamed(*db, u"Table1");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(NamesOf(t->Properties()),
+              (Names{u"Name", u"Updatable", u"DateCreated", u"LastUpdated", u"Connect", u"Attributes",
+                     u"SourceTableName", u"RecordCount", u"ValidationRule", u"ValidationText", u"Orientation",
+                     u"OrderByOn", u"DefaultView"}));
+    EXPECT_EQ(PropertyNamed(t->Properties(), u"RecordCount")->Value(), Variant(2));
+
+    auto fields = t->Fields();
+    ASSERT_EQ(fields.size(), 9u);
+    auto h = fields[7];
+    EXPECT_EQ(NamesOf(h->Properties()),
+              (Names{u"Value", u"Attributes", u"CollatingOrder", u"Type", u"Name", u"OrdinalPosition", u"Size",
+                     u"SourceField", u"SourceTable", u"DefaultValue", u"ValidationRule", u"ValidationText",
+                     u"Required", u"AllowZeroLength", u"ColumnWidth", u"ColumnOrder", u"ColumnHidden", u"Format",
+                     u"DecimalPlaces"}));
+    auto props = h->Properties();
+    EXPECT_EQ(PropertyNamed(props, u"Format")->Value(), Variant(u"$#,##0.00;($#,##0.00)"));
+    EXPECT_EQ(PropertyNamed(props, u"DefaultValue")->Value(), Variant(u"0"));
+    EXPECT_EQ(PropertyNamed(props, u"Type")->Value(), Variant(5));  // currency
+    EXPECT_EQ(PropertyNamed(props, u"OrdinalPosition")->Value(), Variant(7));
+    EXPECT_EQ(PropertyNamed(props, u"Required")->Value(), Variant(false));
+    EXPECT_EQ(PropertyNamed(fields[0]->Properties(), u"Size")->Value(), Variant(50));  // Jet 3: bytes = chars
+
+    // A definition's field has no value.
+    try {
+        (void)h->Value();
+        ADD_FAILURE() << "Value of a table-definition field must fail";
+    } catch (const VbError& e) {
+        EXPECT_EQ(e.Record().Number, errc::InvalidOperation);
+    }
+    EXPECT_THROW((void)PropertyNamed(props, u"Value")->Value(), VbError);
+
+    // Jet 4: text sizes in characters, stored properties of another kind.
+    auto db4 = Open("jackcess/queryTestV2000.mdb");
+    auto col1 = TableNamed(*db4, u"Table1")->Fields().at(0);
+    EXPECT_EQ(PropertyNamed(col1->Properties(), u"Size")->Value(), Variant(50));
+    EXPECT_EQ(PropertyNamed(col1->Properties(), u"UnicodeCompression")->Value(), Variant(true));
+}
+
+TEST(JetFixtures, RecordsKeepTheirTypes) {
+    auto db = Open("jackcess/testV1997.mdb");
+    auto rs = TableNamed(*db, u"Table1")->OpenRecordset();
+    ASSERT_FALSE(rs->IsEOF());
+    rs->MoveNext();
+    ASSERT_FALSE(rs->IsEOF());
+    auto f = rs->Fields();
+    ASSERT_EQ(f.size(), 9u);
+    EXPECT_EQ(f[0]->Value(), Variant(u"abcdefg"));
+    EXPECT_EQ(f[2]->Value(), Variant(2));
+    EXPECT_EQ(f[3]->Value(), Variant(222));
+    EXPECT_EQ(f[4]->Value(), Variant(333333333));
+    EXPECT_EQ(f[5]->Value(), Variant(444.555));
+    EXPECT_EQ(f[6]->Value(), Variant(DateValue{27293.0}));
+    EXPECT_EQ(f[7]->Value(), Variant(CurrencyValue{35000}));
+    EXPECT_EQ(f[8]->Value(), Variant(true));
+    // The recordset's field carries the table field's stored properties.
+    EXPECT_EQ(PropertyNamed(f[7]->Properties(), u"Format")->Value(), Variant(u"$#,##0.00;($#,##0.00)"));
+    EXPECT_EQ(PropertyNamed(f[7]->Properties(), u"Value")->Value(), Variant(CurrencyValue{35000}));
+    rs->MoveNext();
+    EXPECT_TRUE(rs->IsEOF());
+    EXPECT_THROW(rs->MoveNext(), VbError);
+}
+
+TEST(JetFixtures, NullsLongTextAndWideCharacters) {
+    {
+        auto db = Open("jackcess/test2V2000.mdb");
+        auto rs = TableNamed(*db, u"MSP_PROJECTS")->OpenRecordset();
+        ASSERT_FALSE(rs->IsEOF());
+        auto f = rs->Fields();
+        EXPECT_EQ(f[1]->Value(), Variant(u"Project1"));
+        EXPECT_TRUE(f[4]->Value().IsNull());  // PROJ_PROP_CATEGORY
+        auto author = f[2]->Value();
+        ASSERT_TRUE(std::holds_alternative<Text>(author.Value()));
+        EXPECT_GT(std::get<Text>(author.Value()).size(), 255u);
+        EXPECT_EQ(Left(std::get<Text>(author.Value()), 8), u"Jon Iles");
+    }
+    {
+        auto db = Open("mdb-reader/V2016-longtext.accdb");
+        auto rs = TableNamed(*db, u"Table1")->OpenRecordset();
+        ASSERT_FALSE(rs->IsEOF());
+        auto text = rs->Fields().at(1)->Value();
+        ASSERT_TRUE(std::holds_alternative<Text>(text.Value()));
+        const Text& t = std::get<Text>(text.Value());
+        EXPECT_GT(t.size(), 4000u);  // more than a page
+        EXPECT_EQ(Left(t, 11), u"Lorem ipsum");
+        EXPECT_EQ(t.find(u'\0'), Text::npos);
+    }
+    {
+        auto db = Open("jackcess/testEmoticonsV2010.accdb");
+        auto rs = TableNamed(*db, u"data")->OpenRecordset();
+        ASSERT_FALSE(rs->IsEOF());
+        auto f = rs->Fields();
+        EXPECT_EQ(f[0]->Value(), Variant(128512));
+        EXPECT_EQ(f[1]->Value(), Variant(Text(u"a\U0001F600a")));
+        int rows = 0;
+        for (; !rs->IsEOF(); rs->MoveNext()) ++rows;
+        EXPECT_EQ(rows, 80);  // more than one batch of a small reader window
+    }
+    {
+        auto db = Open("jackcess/queryTestV2000.mdb");
+        EXPECT_TRUE(TableNamed(*db, u"Table1")->OpenRecordset()->IsEOF());
+    }
+}
+
+TEST(JetFixtures, RecordsComeInSeveralBatches) {
+    JetEngineOptions options;
+    options.BatchRows = 7;
+    JetSchemaEngine engine(options);
+    auto db = engine.OpenDatabase(Fixture("jackcess/testEmoticonsV2010.accdb"));
+    auto rs = TableNamed(*db, u"data")->OpenRecordset();
+    std::int64_t expected = 128512;
+    int rows = 0;
+    for (; !rs->IsEOF(); rs->MoveNext(), ++rows) EXPECT_EQ(rs->Fields().at(0)->Value(), Variant(expected++));
+    EXPECT_EQ(rows, 80);
+}
+
+TEST(JetFixtures, FilesThatAreNotReadable) {
+    ErrRecord password = FailureOf(Fixture("mdb-reader/V2000-with-password.mdb"));
+    EXPECT_EQ(password.Number, errc::NotValidPassword);
+    EXPECT_EQ(password.Description, u"Not a valid password.");
+
+    ErrRecord encrypted = FailureOf(Fixture("mdb-reader/office-agile-encrypted.accdb"));
+    EXPECT_EQ(encrypted.Number, jeterr::UnrecognizedFormat);
+    EXPECT_TRUE(Contains(encrypted.Description, u"office-agile-encrypted.accdb"));
+    EXPECT_TRUE(Contains(encrypted.Description, u"encrypted"));
+
+    ErrRecord missing = FailureOf(Fixture("no/such/file.mdb"));
+    EXPECT_EQ(missing.Number, jeterr::CouldNotFindFile);
+    EXPECT_TRUE(Contains(missing.Description, u"file.mdb"));
+
+    ErrRecord directory = FailureOf(Fixture("jackcess"));
+    EXPECT_EQ(directory.Number, jeterr::UnrecognizedFormat);
+    EXPECT_TRUE(Contains(directory.Description, u"not a regular file"));
+
+    ErrRecord readme = FailureOf(Fixture("README.md"));
+    EXPECT_EQ(readme.Number, jeterr::UnrecognizedFormat);
+    EXPECT_TRUE(Contains(readme.Description, u"README.md"));
+    EXPECT_TRUE(Contains(readme.Description, u"damaged or not supported"));
+}
+
+TEST(JetFixtures, FileWithoutReadPermissionFailsClearly) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    std::string dir = ::testing::TempDir() + "jet-perm-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    std::string file = dir + "/locked.mdb";
+    { std::ofstream(file) << "x"; }
+    ::chmod(file.c_str(), 0);
+    ErrRecord r = FailureOf(Utf8ToText(file));
+    EXPECT_EQ(r.Number, jeterr::CannotOpen);
+    EXPECT_TRUE(Contains(r.Description, u"locked.mdb"));
+    ::unlink(file.c_str());
+    ::rmdir(dir.c_str());
+}
+
+TEST(JetFixtures, FifoIsRefusedWithoutBlocking) {
+    std::string dir = ::testing::TempDir() + "jet-fifo-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    std::string fifo = dir + "/trap.mdb";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ErrRecord r = FailureOf(Utf8ToText(fifo));
+    EXPECT_EQ(r.Number, jeterr::UnrecognizedFormat);
+    EXPECT_TRUE(Contains(r.Description, u"not a regular file"));
+    ::unlink(fifo.c_str());
+    ::rmdir(dir.c_str());
+}
+
+TEST(JetFixtures, MdbPathIsNotSearched) {
+    // libmdb looks a relative name up in $MDBPATH; the engine hands the reader an absolute
+    // path and an empty MDBPATH, so a name that is not here is not found anywhere else.
+    std::string fixtures = std::string(MORVANE_ACCESS_FIXTURES) + "/jackcess";
+    ::setenv("MDBPATH", fixtures.c_str(), 1);
+    ErrRecord r = FailureOf(u"queryTestV2000.mdb");
+    ::unsetenv("MDBPATH");
+    EXPECT_EQ(r.Number, jeterr::CouldNotFindFile);
+}
+
+struct QueryExpectation {
+    const char16_t* Name;
+    QueryType Type;
+    Names Fields;
+    Names Parameters;
+};
+
+// Written from the naming rules, query by query; the five files hold the same queries.
+const std::vector<QueryExpectation>& QueryTestExpectations() {
+    static const std::vector<QueryExpectation> kExpected = {
+        {u"AppendQuery", QueryType::Append, {}, {}},
+        // Value column and pivot are no result columns; row headings through alias Table2_1.
+        {u"CrosstabQuery", QueryType::Crosstab, {u"col1", u"col3", u"AvgOfcol2"}, {}},
+        {u"DataDefinitionQuery", QueryType::DataDefinition, {}, {}},
+        {u"DeleteQuery", QueryType::Delete, {}, {}},
+        // Two col2 columns: each is qualified.
+        {u"MakeTableQuery", QueryType::MakeTable, {u"MaxOfcol1", u"Table2.col2", u"Table3.col2"}, {}},
+        {u"PassthroughQuery", QueryType::PassThrough, {}, {}},
+        // Table1.* expands; every name is shared by two columns.
+        {u"SelectQuery",
+         QueryType::Select,
+         {u"Table1.col1", u"Table1.col2", u"Table1.col3", u"Table2.col1", u"Table2.col2", u"Table3.col3"},
+         {}},
+        {u"UnionQuery", QueryType::Union, {u"col1", u"col2"}, {}},
+        // Table2 is not an input of the update: its columns are parameters, as written.
+        {u"UpdateQuery", QueryType::Update, {}, {u"User Name", u"[Table2].[col3]", u"[Table2].[col1]"}},
+    };
+    return kExpected;
+}
+
+TEST(JetFixtures, QueriesOfTheQueryTestFiles) {
+    for (const char* f : kQueryTestFiles) {
+        auto db = Open(f);
+        auto queries = db->QueryDefs();
+        const auto& expected = QueryTestExpectations();
+        ASSERT_EQ(queries.size(), expected.size()) << f;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const auto& q = queries[i];
+            const auto& e = expected[i];
+            SCOPED_TRACE(std::string(f) + " " + TextToUtf8(e.Name));
+            EXPECT_EQ(q->Name(), e.Name);
+            EXPECT_EQ(q->Type(), e.Type);
+            EXPECT_EQ(NamesOf(q->Fields()), e.Fields);
+            EXPECT_EQ(NamesOf(q->Parameters()), e.Parameters);
+        }
+    }
+}
+
+TEST(JetFixtures, ManyQueriesOfAnAceFileAllRebuild) {
+    auto db = Open("jackcess/odbcLinkerTestV2007.accdb");
+    auto queries = db->QueryDefs();
+    EXPECT_EQ(queries.size(), 56u);  // 56 saved queries in its catalog, ~sq_ ones among them
+    std::size_t withFields = 0;
+    for (const auto& q : queries) {
+        if (!q->Fields().empty()) ++withFields;
+        (void)q->Parameters();
+    }
+    EXPECT_GT(withFields, 0u);
+    Names names = NamesOf(queries);
+    for (std::size_t i = 1; i < names.size(); ++i) EXPECT_LT(JetNameOrder(names[i - 1], names[i]), 0);
+}
+
+TEST(JetFixtures, EveryFixtureOpensOrFailsClearly) {
+    const char* const files[] = {
+        "jackcess/adox_jet4.mdb", "jackcess/delColTestV2000.mdb", "jackcess/empty.mdb", "jackcess/empty2003.mdb",
+        "jackcess/empty2007.accdb", "jackcess/empty2010.accdb", "jackcess/fixedTextTestV2000.mdb",
+        "jackcess/test2V2000.mdb", "mdb-reader/V1997-test.mdb", "mdb-reader/V2000-empty.mdb",
+        "mdb-reader/V2000-numeric.mdb", "mdb-reader/V2010-test.accdb", "mdbtools-testdata/DateTestDatabase.mdb"};
+    for (const char* f : files) {
+        SCOPED_TRACE(f);
+        auto db = Open(f);
+        ASSERT_TRUE(db);
+        for (auto& t : db->TableDefs()) {
+            (void)t->Properties();
+            for (auto& field : t->Fields()) (void)field->Properties();
+            auto rs = t->OpenRecordset();
+            for (int n = 0; !rs->IsEOF() && n < 50; ++n) {
+                for (auto& field : rs->Fields()) (void)field->Value();
+                rs->MoveNext();
+            }
+        }
+        for (auto& q : db->QueryDefs()) {
+            (void)q->Fields();
+            (void)q->Parameters();
+        }
+        db->Close();
+    }
+}
+
+TEST(JetFixtures, MeetsTheSchemaSourceContract) {
+    JetSchemaEngine engine;
+    for (const char* f : {"jackcess/queryTestV1997.mdb", "jackcess/testV1997.mdb", "jackcess/test2V2000.mdb",
+                          "mdb-reader/V2016-longtext.accdb", "jackcess/testEmoticonsV2010.accdb"}) {
+        SCOPED_TRACE(f);
+        contract::CheckSchemaContract(engine, Fixture(f));
+    }
+}
+
+}  // namespace
+}  // namespace morvane

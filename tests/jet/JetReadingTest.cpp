@@ -1,0 +1,150 @@
+// The reader's own parsers: Jet text, stored properties (LvProp) and the password mark of the
+// header. These run inside the reader on untrusted bytes, so damaged input matters most.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "jet/reader/JetFileSession.h"
+
+namespace morvane::jetreader {
+namespace {
+
+using jetwire::WireBlock;
+
+std::string Bytes(std::initializer_list<int> b) {
+    std::string s;
+    for (int x : b) s.push_back(static_cast<char>(x));
+    return s;
+}
+
+std::string U16(const char16_t* text) {
+    std::string s;
+    for (const char16_t* p = text; *p; ++p) {
+        s.push_back(static_cast<char>(*p & 0xFF));
+        s.push_back(static_cast<char>(*p >> 8));
+    }
+    return s;
+}
+
+std::string Le16(unsigned v) { return Bytes({static_cast<int>(v & 0xFF), static_cast<int>(v >> 8)}); }
+std::string Le32(unsigned v) {
+    return Bytes({static_cast<int>(v & 0xFF), static_cast<int>((v >> 8) & 0xFF), static_cast<int>((v >> 16) & 0xFF),
+                  static_cast<int>(v >> 24)});
+}
+
+TEST(JetReading, Jet4Text) {
+    struct Case {
+        const char* What;
+        std::string Raw;
+        const char* Utf8;
+    } cases[] = {
+        {"plain UCS-2", U16(u"Ab\u00e9"), "Ab\xc3\xa9"},
+        {"compressed single bytes", Bytes({0xFF, 0xFE, 'H', 'i'}), "Hi"},
+        {"compressed with a two-byte run", Bytes({0xFF, 0xFE, 'a', 0, 0x3D, 0xD8, 0x01, 0xDE, 0, 'b'}),
+         "a\xf0\x9f\x98\x81" "b"},
+        {"odd trailing byte dropped", Bytes({'x', 0, 'y'}), "x"},
+        {"lone surrogate replaced", U16(u"\xD800z"), "\xef\xbf\xbdz"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Jet4TextToUtf8(c.Raw), c.Utf8) << c.What;
+    EXPECT_EQ(AnsiTextToUtf8(Bytes({'a', 0x80, 0xE9, 0x81})), "a\xe2\x82\xac\xc3\xa9\xc2\x81");
+}
+
+// A stored-properties blob: a name pool and one block per object or column.
+std::string NamePool(std::initializer_list<const char16_t*> names) {
+    std::string body;
+    for (const char16_t* n : names) {
+        std::string u = U16(n);
+        body += Le16(static_cast<unsigned>(u.size())) + u;
+    }
+    return Le32(static_cast<unsigned>(body.size() + 6)) + Le16(0x80) + body;
+}
+std::string Entry(int type, unsigned nameIndex, const std::string& value) {
+    return Le16(static_cast<unsigned>(8 + value.size())) + Bytes({0, type}) + Le16(nameIndex) +
+           Le16(static_cast<unsigned>(value.size())) + value;
+}
+std::string Block(const char16_t* name, const std::string& entries) {
+    std::string n = U16(name);
+    std::string head = Le32(static_cast<unsigned>(6 + n.size())) + Le16(static_cast<unsigned>(n.size())) + n;
+    return Le32(static_cast<unsigned>(6 + head.size() + entries.size())) + Le16(0) + head + entries;
+}
+
+TEST(JetReading, StoredPropertiesKeepStoredOrderAndTypes) {
+    std::string blob = std::string("MR2\0", 4) + NamePool({u"Description", u"Required", u"ColumnWidth"}) +
+                       Block(u"", Entry(10, 0, U16(u"Lookup of kinds"))) +
+                       Block(u"Kind", Entry(3, 2, Le16(1440)) + Entry(1, 1, Bytes({1})) +
+                                          Entry(12, 0, Bytes({0xFF, 0xFE, 'I', 'd'})));
+    std::vector<WireBlock> blocks;
+    ASSERT_TRUE(ParseLvProp(blob, false, blocks));
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].Name, "");
+    ASSERT_EQ(blocks[0].Properties.size(), 1u);
+    EXPECT_EQ(blocks[0].Properties[0].Name, "Description");
+    EXPECT_EQ(blocks[0].Properties[0].Value.Bytes, "Lookup of kinds");
+    EXPECT_EQ(blocks[1].Name, "Kind");
+    ASSERT_EQ(blocks[1].Properties.size(), 3u);
+    EXPECT_EQ(blocks[1].Properties[0].Name, "ColumnWidth");
+    EXPECT_EQ(blocks[1].Properties[0].Value.Tag, jetwire::kInt);
+    EXPECT_EQ(blocks[1].Properties[0].Value.Int, 1440);
+    EXPECT_EQ(blocks[1].Properties[1].Value.Tag, jetwire::kBool);
+    EXPECT_EQ(blocks[1].Properties[1].Value.Int, 1);
+    EXPECT_EQ(blocks[1].Properties[2].Value.Bytes, "Id");
+}
+
+TEST(JetReading, DamagedStoredPropertiesAreRefusedNotLooped) {
+    const std::string good = std::string("MR2\0", 4) + NamePool({u"Description"}) +
+                             Block(u"", Entry(10, 0, U16(u"x")));
+    struct Case {
+        const char* What;
+        std::string Blob;
+    } cases[] = {
+        {"chunk of length 0 (the loop libmdb falls into)", std::string("MR2\0", 4) + Le32(0) + Le16(0x80)},
+        {"entry of length 0", std::string("MR2\0", 4) + NamePool({u"A"}) +
+                                  Le32(6 + 6 + 8) + Le16(0) + Le32(6) + Le16(0) + Le32(0) + Le32(0)},
+        {"name index past the pool", std::string("MR2\0", 4) + NamePool({u"A"}) + Block(u"", Entry(10, 7, "zz"))},
+        {"chunk longer than the blob", good.substr(0, good.size() - 3)},
+        {"wrong magic", std::string("KKD\0", 4) + good.substr(4)},
+    };
+    for (const auto& c : cases) {
+        std::vector<WireBlock> blocks;
+        EXPECT_FALSE(ParseLvProp(c.Blob, false, blocks)) << c.What;
+    }
+    std::vector<WireBlock> none;
+    EXPECT_TRUE(ParseLvProp("", false, none));
+    EXPECT_TRUE(none.empty());
+}
+
+std::string FirstPage(const std::string& relative) {
+    std::ifstream in(std::string(MORVANE_ACCESS_FIXTURES) + "/" + relative, std::ios::binary);
+    std::string page(4096, '\0');
+    in.read(page.data(), static_cast<std::streamsize>(page.size()));
+    page.resize(static_cast<std::size_t>(in.gcount()));
+    return page;
+}
+
+TEST(JetReading, PasswordMarkInTheHeader) {
+    EXPECT_TRUE(HeaderHasPassword(FirstPage("mdb-reader/V2000-with-password.mdb")));
+    for (const char* f : {"jackcess/queryTestV1997.mdb", "jackcess/queryTestV2000.mdb", "jackcess/queryTestV2003.mdb",
+                          "jackcess/queryTestV2010.accdb", "mdb-reader/V2000-empty.mdb", "jackcess/testV1997.mdb",
+                          "mdbtools-testdata/DateTestDatabase.mdb"})
+        EXPECT_FALSE(HeaderHasPassword(FirstPage(f))) << f;
+    EXPECT_FALSE(HeaderHasPassword(std::string(16, '\0')));
+}
+
+TEST(JetReading, SessionRefusesRequestsBeforeOpenAndGarbage) {
+    JetFileSession session;
+    for (std::string request : {std::string("C"), std::string("T\x03\0\0\0abc", 8), std::string("\x7f"), std::string()}) {
+        std::string answer = session.Handle(request);
+        ASSERT_FALSE(answer.empty());
+        EXPECT_EQ(static_cast<unsigned char>(answer[0]), jetwire::kFailed);
+    }
+    std::string notJet = session.OpenBuffer(std::string(8192, 'x'));
+    ASSERT_FALSE(notJet.empty());
+    EXPECT_EQ(static_cast<unsigned char>(notJet[0]), jetwire::kFailed);
+}
+
+}  // namespace
+}  // namespace morvane::jetreader

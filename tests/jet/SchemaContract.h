@@ -1,0 +1,75 @@
+#pragma once
+// What every schema source owes the generator, checked the same way for any ISchemaEngine:
+// walks are repeatable, definition fields have no value (3219), a recordset's fields match its
+// table's, EOF and MoveNext behave, and Close is harmless.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "generator/SchemaSource.h"
+#include "text/Err.h"
+#include "text/Text.h"
+
+namespace morvane::contract {
+
+inline std::vector<Text> Names(const FieldList& fields) {
+    std::vector<Text> out;
+    for (const auto& f : fields) out.push_back(f->Name());
+    return out;
+}
+
+inline std::vector<Text> PropertyNames(const PropertyList& props) {
+    std::vector<Text> out;
+    for (const auto& p : props) out.push_back(p->Name());
+    return out;
+}
+
+inline void CheckSchemaContract(ISchemaEngine& engine, const Text& path, std::size_t maxRecords = 1000) {
+    auto db = engine.OpenDatabase(path);
+    ASSERT_TRUE(db);
+    auto tables = db->TableDefs();
+    auto again = db->TableDefs();
+    ASSERT_EQ(tables.size(), again.size());
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        auto& t = tables[i];
+        const Text name = t->Name();
+        SCOPED_TRACE(TextToUtf8(name));
+        EXPECT_FALSE(name.empty());
+        EXPECT_EQ(again[i]->Name(), name);  // the same order every walk
+        EXPECT_EQ(PropertyNames(t->Properties()), PropertyNames(again[i]->Properties()));
+        auto fields = t->Fields();
+        EXPECT_EQ(Names(fields), Names(again[i]->Fields()));
+        for (auto& f : fields) {
+            EXPECT_FALSE(f->Name().empty());
+            try {
+                (void)f->Value();
+                ADD_FAILURE() << "Value of a definition field must fail";
+            } catch (const VbError& e) {
+                EXPECT_EQ(e.Record().Number, errc::InvalidOperation);
+            }
+            for (auto& p : f->Properties()) EXPECT_FALSE(p->Name().empty());
+        }
+        auto rs = t->OpenRecordset(kDbOpenTable, kDbConsistent);
+        ASSERT_TRUE(rs);
+        std::size_t n = 0;
+        for (; !rs->IsEOF() && n < maxRecords; rs->MoveNext(), ++n) {
+            auto current = rs->Fields();
+            EXPECT_EQ(Names(current), Names(fields));
+            for (auto& f : current) (void)f->Value();  // Null or a value, never a failure
+        }
+        if (n < maxRecords) {
+            EXPECT_THROW(rs->MoveNext(), VbError);  // past the end
+        }
+    }
+    for (auto& q : db->QueryDefs()) {
+        SCOPED_TRACE(TextToUtf8(q->Name()));
+        EXPECT_FALSE(q->Name().empty());
+        for (auto& f : q->Fields()) EXPECT_FALSE(f->Name().empty());
+        for (auto& p : q->Parameters()) EXPECT_FALSE(p->Name().empty());
+    }
+    db->Close();
+}
+
+}  // namespace morvane::contract
