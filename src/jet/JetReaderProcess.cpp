@@ -103,7 +103,10 @@ bool JetReaderProcess::Start() {
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    // A process group of its own: a Ctrl-C at the terminal goes to the program, which decides
+    // how the run ends; the reader ends when its pipes close.
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
     std::string path = mPath;
     char* argv[] = {path.data(), nullptr};
     pid_t pid = -1;

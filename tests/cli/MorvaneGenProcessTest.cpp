@@ -308,10 +308,12 @@ TEST(MorvaneGenProcess, CtrlCDuringALongRunStopsItWithStatus130) {
     while ((!Exists(tbl) || std::filesystem::file_size(tbl) < 20000) && std::chrono::steady_clock::now() < deadline) {
         ::usleep(2000);
     }
-    child.SignalGroup(SIGINT);  // as Ctrl-C on a terminal: the program and its reader get it
+    child.SignalGroup(SIGINT);  // as Ctrl-C on a terminal, sent to the terminal's process group
     const int status = child.Wait();
     ASSERT_NE(status, 0) << "the run ended before Ctrl-C came: make the database larger";
     EXPECT_EQ(status, 130) << child.Err();
+    // The reader is out of the terminal's reach: the cancel ends the run, not a dead reader.
+    EXPECT_EQ(child.Err().find("ERROR"), std::string::npos) << child.Err();
     EXPECT_NE(child.Err().find("morvane-gen: cancelled; the modules in '" + dir.Path() + "' are incomplete"),
               std::string::npos)
         << child.Err();

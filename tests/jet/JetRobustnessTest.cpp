@@ -206,7 +206,9 @@ TEST(JetRobustness, ReaderStartsUnderItsLimits) {
     const std::string d = TextToUtf8(o.Record.Description);
     const std::uint64_t limit = JetEngineOptions{}.AddressSpaceBytes;
     const std::string as = limit ? std::to_string(limit) : std::to_string(RLIM_INFINITY);
-    if (limit) EXPECT_EQ(limit, 2ull << 30);
+    if (limit) {
+        EXPECT_EQ(limit, 2ull << 30);
+    }
     EXPECT_NE(d.find("as=" + as + " "), std::string::npos) << d;
     EXPECT_NE(d.find("core=0"), std::string::npos) << d;
     EXPECT_NE(d.find("mdbpath=[]"), std::string::npos) << d;

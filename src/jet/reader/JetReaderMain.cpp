@@ -2,6 +2,8 @@
 // per request and per answer (see JetProtocol.h). Started by JetSchemaEngine only; it reads
 // one file and keeps no state beyond the open file.
 
+#include <sys/prctl.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -39,6 +41,11 @@ bool WriteAll(int fd, const char* buf, std::size_t n) {
 }  // namespace
 
 int main() {
+    // The reader lives in its own process group; should the program die while libmdb is stuck,
+    // the reader goes with it.
+    const pid_t parent = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) return 0;
     std::signal(SIGPIPE, SIG_IGN);
     morvane::jetreader::JetFileSession session;
     std::string payload;
