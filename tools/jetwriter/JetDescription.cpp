@@ -1,5 +1,7 @@
 #include "JetDescription.h"
 
+#include "text/Text.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -12,68 +14,9 @@ namespace morvane::jetwriter {
 
 using json = nlohmann::ordered_json;
 
-std::u16string Utf8ToUtf16(const std::string& vText)
-{
-    std::u16string out;
-    out.reserve(vText.size());
-    for (std::size_t i = 0; i < vText.size();) {
-        const auto c = static_cast<unsigned char>(vText[i]);
-        char32_t cp = 0xFFFD;
-        std::size_t len = 1;
-        if (c < 0x80) {
-            cp = c;
-        } else if ((c >> 5) == 0x6 && i + 1 < vText.size()) {
-            cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(vText[i + 1]) & 0x3Fu);
-            len = 2;
-        } else if ((c >> 4) == 0xE && i + 2 < vText.size()) {
-            cp = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(vText[i + 1]) & 0x3Fu) << 6)
-                | (static_cast<unsigned char>(vText[i + 2]) & 0x3Fu);
-            len = 3;
-        } else if ((c >> 3) == 0x1E && i + 3 < vText.size()) {
-            cp = ((c & 0x07u) << 18) | ((static_cast<unsigned char>(vText[i + 1]) & 0x3Fu) << 12)
-                | ((static_cast<unsigned char>(vText[i + 2]) & 0x3Fu) << 6)
-                | (static_cast<unsigned char>(vText[i + 3]) & 0x3Fu);
-            len = 4;
-        }
-        i += len;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-    }
-    return out;
-}
+std::u16string Utf8ToUtf16(const std::string& vText) { return Utf8ToText(vText); }
 
-std::string Utf16ToUtf8(const std::u16string& vText)
-{
-    std::string out;
-    for (std::size_t i = 0; i < vText.size(); ++i) {
-        char32_t cp = vText[i];
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < vText.size() && vText[i + 1] >= 0xDC00 && vText[i + 1] < 0xE000) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (vText[i + 1] - 0xDC00);
-            ++i;
-        }
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-    return out;
-}
+std::string Utf16ToUtf8(const std::u16string& vText) { return TextToUtf8(vText); }
 
 namespace {
 
