@@ -1,0 +1,162 @@
+// morvane-bench-window FILE [REPS [CANCELS]]: the window against the command line, offscreen.
+//
+// (1) A whole run through the window with its list filled, against morvane-gen on the same
+//     file as a process, in turns; the medians and their ratio (target <= 1.5).
+// (2) Cancel clicked at random moments of runs: the time from the click to the return of the
+//     Run click, its median and 95th percentile (target <= 100 ms).
+#include <sys/wait.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "jet/JetSchemaEngine.h"
+#include "ui/CDirList.h"
+#include "ui/frmMorvane.h"
+#include "ui/modMain.h"
+
+extern char** environ;
+
+using namespace morvane;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+double Percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    const auto index = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(index, v.size() - 1)];
+}
+
+std::string MakeTempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "morvane-bench-window-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+// morvane-gen -q FILE DIR as a process; its wall time.
+double CommandLineRun(const std::string& program, const std::string& file) {
+    const std::string dir = MakeTempDir();
+    std::vector<std::string> argv = {program, "-q", file, dir};
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    const auto t0 = Clock::now();
+    pid_t pid = -1;
+    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) throw std::runtime_error("cannot start " + program);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const auto t1 = Clock::now();
+    std::filesystem::remove_all(dir);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("morvane-gen failed");
+    return Seconds(t0, t1);
+}
+
+struct WindowRun {
+    double Seconds = 0;
+    qsizetype Lines = 0;
+};
+
+// What choosing the file with Open and the directory in the list leaves behind.
+void Choose(frmMorvane& window, const std::string& file, const std::string& dir) {
+    window.Dir->SetPath(QString::fromStdString(dir));
+    gDbPath = Utf8ToText(file);
+    window.txtDb->setText(QString::fromStdString(file));
+    window.cmdRun->setEnabled(true);
+}
+
+WindowRun RunInWindow(frmMorvane& window, const std::string& file) {
+    const std::string dir = MakeTempDir();
+    Choose(window, file, dir);
+    const auto t0 = Clock::now();
+    window.cmdRun->click();
+    const auto t1 = Clock::now();
+    WindowRun run{Seconds(t0, t1), window.InfoLines().size()};
+    std::filesystem::remove_all(dir);
+    return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: morvane-bench-window FILE [REPS [CANCELS]]\n");
+        return 2;
+    }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    const std::string file = argv[1];
+    const int reps = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const int cancels = argc > 3 ? std::max(1, std::atoi(argv[3])) : 20;
+    const std::string cli = (std::filesystem::path(argv[0]).parent_path() / "morvane-gen").string();
+
+    MorvaneWindowServices services;
+    services.Engine = std::make_shared<JetSchemaEngine>();
+    frmMorvane window(services);
+    window.show();
+    QApplication::processEvents();
+
+    try {
+        std::vector<double> windowTimes, cliTimes;
+        qsizetype lines = 0;
+        for (int i = 0; i < reps; ++i) {
+            const auto w = RunInWindow(window, file);
+            windowTimes.push_back(w.Seconds);
+            lines = w.Lines;
+            cliTimes.push_back(CommandLineRun(cli, file));
+            std::printf("  turn %d: window %.3f s (%lld list lines), command line %.3f s\n", i + 1, w.Seconds,
+                        static_cast<long long>(w.Lines), cliTimes.back());
+            std::fflush(stdout);
+        }
+        const double wm = Percentile(windowTimes, 0.5), cm = Percentile(cliTimes, 0.5);
+        std::printf("window run with the list filled (%lld lines) %.3f s, command line %.3f s: ratio %.2f  (target <= 1.5: %s)\n",
+                    static_cast<long long>(lines), wm, cm, wm / cm, wm / cm <= 1.5 ? "met" : "MISSED");
+
+        // Cancel at random moments within the first run's length.
+        std::mt19937 random(8);
+        // Within the table walk and the query walk alike, at most 10 s in, to keep the run short.
+    std::uniform_real_distribution<double> moment(0.05, std::clamp(wm * 0.9, 0.1, 10.0));
+        std::vector<double> latencies;
+        for (int i = 0; i < cancels; ++i) {
+            Clock::time_point clicked{};
+            const int delayMs = static_cast<int>(moment(random) * 1000);
+            QTimer::singleShot(delayMs, &window, [&] {
+                clicked = Clock::now();
+                window.cmdCancel->click();
+            });
+            const std::string dir = MakeTempDir();
+            Choose(window, file, dir);
+            window.cmdRun->click();
+            const auto returned = Clock::now();
+            std::filesystem::remove_all(dir);
+            if (clicked == Clock::time_point{}) continue;  // the run ended before the click
+            latencies.push_back(Seconds(clicked, returned) * 1000);
+        }
+        if (latencies.empty()) {
+            std::printf("cancel: no click fell inside a run\n");
+            return 1;
+        }
+        const double p95 = Percentile(latencies, 0.95);
+        std::printf("cancel click to the return of Run over %zu runs: median %.1f ms, p95 %.1f ms, max %.1f ms  (target p95 <= 100: %s)\n",
+                    latencies.size(), Percentile(latencies, 0.5), p95, *std::max_element(latencies.begin(), latencies.end()),
+                    p95 <= 100 ? "met" : "MISSED");
+        return (wm / cm <= 1.5 && p95 <= 100) ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "morvane-bench-window: %s\n", e.what());
+        return 1;
+    }
+}
