@@ -120,30 +120,52 @@ bool CDbMorvane::IsCancelled() {
 
 std::unique_ptr<ITextStream> CDbMorvane::OpenOutputFile(const Text& path) {
     IFileSystem& files = *mServices.Files;
-    if (files.FileExists(path)) {
-        DbgTrace(u"CDbMorvane.Run", u"Delete file " + path);
-        if (mRaiseInfo) {
-            RaiseReport(u"Delete file " + path);
-        }
-        std::int32_t n = 0;
-        while (true) {
-            while (files.FileExists(path + u"bak" + NumberText(n))) {
-                if (n == std::numeric_limits<std::int32_t>::max()) Raise(errc::Overflow, u"CDbMorvane.OpenOutputFile");
-                ++n;
+    // Another run writing into the same directory can move the same file, take the same backup
+    // name or create the new module between two of these calls. No step ever replaces or shares
+    // a file: a backup name that was taken gives the next number, a module created by the other
+    // run is moved aside in its turn, so every earlier module survives as some backup.
+    constexpr int kRounds = 64;
+    for (int round = 1;; ++round) {
+        if (files.FileExists(path)) {
+            DbgTrace(u"CDbMorvane.Run", u"Delete file " + path);
+            if (mRaiseInfo) {
+                RaiseReport(u"Delete file " + path);
             }
-            try {
-                files.MoveFile(path, path + u"bak" + NumberText(n));
-                break;
-            } catch (const VbError& e) {
-                // Another run took this backup name after the search: take the next free one.
-                if (e.Record().Number != errc::FileAlreadyExists || n == std::numeric_limits<std::int32_t>::max()) {
-                    throw;
-                }
-                ++n;
+            MoveToFreeBackup(path);
+        }
+        try {
+            return files.OpenTextFile(path, kForAppendingNewFile, true, 0);
+        } catch (const VbError& e) {
+            if (e.Record().Number != errc::FileAlreadyExists || round == kRounds) {
+                throw;
             }
         }
     }
-    return files.OpenTextFile(path, 8, true, 0);
+}
+
+void CDbMorvane::MoveToFreeBackup(const Text& path) {
+    IFileSystem& files = *mServices.Files;
+    std::int32_t n = 0;
+    while (true) {
+        while (files.FileExists(path + u"bak" + NumberText(n))) {
+            if (n == std::numeric_limits<std::int32_t>::max()) Raise(errc::Overflow, u"CDbMorvane.OpenOutputFile");
+            ++n;
+        }
+        try {
+            files.MoveFile(path, path + u"bak" + NumberText(n));
+            return;
+        } catch (const VbError& e) {
+            const std::int32_t number = e.Record().Number;
+            if (number == errc::FileNotFound && !files.FileExists(path)) {
+                return;  // another run moved it first: the path is free
+            }
+            // Another run took this backup name after the search: take the next free one.
+            if (number != errc::FileAlreadyExists || n == std::numeric_limits<std::int32_t>::max()) {
+                throw;
+            }
+            ++n;
+        }
+    }
 }
 
 void CDbMorvane::Run() {

@@ -65,6 +65,7 @@ private:
     void checkPrefixDict(Dictionary& dictionary);
     std::unique_ptr<ITextStream> OpenOutputFile(const Text& path);
     bool IsCancelled();
+    void MoveToFreeBackup(const Text& path);
     void RaiseReport(const Text& vInfo);
     void YieldToPending();
     void ReportProgress();

@@ -104,10 +104,11 @@ public:
         switch (ioMode) {
             case 1: flags |= O_RDONLY; break;
             case 2: flags |= O_WRONLY | O_TRUNC; break;
-            case 8: flags |= O_WRONLY | O_APPEND; break;
+            case kForAppending: flags |= O_WRONLY | O_APPEND; break;
+            case kForAppendingNewFile: flags |= O_WRONLY | O_APPEND | O_EXCL; break;
             default: Raise(errc::InvalidCall, u"FileSystem.OpenTextFile");
         }
-        if (create && ioMode != 1) flags |= O_CREAT;
+        if ((create && ioMode != 1) || ioMode == kForAppendingNewFile) flags |= O_CREAT;
         int fd;
         do {
             fd = ::open(native.c_str(), flags, 0666);

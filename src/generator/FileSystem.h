@@ -8,6 +8,9 @@
 
 namespace morvane {
 
+inline constexpr int kForAppending = 8;
+inline constexpr int kForAppendingNewFile = 8 | 0x100;
+
 class ITextStream {
 public:
     virtual ~ITextStream() = default;
@@ -25,6 +28,8 @@ public:
     // Renames source to destination; never replaces an existing destination (error 58).
     virtual void MoveFile(const Text& source, const Text& destination) = 0;
     // ioMode 8 = for appending; create: make the file when it is missing; format 0 = ANSI.
+    // ioMode kForAppendingNewFile: for appending to a file this call creates; a file that is
+    // there already fails with error 58, so two writers never share one file.
     [[nodiscard]] virtual std::unique_ptr<ITextStream> OpenTextFile(const Text& path, int ioMode = 8,
                                                                     bool create = true, int format = 0) = 0;
 };

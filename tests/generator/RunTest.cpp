@@ -1,4 +1,5 @@
 // The run: opening, backups, the locked-file dialog, failures, cancellation, events, release.
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "GeneratorHarness.h"
@@ -195,6 +196,39 @@ TEST(Run, BackupNameTakenAfterTheSearchTakesTheNextNumber) {
     h.Run();
     EXPECT_EQ(h.dir.ReadFile("modDbTblDefs.basbak0"), "other run's backup");
     EXPECT_EQ(h.dir.ReadFile("modDbTblDefs.basbak1"), "previous module");
+    EXPECT_EQ(h.generator->LastRunError(), 0);
+}
+
+TEST(Run, ModuleCreatedByAnotherRunIsMovedAsideNotShared) {
+    Harness h;
+    h.dir.WriteFile("modDbTblDefs.bas", "previous module");
+    bool raced = false;
+    h.files->BeforeOpen = [&](const Text& path) {
+        if (!raced && path == h.TblPath()) {
+            raced = true;  // another run creates the new module between the move and the open
+            h.dir.WriteFile("modDbTblDefs.bas", "other run's module");
+        }
+    };
+    h.Run();
+    EXPECT_EQ(h.dir.ReadFile("modDbTblDefs.basbak0"), "previous module");
+    EXPECT_EQ(h.dir.ReadFile("modDbTblDefs.basbak1"), "other run's module");
+    EXPECT_EQ(h.Tbl().rfind("Attribute VB_Name = \"modDbTblDefs\"", 0), 0u) << "a module of its own";
+    EXPECT_EQ(h.generator->LastRunError(), 0);
+}
+
+TEST(Run, ModuleMovedByAnotherRunFirstLeavesThePathFree) {
+    Harness h;
+    h.dir.WriteFile("modDbTblDefs.bas", "previous module");
+    h.files->BeforeMove = [&](const Text& source, const Text&) {
+        if (source == h.TblPath() && h.dir.Exists("modDbTblDefs.bas")) {
+            // the other run's move
+            std::filesystem::rename(h.dir.NativePath("modDbTblDefs.bas"), h.dir.NativePath("modDbTblDefs.basbak7"));
+        }
+    };
+    h.Run();
+    EXPECT_EQ(h.dir.ReadFile("modDbTblDefs.basbak7"), "previous module");
+    EXPECT_FALSE(h.dir.Exists("modDbTblDefs.basbak0"));
+    EXPECT_EQ(h.Tbl().rfind("Attribute VB_Name = \"modDbTblDefs\"", 0), 0u);
     EXPECT_EQ(h.generator->LastRunError(), 0);
 }
 

@@ -29,6 +29,7 @@ private:
 
 std::unique_ptr<ITextStream> FaultyFileSystem::OpenTextFile(const Text& path, int ioMode, bool create, int format) {
     Calls.push_back(u"open " + path);
+    if (BeforeOpen) BeforeOpen(path);
     HitFor(Open, path);
     return std::make_unique<FaultyStream>(*this, mInner->OpenTextFile(path, ioMode, create, format), path);
 }

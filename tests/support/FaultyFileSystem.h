@@ -28,6 +28,8 @@ public:
 
     // Runs before every MoveFile is passed on (for example to take the destination name first).
     std::function<void(const Text& source, const Text& destination)> BeforeMove;
+    // Runs before every OpenTextFile is passed on (for example to create the file first).
+    std::function<void(const Text& path)> BeforeOpen;
 
     // Every call, as "exists <path>", "move <src> -> <dst>", "open <path>", "write <path>",
     // "close <path>".
