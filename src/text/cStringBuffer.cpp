@@ -9,18 +9,57 @@ namespace morvane {
 
 cStringBuffer::cStringBuffer() { Reset(); }
 
+cStringBuffer::cStringBuffer(const cStringBuffer& other)
+    : mBuffer(std::make_unique_for_overwrite<char16_t[]>(static_cast<std::size_t>(other.mCapacity))),
+      mLength(other.mLength),
+      mCapacity(other.mCapacity) {
+    std::char_traits<char16_t>::copy(mBuffer.get(), other.mBuffer.get(), static_cast<std::size_t>(mLength));
+}
+
+cStringBuffer& cStringBuffer::operator=(const cStringBuffer& other) {
+    if (this != &other) {
+        cStringBuffer copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+cStringBuffer::cStringBuffer(cStringBuffer&& other) noexcept
+    : mBuffer(std::move(other.mBuffer)), mLength(other.mLength), mCapacity(other.mCapacity) {
+    other.Reset();
+}
+
+cStringBuffer& cStringBuffer::operator=(cStringBuffer&& other) noexcept {
+    if (this != &other) {
+        mBuffer = std::move(other.mBuffer);
+        mLength = other.mLength;
+        mCapacity = other.mCapacity;
+        other.Reset();
+    }
+    return *this;
+}
+
 void cStringBuffer::Reset() {
-    mBuffer.assign(32, u' ');
+    mBuffer = std::make_unique_for_overwrite<char16_t[]>(32);
+    std::fill_n(mBuffer.get(), 32, u' ');
     mCapacity = 32;
     mLength = 0;
 }
 
 void cStringBuffer::Grow() {
-    mBuffer.append(mBuffer.size(), u' ');
-    mCapacity = static_cast<std::int32_t>(mBuffer.size());
+    const auto capacity = static_cast<std::size_t>(mCapacity) * 2;
+    auto grown = std::make_unique_for_overwrite<char16_t[]>(capacity);
+    std::char_traits<char16_t>::copy(grown.get(), mBuffer.get(), static_cast<std::size_t>(mLength));
+    mBuffer = std::move(grown);
+    mCapacity = static_cast<std::int32_t>(capacity);
 }
 
-void cStringBuffer::Append(TextView str) {
+TextView cStringBuffer::Storage() const noexcept {
+    std::fill(mBuffer.get() + mLength, mBuffer.get() + mCapacity, u' ');
+    return TextView(mBuffer.get(), static_cast<std::size_t>(mCapacity));
+}
+
+void cStringBuffer::AppendGrowing(TextView str) {
     constexpr auto kMax = static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max());
     const std::int64_t needed = static_cast<std::int64_t>(mLength) + static_cast<std::int64_t>(str.size());
     if (needed > kMax) {
@@ -40,18 +79,11 @@ void cStringBuffer::Append(TextView str) {
         }
         while (mCapacity < needed) Grow();
     }
-    std::copy(str.begin(), str.end(), mBuffer.begin() + mLength);
+    std::char_traits<char16_t>::copy(mBuffer.get() + mLength, str.data(), str.size());
     mLength = static_cast<std::int32_t>(needed);
 }
 
-void cStringBuffer::AppendLine(TextView str) {
-    if (!str.empty()) {
-        Append(str);
-    }
-    Append(u"\r\n");
-}
-
-Text cStringBuffer::Result() const { return Text(mBuffer.data(), static_cast<std::size_t>(mLength)); }
+Text cStringBuffer::Result() const { return Text(View()); }
 
 void cStringBuffer::SetResult(TextView rhs) {
     Reset();

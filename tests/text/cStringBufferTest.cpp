@@ -47,6 +47,24 @@ TEST(cStringBuffer, ManySmallPiecesKeepTheTextAndTheInvariants) {
     EXPECT_EQ(b.View(), TextView(expected));
 }
 
+TEST(cStringBuffer, CopiesAndMovesKeepTextCapacityAndInvariants) {
+    cStringBuffer grown;
+    grown.Append(Text(100, u'x'));
+    cStringBuffer copy(grown);
+    ExpectInvariants(copy);
+    EXPECT_EQ(copy.Result(), grown.Result());
+    EXPECT_EQ(copy.Capacity(), 128);
+    copy.Append(u"y");
+    EXPECT_EQ(grown.Length(), 100) << "a copy has storage of its own";
+    cStringBuffer moved(std::move(copy));
+    ExpectInvariants(moved);
+    EXPECT_EQ(moved.Result(), Text(100, u'x') + u"y");
+    ExpectInvariants(copy);  // NOLINT(bugprone-use-after-move): a moved-from buffer is empty
+    EXPECT_EQ(copy.Length(), 0);
+    copy = moved;
+    EXPECT_EQ(copy.Result(), moved.Result());
+}
+
 TEST(cStringBuffer, AppendLineAndTrailingSpaces) {
     cStringBuffer b;
     EXPECT_EQ(b.Length(), 0);
