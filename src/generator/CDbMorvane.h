@@ -19,6 +19,7 @@
 namespace morvane {
 
 class cStringBuffer;
+class TypeMarkerMemo;
 
 // What a generator is built with. Only the engine is required; the rest has working defaults
 // (the real file system, the system clock, no prompt = Abort, no yield).
@@ -94,6 +95,8 @@ private:
     bool IsTypeTable(ITableDef& table);
     cStringBuffer writeTypeEnum(ITableDef& table);
     void ReadTypeRecord(IRecordset& records, Text& id, Text& name);
+    // The same, keeping what the marker tests learn for the following records of the walk.
+    void ReadTypeRecord(IRecordset& records, Text& id, Text& name, TypeMarkerMemo& memo);
 
     // Query definitions
     void writeQueryDefs(ITextStream& stream, IDatabase& database);

@@ -2,11 +2,25 @@
 #include "generator/CDbMorvane.h"
 #include "generator/GeneratorTrace.h"
 #include "generator/SchemaRules.h"
+#include "generator/TypeMarkerMemo.h"
 #include "generator/VbCode.h"
 #include "text/Err.h"
 #include "text/cStringBuffer.h"
 
 namespace morvane {
+
+namespace {
+
+// LCase(text) == lower, without making the lower-cased copy.
+bool LowerEquals(TextView text, TextView lower) {
+    if (text.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (LowerUnit(text[i]) != lower[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 bool CDbMorvane::IsTypeTable(ITableDef& table) { return ExamineTypeTable(table, true).is; }
 
@@ -29,6 +43,7 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
     });
 
     NameRegistry members;
+    TypeMarkerMemo markers;
     // The loop ends at the end of the records and also at the first failing end test or move.
     while (true) {
         bool atEnd = true;
@@ -37,7 +52,7 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
         }
         Text id = u"0";
         Text name;
-        Step([&] { ReadTypeRecord(*records, id, name); });
+        Step([&] { ReadTypeRecord(*records, id, name, markers); });
         if (!name.empty()) {
             if (!WholeNumber32(id)) {
                 TraceWarning(u"CDbMorvane.writeTypeEnum",
@@ -64,6 +79,11 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
 }
 
 void CDbMorvane::ReadTypeRecord(IRecordset& records, Text& id, Text& name) {
+    TypeMarkerMemo memo;
+    ReadTypeRecord(records, id, name, memo);
+}
+
+void CDbMorvane::ReadTypeRecord(IRecordset& records, Text& id, Text& name, TypeMarkerMemo& memo) {
     std::vector<Text> parts;
     id = u"0";
     name.clear();
@@ -80,21 +100,22 @@ void CDbMorvane::ReadTypeRecord(IRecordset& records, Text& id, Text& name) {
     };
 
     const FieldList fields = records.Fields();
-    for (const auto& field : fields) {
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        const auto& field = fields[f];
         // An unreadable name matches neither fixed name.
-        Text lowerName;
+        Text fieldName;
         bool named = true;
         if (tolerant) {
-            named = Step([&] { lowerName = LCase(field->Name()); });
+            named = Step([&] { fieldName = field->Name(); });
         } else {
-            lowerName = LCase(field->Name());
+            fieldName = field->Name();
         }
-        if (named && lowerName == u"strtype") {
+        if (named && LowerEquals(fieldName, u"strtype")) {
             attempt([&] {
                 const Variant value = field->Value();
                 if (!value.IsNull()) name = value.ToText();
             });
-        } else if (named && lowerName == u"lngid") {
+        } else if (named && LowerEquals(fieldName, u"lngid")) {
             // A Null id leaves the id as it was.
             attempt([&] {
                 const Variant value = field->Value();
@@ -102,20 +123,19 @@ void CDbMorvane::ReadTypeRecord(IRecordset& records, Text& id, Text& name) {
             });
         } else {
             tolerant = true;
+            // Every marked property counts, the walk never stops early.
             Step([&] {
-                for (const auto& property : field->Properties()) {
+                const PropertyList properties = field->Properties();
+                for (std::size_t p = 0; p < properties.size(); ++p) {
+                    const TypeMarker marker = memo.Find(f, p, properties[p]);
+                    if (marker == TypeMarker::None) continue;
                     Step([&] {
-                        const Variant marker = property->Value();
-                        if (marker.IsNull()) return;
-                        const Text raw = marker.ToText();
-                        if (raw.find(u"TYPE") == Text::npos) return;
-                        const Text lower = LCase(raw);
-                        if (Contains(lower, u"typeid")) {
-                            const Variant value = field->Value();
-                            if (!value.IsNull()) id = value.ToText();
-                        } else if (Contains(lower, u"typename")) {
-                            const Variant value = field->Value();
-                            if (!value.IsNull()) parts.push_back(value.ToText());
+                        const Variant value = field->Value();
+                        if (value.IsNull()) return;
+                        if (marker == TypeMarker::Id) {
+                            id = value.ToText();
+                        } else {
+                            parts.push_back(value.ToText());
                         }
                     });
                 }

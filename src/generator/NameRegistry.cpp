@@ -27,12 +27,14 @@ std::vector<Text> Dictionary::Keys() const { return mKeys; }
 
 Text NameRegistry::MakeUnique(const Text& name) {
     Text candidate = Left(name, kMaxNameLength);
-    for (std::int64_t n = 2; mFolded.count(CaseFold(candidate)) != 0; ++n) {
+    Text folded = CaseFold(candidate);
+    for (std::int64_t n = 2; mFolded.count(folded) != 0; ++n) {
         const Text suffix = u"_" + NumberText(n);
         candidate = Left(name, kMaxNameLength - suffix.size()) + suffix;
+        folded = CaseFold(candidate);
     }
-    mFolded.insert(CaseFold(candidate));
-    mOrder.push_back(CaseFold(candidate));
+    mOrder.push_back(folded);
+    mFolded.insert(std::move(folded));
     return candidate;
 }
 

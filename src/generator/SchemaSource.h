@@ -21,6 +21,10 @@ public:
     [[nodiscard]] virtual Text Name() = 0;
     // May be Null; reading may fail (the caller goes on).
     [[nodiscard]] virtual Variant Value() = 0;
+    // True when Name and Value give the same result (the same text and value, or the same
+    // failure) every time they are read while this object lives. A caller may then keep what
+    // it learnt from this object instead of reading it again. The safe answer is false.
+    [[nodiscard]] virtual bool IsInvariant() const { return false; }
 };
 using PropertyList = std::vector<std::shared_ptr<IProperty>>;
 

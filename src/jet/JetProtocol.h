@@ -109,13 +109,17 @@ class Writer {
 public:
     Writer& U8(std::uint8_t v) { mBuf.push_back(static_cast<char>(v)); return *this; }
     Writer& U32(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) mBuf.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        const char bytes[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+                               static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 24) & 0xFF)};
+        mBuf.append(bytes, 4);
         return *this;
     }
     Writer& I32(std::int32_t v) { return U32(static_cast<std::uint32_t>(v)); }
     Writer& I64(std::int64_t v) {
         auto u = static_cast<std::uint64_t>(v);
-        for (int i = 0; i < 8; ++i) mBuf.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
+        char bytes[8];
+        for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>((u >> (8 * i)) & 0xFF);
+        mBuf.append(bytes, 8);
         return *this;
     }
     Writer& F64(double v) {
@@ -148,6 +152,8 @@ public:
         return *this;
     }
     [[nodiscard]] std::size_t Size() const noexcept { return mBuf.size(); }
+    // The payload as built so far, without the length prefix.
+    [[nodiscard]] const std::string& Payload() const noexcept { return mBuf; }
     // The frame: length prefix and payload.
     [[nodiscard]] std::string Frame() const {
         Writer len;
@@ -167,6 +173,8 @@ public:
     [[nodiscard]] bool Failed() const noexcept { return mFailed; }
     [[nodiscard]] bool AtEnd() const noexcept { return mPos == mData.size(); }
     [[nodiscard]] std::size_t Remaining() const noexcept { return mData.size() - mPos; }
+    // Marks the payload as damaged (a value the caller cannot make sense of).
+    void Invalidate() noexcept { mFailed = true; }
 
     std::uint8_t U8() {
         if (!Need(1)) return 0;
@@ -199,6 +207,14 @@ public:
         std::uint32_t n = U32();
         if (!Need(n)) return {};
         std::string s(mData.substr(mPos, n));
+        mPos += n;
+        return s;
+    }
+    // The same without a copy; the view lives as long as the payload.
+    std::string_view StrView() {
+        std::uint32_t n = U32();
+        if (!Need(n)) return {};
+        std::string_view s = mData.substr(mPos, n);
         mPos += n;
         return s;
     }

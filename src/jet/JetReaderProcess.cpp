@@ -137,6 +137,9 @@ bool JetReaderProcess::Start() {
         return Fail(JetReaderFault::StartFailed);
     }
     ::fcntl(mErrFromChild, F_SETFL, ::fcntl(mErrFromChild, F_GETFL) | O_NONBLOCK);
+    // Room for a whole batch of records, so that the reader can write the batch asked for
+    // ahead while this side is still busy with the last one (the system may give less).
+    ::fcntl(mFromChild, F_SETPIPE_SZ, 1 << 20);
     return true;
 }
 
@@ -176,100 +179,129 @@ void JetReaderProcess::Reap(bool kill) {
     CloseFd(mErrFromChild);
 }
 
+bool JetReaderProcess::Lost(JetReaderFault f) {
+    // Let what the reader said on its way out arrive, then judge.
+    if (f == JetReaderFault::Died) {
+        // Its output is closed; give it a moment to end, then end it (a reader that closed
+        // its output and went on spinning must not stall us).
+        int status = 0;
+        bool ended = false;
+        for (int i = 0; i < 200 && !ended; ++i) {
+            pid_t got = ::waitpid(mPid, &status, WNOHANG);
+            if (got == mPid || (got < 0 && errno != EINTR)) {
+                ended = true;
+                break;
+            }
+            DrainStderr();
+            struct timespec ms = {0, 5'000'000};
+            nanosleep(&ms, nullptr);
+        }
+        if (!ended) {
+            ::kill(mPid, SIGKILL);
+            pid_t got;
+            do {
+                got = ::waitpid(mPid, &status, 0);
+            } while (got < 0 && errno == EINTR);
+        }
+        mPid = -1;
+        DrainStderr();
+        if (LooksLikeMemoryLimit(mStderr)) f = JetReaderFault::MemoryLimit;
+        CloseFd(mToChild);
+        CloseFd(mFromChild);
+        CloseFd(mErrFromChild);
+    } else {
+        Reap(true);
+    }
+    mUnanswered = 0;
+    return Fail(f);
+}
+
 bool JetReaderProcess::Exchange(std::string_view request, std::string& answer) {
-    answer.clear();
+    return Send(request) && Receive(answer);
+}
+
+bool JetReaderProcess::Send(std::string_view request) {
     if (mPid <= 0) return Fail(mFault == JetReaderFault::None ? JetReaderFault::Died : mFault);
     jetwire::Writer len;
     len.U32(static_cast<std::uint32_t>(request.size()));
     std::string out = len.Frame().substr(4);
     out.append(request);
     std::size_t sent = 0;
-    std::string header;
-    std::size_t want = 4;
-    bool haveLength = false;
     auto deadline = Clock::now() + std::chrono::seconds(mLimits.WatchdogSeconds);
-
-    auto fault = [&](JetReaderFault f) {
-        // Let what the reader said on its way out arrive, then judge.
-        if (f == JetReaderFault::Died) {
-            // Its output is closed; give it a moment to end, then end it (a reader that closed
-            // its output and went on spinning must not stall us).
-            int status = 0;
-            bool ended = false;
-            for (int i = 0; i < 200 && !ended; ++i) {
-                pid_t got = ::waitpid(mPid, &status, WNOHANG);
-                if (got == mPid || (got < 0 && errno != EINTR)) {
-                    ended = true;
-                    break;
-                }
-                DrainStderr();
-                struct timespec ms = {0, 5'000'000};
-                nanosleep(&ms, nullptr);
-            }
-            if (!ended) {
-                ::kill(mPid, SIGKILL);
-                pid_t got;
-                do {
-                    got = ::waitpid(mPid, &status, 0);
-                } while (got < 0 && errno == EINTR);
-            }
-            mPid = -1;
-            DrainStderr();
-            if (LooksLikeMemoryLimit(mStderr)) f = JetReaderFault::MemoryLimit;
-            CloseFd(mToChild);
-            CloseFd(mFromChild);
-            CloseFd(mErrFromChild);
-        } else {
-            Reap(true);
-        }
-        return Fail(f);
-    };
-
-    while (true) {
-        pollfd fds[3];
-        int n = 0;
-        int iOut = -1, iIn = -1, iErr = -1;
-        if (sent < out.size()) { fds[n] = {mToChild, POLLOUT, 0}; iOut = n++; }
-        fds[n] = {mFromChild, POLLIN, 0}; iIn = n++;
-        if (mErrFromChild >= 0) { fds[n] = {mErrFromChild, POLLIN, 0}; iErr = n++; }
+    // Requests are small and the reader reads each one before it answers, so the pipe has
+    // room for them even while an answer waits to be read.
+    while (sent < out.size()) {
+        pollfd fds[2];
+        nfds_t n = 0;
+        fds[n++] = {mToChild, POLLOUT, 0};
+        const int iErr = mErrFromChild >= 0 ? static_cast<int>(n) : -1;
+        if (iErr >= 0) fds[n++] = {mErrFromChild, POLLIN, 0};
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return fault(JetReaderFault::Timeout);
-        int rc = ::poll(fds, static_cast<nfds_t>(n), static_cast<int>(std::min<long long>(left, 1000)));
+        if (left <= 0) return Lost(JetReaderFault::Timeout);
+        int rc = ::poll(fds, n, static_cast<int>(std::min<long long>(left, 1000)));
         if (rc < 0) {
             if (errno == EINTR) continue;
-            return fault(JetReaderFault::Died);
+            return Lost(JetReaderFault::Died);
         }
         if (rc == 0) continue;
         if (iErr >= 0 && fds[iErr].revents) DrainStderr();
-        if (iOut >= 0 && (fds[iOut].revents & (POLLOUT | POLLERR | POLLHUP))) {
+        if (fds[0].revents & (POLLOUT | POLLERR | POLLHUP)) {
             ssize_t put = WriteNoSigpipe(mToChild, out.data() + sent, out.size() - sent);
-            if (put < 0 && errno != EINTR && errno != EAGAIN) return fault(JetReaderFault::Died);
+            if (put < 0 && errno != EINTR && errno != EAGAIN) return Lost(JetReaderFault::Died);
             if (put > 0) {
                 sent += static_cast<std::size_t>(put);
                 deadline = Clock::now() + std::chrono::seconds(mLimits.WatchdogSeconds);
             }
         }
-        if (fds[iIn].revents & (POLLIN | POLLHUP | POLLERR)) {
-            char buf[65536];
+    }
+    ++mUnanswered;
+    return true;
+}
+
+bool JetReaderProcess::Receive(std::string& answer) {
+    answer.clear();
+    if (mPid <= 0) return Fail(mFault == JetReaderFault::None ? JetReaderFault::Died : mFault);
+    // An answer with no request is something the reader made up.
+    if (mUnanswered == 0) return Lost(JetReaderFault::Malformed);
+    std::string header;
+    std::size_t want = 4;
+    bool haveLength = false;
+    auto deadline = Clock::now() + std::chrono::seconds(mLimits.WatchdogSeconds);
+
+    while (true) {
+        pollfd fds[2];
+        nfds_t n = 0;
+        fds[n++] = {mFromChild, POLLIN, 0};
+        const int iErr = mErrFromChild >= 0 ? static_cast<int>(n) : -1;
+        if (iErr >= 0) fds[n++] = {mErrFromChild, POLLIN, 0};
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return Lost(JetReaderFault::Timeout);
+        int rc = ::poll(fds, n, static_cast<int>(std::min<long long>(left, 1000)));
+        if (rc < 0) {
+            if (errno == EINTR) continue;
+            return Lost(JetReaderFault::Died);
+        }
+        if (rc == 0) continue;
+        if (iErr >= 0 && fds[iErr].revents) DrainStderr();
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             std::size_t room = haveLength ? want - answer.size() : want - header.size();
+            char buf[65536];
             ssize_t got = ::read(mFromChild, buf, std::min(sizeof buf, room));
+            if (got > 0) (haveLength ? answer : header).append(buf, static_cast<std::size_t>(got));
             if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return fault(JetReaderFault::Died);
+            if (got <= 0) return Lost(JetReaderFault::Died);
             deadline = Clock::now() + std::chrono::seconds(mLimits.WatchdogSeconds);
-            if (!haveLength) {
-                header.append(buf, static_cast<std::size_t>(got));
-                if (header.size() == 4) {
-                    jetwire::Reader r(header);
-                    want = r.U32();
-                    if (want > jetwire::kMaxFrame) return fault(JetReaderFault::Malformed);
-                    haveLength = true;
-                    answer.reserve(std::min<std::size_t>(want, 1u << 20));
-                }
-            } else {
-                answer.append(buf, static_cast<std::size_t>(got));
+            if (!haveLength && header.size() == 4) {
+                jetwire::Reader r(header);
+                want = r.U32();
+                if (want > jetwire::kMaxFrame) return Lost(JetReaderFault::Malformed);
+                haveLength = true;
+                // Room for a usual answer at once (a buffer used again keeps its room); a
+                // claimed length alone is no reason to take more.
+                if (answer.capacity() < want) answer.reserve(std::min<std::size_t>(want, 8u << 20));
             }
             if (haveLength && answer.size() == want) {
-                if (sent < out.size()) return fault(JetReaderFault::Malformed);
+                --mUnanswered;
                 return true;
             }
         }
@@ -284,7 +316,10 @@ void JetReaderProcess::Stop() {
     const int saved = mLimits.WatchdogSeconds;
     mLimits.WatchdogSeconds = 1;
     JetReaderFault before = mFault;
-    if (Exchange(bye, answer)) {
+    // Answers to requests sent ahead come first; the last one is the answer to kBye.
+    bool answered = Send(bye);
+    while (answered && mUnanswered > 0) answered = Receive(answer);
+    if (answered) {
         for (int i = 0; i < 50 && mPid > 0; ++i) {
             int status = 0;
             if (::waitpid(mPid, &status, WNOHANG) == mPid) {
@@ -297,6 +332,7 @@ void JetReaderProcess::Stop() {
     }
     mFault = before;
     mLimits.WatchdogSeconds = saved;
+    mUnanswered = 0;
     if (mPid > 0) Reap(true);
     CloseFd(mToChild);
     CloseFd(mFromChild);

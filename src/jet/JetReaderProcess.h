@@ -39,6 +39,11 @@ public:
     // Sends one request and waits for its answer. False when the reader failed; Fault() says
     // how, and the reader is gone for good.
     bool Exchange(std::string_view request, std::string& answer);
+    // The two halves of Exchange, for asking ahead: Send queues a request (answers come in
+    // the order of the requests), Receive waits for the answer to the oldest unanswered one.
+    // The watchdog runs while either waits.
+    bool Send(std::string_view request);
+    bool Receive(std::string& answer);
     // Asks the reader to end and reaps it (kills it when it does not end at once).
     void Stop();
 
@@ -48,6 +53,7 @@ public:
 
 private:
     bool Fail(JetReaderFault fault);
+    bool Lost(JetReaderFault fault);  // ends the reader after a failure; false
     void DrainStderr();
     void Reap(bool kill);
 
@@ -59,6 +65,7 @@ private:
     int mErrFromChild = -1;
     std::string mStderr;
     JetReaderFault mFault = JetReaderFault::None;
+    std::size_t mUnanswered = 0;  // requests sent whose answer has not been received
 };
 
 }  // namespace morvane

@@ -5,10 +5,10 @@
 #include <climits>
 #include <cstring>
 #include <cstdlib>
-#include <deque>
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,6 +26,7 @@ namespace {
 using namespace jetwire;
 
 const Text kSource = u"JetSchemaEngine";
+constexpr std::uint32_t kFirstBatchRows = 32;
 
 // Jet column types and DAO's field types where they differ.
 int DaoType(int jetType) {
@@ -37,6 +38,18 @@ int DaoType(int jetType) {
     }
 }
 
+// A byte array read as text, the way Basic turns one into a string.
+Text BinaryText(std::string_view bytes) {
+    Text t;
+    t.reserve((bytes.size() + 1) / 2);
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        unsigned lo = static_cast<unsigned char>(bytes[i]);
+        unsigned hi = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+        t.push_back(static_cast<char16_t>(lo | (hi << 8)));
+    }
+    return t;
+}
+
 Variant ToVariant(const WireValue& v) {
     switch (v.Tag) {
     case kText: return Variant(Utf8ToText(v.Bytes));
@@ -45,18 +58,28 @@ Variant ToVariant(const WireValue& v) {
     case kCurrency: return Variant(CurrencyValue{v.Int});
     case kDate: return Variant(DateValue{v.Real});
     case kBool: return Variant(v.Int != 0);
-    case kBinary: {
-        // A byte array read as text, the way Basic turns one into a string.
-        Text t;
-        for (std::size_t i = 0; i < v.Bytes.size(); i += 2) {
-            unsigned lo = static_cast<unsigned char>(v.Bytes[i]);
-            unsigned hi = i + 1 < v.Bytes.size() ? static_cast<unsigned char>(v.Bytes[i + 1]) : 0;
-            t.push_back(static_cast<char16_t>(lo | (hi << 8)));
-        }
-        return Variant(std::move(t));
-    }
+    case kBinary: return Variant(BinaryText(v.Bytes));
     case kNull: break;
     }
+    return Variant();
+}
+
+// One value of a record straight from the answer, as Reader::Value and ToVariant would give
+// it, without the copy in between.
+Variant ReadVariant(Reader& r) {
+    const std::uint8_t tag = r.U8();
+    switch (tag) {
+    case kNull: return Variant();
+    case kInt: return Variant(r.I64());
+    case kDouble: return Variant(r.F64());
+    case kCurrency: return Variant(CurrencyValue{r.I64()});
+    case kDate: return Variant(DateValue{r.F64()});
+    case kBool: return Variant(r.I64() != 0);
+    case kText: return Variant(Utf8ToText(r.StrView()));
+    case kBinary: return Variant(BinaryText(r.StrView()));
+    default: break;
+    }
+    r.Invalidate();
     return Variant();
 }
 
@@ -65,6 +88,7 @@ public:
     ValueProperty(Text name, Variant value) : mName(std::move(name)), mValue(std::move(value)) {}
     Text Name() override { return mName; }
     Variant Value() override { return mValue; }
+    [[nodiscard]] bool IsInvariant() const override { return true; }
 
 private:
     Text mName;
@@ -77,6 +101,7 @@ public:
     FailingProperty(Text name, std::int32_t number) : mName(std::move(name)), mNumber(number) {}
     Text Name() override { return mName; }
     Variant Value() override { Raise(mNumber, kSource); }
+    [[nodiscard]] bool IsInvariant() const override { return true; }
 
 private:
     Text mName;
@@ -89,11 +114,22 @@ struct ColumnInfo {
     std::vector<WireProperty> Stored;
 };
 
+// The property objects of a table's columns, built once and shared by the definition's fields
+// and by the fields of every record: per column, the failing Value of the definition's field,
+// and every property after Value (the built-in ones, then the stored ones).
+struct SharedColumns {
+    std::vector<std::shared_ptr<IProperty>> DefinitionValue;
+    std::vector<PropertyList> AfterValue;
+};
+
 struct TableDetail {
     std::uint32_t Rows = 0;
     std::vector<WireProperty> Own;
     std::vector<ColumnInfo> Columns;
 };
+
+// Builds the properties every field of the table's columns shares.
+std::shared_ptr<const SharedColumns> ShareColumnProperties(const TableDetail& detail, bool jet3, const Text& table);
 
 // One open database: the reader process and what it has told so far.
 class Connection : public std::enable_shared_from_this<Connection> {
@@ -127,8 +163,46 @@ public:
     // One request; the answer after its kOk byte, or a failure raised.
     std::string Ask(const Writer& request) {
         if (mClosed) Raise(errc::ObjectNotSet, kSource, u"The database '" + mPath + u"' is closed.");
+        DropAhead();
+        if (!mReader.Send(request.Frame().substr(4))) ReaderFailed();
+        return Await();
+    }
+
+    // Asks for the cursor's next batch without waiting: the reader reads it while this side
+    // works through the last one. A reader that cannot be asked fails at the next request.
+    void AskAhead(std::uint32_t cursor, std::uint32_t rows) {
+        if (mClosed || mAhead) return;
+        Writer w;
+        w.U8(kNext).U32(cursor).U32(rows);
+        if (!mReader.Send(w.Frame().substr(4))) return;
+        mAhead = true;
+        mAheadCursor = cursor;
+    }
+
+    // Before any other request: the answer asked ahead is taken in and kept for its cursor.
+    void DropAhead() {
+        if (!mAhead) return;
+        mAhead = false;
         std::string answer;
-        if (!mReader.Exchange(request.Frame().substr(4), answer)) ReaderFailed();
+        if (!mReader.Receive(answer)) ReaderFailed();
+        mKept[mAheadCursor] = std::move(answer);
+    }
+
+    // The answer to the oldest request, after its kOk byte, or a failure raised.
+    std::string Await() {
+        std::string answer;
+        if (!mReader.Receive(answer)) ReaderFailed();
+        return std::string(Payload(answer));
+    }
+
+    // The same into a buffer that keeps its room from one answer to the next.
+    std::string_view AwaitInto(std::string& buffer) {
+        if (!mReader.Receive(buffer)) ReaderFailed();
+        return Payload(buffer);
+    }
+
+    // An answer after its kOk byte, or its failure raised.
+    std::string_view Payload(const std::string& answer) {
         if (answer.empty()) Damaged(u"the reader sent an empty answer");
         if (static_cast<std::uint8_t>(answer[0]) == kFailed) {
             Reader r(std::string_view(answer).substr(1));
@@ -145,7 +219,7 @@ public:
             }
         }
         if (static_cast<std::uint8_t>(answer[0]) != kOk) Damaged(u"the reader sent a malformed answer");
-        return answer.substr(1);
+        return std::string_view(answer).substr(1);
     }
 
     [[noreturn]] void Malformed() {
@@ -184,15 +258,19 @@ public:
 
     void Close() {
         mClosed = true;
+        mAhead = false;  // Stop takes every answer still due
+        mKept.clear();
         mReader.Stop();
     }
 
     const std::vector<CatalogEntry>& Catalog() const { return mCatalog; }
     bool Jet3() const { return mVersion == 0; }
 
-    const TableDetail& Table(const std::string& name) {
-        auto it = mTables.find(name);
-        if (it != mTables.end()) return it->second;
+    // A table's details. Only the last few tables keep theirs here (a walk goes table by
+    // table); what is handed out holds what it uses.
+    std::shared_ptr<const TableDetail> Table(const std::string& name) {
+        for (const auto& [table, detail] : mTables)
+            if (table == name) return detail;
         Writer w;
         w.U8(kTable).Str(name);
         std::string a = Ask(w);
@@ -231,7 +309,21 @@ public:
                     break;
                 }
         }
-        return mTables.emplace(name, std::move(d)).first->second;
+        auto detail = std::make_shared<const TableDetail>(std::move(d));
+        if (mTables.size() >= 4) mTables.erase(mTables.begin());
+        mTables.emplace_back(name, detail);
+        return detail;
+    }
+
+    // The shared properties of a table's columns. Only the last few tables keep theirs here
+    // (a walk goes table by table); the fields and records handed out hold what they use.
+    std::shared_ptr<const SharedColumns> Shared(const std::string& name) {
+        for (const auto& [table, shared] : mShared)
+            if (table == name) return shared;
+        auto shared = ShareColumnProperties(*Table(name), Jet3(), Utf8ToText(name));
+        if (mShared.size() >= 2) mShared.erase(mShared.begin());
+        mShared.emplace_back(name, shared);
+        return shared;
     }
 
     struct QueryDetail {
@@ -239,9 +331,8 @@ public:
         std::vector<WireProperty> Own;
     };
 
-    const QueryDetail& Query(std::int32_t id) {
-        auto it = mQueries.find(id);
-        if (it != mQueries.end()) return it->second;
+    // A query's rows, asked for each time (its shape is kept by its definition).
+    QueryDetail Query(std::int32_t id) {
         Writer w;
         w.U8(kQuery).I32(id);
         std::string a = Ask(w);
@@ -260,7 +351,7 @@ public:
         }
         q.Own = r.Props();
         if (r.Failed() || !r.AtEnd()) Malformed();
-        return mQueries.emplace(id, std::move(q)).first->second;
+        return q;
     }
 
     std::uint32_t OpenCursor(const std::string& table) {
@@ -274,22 +365,43 @@ public:
     }
 
     // The next batch of records; false when it is the last.
-    bool NextBatch(std::uint32_t cursor, std::size_t columns, std::deque<std::vector<Variant>>& out) {
-        Writer w;
-        w.U8(kNext).U32(cursor).U32(mOptions.BatchRows);
-        std::string a = Ask(w);
+    // The first batch of a cursor is small, so that the generator can start on it soon; the
+    // next one is asked for ahead.
+    // The values land row after row in out (emptied first, its room kept); rows says how many.
+    bool NextBatch(std::uint32_t cursor, std::size_t columns, std::vector<Variant>& out, std::size_t& rowsOut, bool first) {
+        out.clear();
+        rowsOut = 0;
+        std::string_view a;
+        if (mClosed) Raise(errc::ObjectNotSet, kSource, u"The database '" + mPath + u"' is closed.");
+        if (mAhead && mAheadCursor == cursor) {
+            mAhead = false;
+            a = AwaitInto(mBatchAnswer);
+        } else if (auto kept = mKept.find(cursor); kept != mKept.end()) {
+            mBatchAnswer = std::move(kept->second);
+            mKept.erase(kept);
+            a = Payload(mBatchAnswer);
+        } else {
+            Writer w;
+            w.U8(kNext).U32(cursor).U32(first ? std::min<std::uint32_t>(mOptions.BatchRows, kFirstBatchRows) : mOptions.BatchRows);
+            DropAhead();
+            if (!mReader.Send(w.Frame().substr(4))) ReaderFailed();
+            a = AwaitInto(mBatchAnswer);
+        }
         Reader r(a);
         bool done = r.U8() != 0;
         std::uint32_t rows = r.U32();
         std::uint32_t cols = r.U32();
         if (r.Failed() || (rows > 0 && cols != columns) || (cols > 0 && rows > r.Remaining() / cols)) Malformed();
+        out.reserve(static_cast<std::size_t>(rows) * cols);
         for (std::uint32_t i = 0; i < rows && !r.Failed(); ++i) {
-            std::vector<Variant> row;
-            row.reserve(cols);
-            for (std::uint32_t c = 0; c < cols; ++c) row.push_back(ToVariant(r.Value()));
-            out.push_back(std::move(row));
+            for (std::uint32_t c = 0; c < cols; ++c) out.push_back(ReadVariant(r));
         }
-        if (r.Failed() || !r.AtEnd()) Malformed();
+        if (r.Failed() || !r.AtEnd()) {
+            out.clear();
+            Malformed();
+        }
+        rowsOut = rows;
+        if (!done) AskAhead(cursor, mOptions.BatchRows);
         return !done;
     }
 
@@ -301,6 +413,7 @@ public:
             (void)Ask(w);
         } catch (...) {
         }
+        mKept.erase(cursor);
     }
 
     // Fields of a table or saved query by name, for the query shapes; nothing when unknown.
@@ -314,8 +427,14 @@ private:
     std::uint8_t mVersion = 0;
     bool mClosed = false;
     std::vector<CatalogEntry> mCatalog;
-    std::map<std::string, TableDetail> mTables;
-    std::map<std::int32_t, QueryDetail> mQueries;
+    std::vector<std::pair<std::string, std::shared_ptr<const TableDetail>>> mTables;
+    std::unordered_map<std::string, std::vector<Text>> mColumnNames;  // of the tables queries read
+    std::unordered_map<Text, std::size_t> mByFoldedName;  // catalog index by CaseFold(name)
+    bool mAhead = false;            // a kNext asked ahead awaits its answer
+    std::uint32_t mAheadCursor = 0;
+    std::vector<std::pair<std::string, std::shared_ptr<const SharedColumns>>> mShared;
+    std::map<std::uint32_t, std::string> mKept;  // answers asked ahead, taken in early, by cursor
+    std::string mBatchAnswer;                   // the last batch of records as it came
 };
 
 bool IsTableType(std::int32_t type) { return type == 1 || type == 4 || type == 6; }
@@ -355,34 +474,48 @@ void AppendStored(PropertyList& list, const std::vector<WireProperty>& stored) {
     }
 }
 
-PropertyList FieldProperties(const Connection& conn, const ColumnInfo& c, std::size_t ordinal, const Text& table,
-                             const Variant* value) {
-    const int type = c.Wire.Type;
-    std::int64_t attributes = c.Wire.Fixed ? 1 : 2;
-    if (c.Wire.AutoNumber) attributes |= 16;
-    std::int64_t size = c.Wire.Size;
-    if (type == 10) size = conn.Jet3() ? c.Wire.Size : c.Wire.Size / 2;
-    else if (type == 1) size = 1;
-    else if (type == 11 || type == 12) size = 0;
-    PropertyList props;
-    if (value)
-        props.push_back(std::make_shared<ValueProperty>(u"Value", *value));
-    else
+std::shared_ptr<const SharedColumns> ShareColumnProperties(const TableDetail& detail, bool jet3, const Text& table) {
+    auto shared = std::make_shared<SharedColumns>();
+    shared->DefinitionValue.reserve(detail.Columns.size());
+    shared->AfterValue.reserve(detail.Columns.size());
+    for (std::size_t ordinal = 0; ordinal < detail.Columns.size(); ++ordinal) {
+        const ColumnInfo& c = detail.Columns[ordinal];
+        const int type = c.Wire.Type;
+        std::int64_t attributes = c.Wire.Fixed ? 1 : 2;
+        if (c.Wire.AutoNumber) attributes |= 16;
+        std::int64_t size = c.Wire.Size;
+        if (type == 10) size = jet3 ? c.Wire.Size : c.Wire.Size / 2;
+        else if (type == 1) size = 1;
+        else if (type == 11 || type == 12) size = 0;
+        // The list as a definition's field has it; a record's field puts its value first.
+        PropertyList props;
         props.push_back(std::make_shared<FailingProperty>(u"Value", errc::InvalidOperation));
-    props.push_back(std::make_shared<ValueProperty>(u"Attributes", Variant(attributes)));
-    props.push_back(std::make_shared<ValueProperty>(u"CollatingOrder", Variant(1033)));
-    props.push_back(std::make_shared<ValueProperty>(u"Type", Variant(DaoType(type))));
-    props.push_back(std::make_shared<ValueProperty>(u"Name", Variant(c.Name)));
-    props.push_back(std::make_shared<ValueProperty>(u"OrdinalPosition", Variant(static_cast<std::int64_t>(ordinal))));
-    props.push_back(std::make_shared<ValueProperty>(u"Size", Variant(size)));
-    props.push_back(std::make_shared<ValueProperty>(u"SourceField", Variant(c.Name)));
-    props.push_back(std::make_shared<ValueProperty>(u"SourceTable", Variant(table)));
-    props.push_back(std::make_shared<ValueProperty>(u"DefaultValue", StoredOr(c.Stored, "DefaultValue", Variant(Text()))));
-    props.push_back(std::make_shared<ValueProperty>(u"ValidationRule", StoredOr(c.Stored, "ValidationRule", Variant(Text()))));
-    props.push_back(std::make_shared<ValueProperty>(u"ValidationText", StoredOr(c.Stored, "ValidationText", Variant(Text()))));
-    props.push_back(std::make_shared<ValueProperty>(u"Required", StoredOr(c.Stored, "Required", Variant(false))));
-    props.push_back(std::make_shared<ValueProperty>(u"AllowZeroLength", StoredOr(c.Stored, "AllowZeroLength", Variant(false))));
-    AppendStored(props, c.Stored);
+        props.push_back(std::make_shared<ValueProperty>(u"Attributes", Variant(attributes)));
+        props.push_back(std::make_shared<ValueProperty>(u"CollatingOrder", Variant(1033)));
+        props.push_back(std::make_shared<ValueProperty>(u"Type", Variant(DaoType(type))));
+        props.push_back(std::make_shared<ValueProperty>(u"Name", Variant(c.Name)));
+        props.push_back(std::make_shared<ValueProperty>(u"OrdinalPosition", Variant(static_cast<std::int64_t>(ordinal))));
+        props.push_back(std::make_shared<ValueProperty>(u"Size", Variant(size)));
+        props.push_back(std::make_shared<ValueProperty>(u"SourceField", Variant(c.Name)));
+        props.push_back(std::make_shared<ValueProperty>(u"SourceTable", Variant(table)));
+        props.push_back(std::make_shared<ValueProperty>(u"DefaultValue", StoredOr(c.Stored, "DefaultValue", Variant(Text()))));
+        props.push_back(std::make_shared<ValueProperty>(u"ValidationRule", StoredOr(c.Stored, "ValidationRule", Variant(Text()))));
+        props.push_back(std::make_shared<ValueProperty>(u"ValidationText", StoredOr(c.Stored, "ValidationText", Variant(Text()))));
+        props.push_back(std::make_shared<ValueProperty>(u"Required", StoredOr(c.Stored, "Required", Variant(false))));
+        props.push_back(std::make_shared<ValueProperty>(u"AllowZeroLength", StoredOr(c.Stored, "AllowZeroLength", Variant(false))));
+        AppendStored(props, c.Stored);
+        shared->DefinitionValue.push_back(props.front());
+        shared->AfterValue.emplace_back(props.begin() + 1, props.end());
+    }
+    return shared;
+}
+
+// The properties of a column's field: its Value first, then the column's shared ones.
+PropertyList FieldProperties(const PropertyList& afterValue, std::shared_ptr<IProperty> value) {
+    PropertyList props;
+    props.reserve(1 + afterValue.size());
+    props.push_back(std::move(value));
+    props.insert(props.end(), afterValue.begin(), afterValue.end());
     return props;
 }
 
@@ -403,44 +536,127 @@ private:
     std::optional<Variant> mValue;
 };
 
+// One record as its fields show it, made when the record's fields are first asked for. The
+// fields and their Value properties live inside it; what they hand out shares its lifetime.
+class RecordSnapshot : public std::enable_shared_from_this<RecordSnapshot> {
+public:
+    class ValueOf final : public IProperty {
+    public:
+        explicit ValueOf(const Variant& value) : mValue(value) {}
+        Text Name() override { return u"Value"; }
+        Variant Value() override { return mValue; }
+        // It does not change, but every record has a new one: nothing is gained by keeping it.
+        [[nodiscard]] bool IsInvariant() const override { return false; }
+
+    private:
+        const Variant& mValue;
+    };
+
+    class Field final : public IField {
+    public:
+        Field(RecordSnapshot& owner, const ColumnInfo& column, const PropertyList& afterValue, const Variant& value)
+            : mOwner(owner), mColumn(column), mAfterValue(afterValue), mValue(value), mValueProperty(value) {}
+        Text Name() override { return mColumn.Name; }
+        Variant Value() override { return mValue; }
+        PropertyList Properties() override {
+            return FieldProperties(mAfterValue, std::shared_ptr<IProperty>(mOwner.shared_from_this(), &mValueProperty));
+        }
+
+    private:
+        RecordSnapshot& mOwner;
+        const ColumnInfo& mColumn;
+        const PropertyList& mAfterValue;
+        const Variant& mValue;
+        ValueOf mValueProperty;
+    };
+
+    RecordSnapshot(std::shared_ptr<Connection> conn, std::shared_ptr<const TableDetail> detail,
+                   std::shared_ptr<const SharedColumns> shared)
+        : mConn(std::move(conn)), mDetail(std::move(detail)), mShared(std::move(shared)), mValues(mDetail->Columns.size()) {
+        mFields.reserve(mDetail->Columns.size());
+        for (std::size_t i = 0; i < mDetail->Columns.size(); ++i)
+            mFields.emplace_back(*this, mDetail->Columns[i], mShared->AfterValue[i], mValues[i]);
+    }
+
+    // Takes the values of the next record (moved from values). Only for a snapshot of which
+    // nothing is held outside, so that nobody sees its values change.
+    void Load(Variant* values) {
+        for (std::size_t i = 0; i < mValues.size(); ++i) mValues[i] = std::move(values[i]);
+    }
+    RecordSnapshot(const RecordSnapshot&) = delete;
+    RecordSnapshot& operator=(const RecordSnapshot&) = delete;
+
+    FieldList Fields() {
+        const auto self = shared_from_this();
+        FieldList out;
+        out.reserve(mFields.size());
+        for (auto& f : mFields) out.push_back(std::shared_ptr<IField>(self, &f));
+        return out;
+    }
+
+private:
+    std::shared_ptr<Connection> mConn;
+    std::shared_ptr<const TableDetail> mDetail;
+    std::shared_ptr<const SharedColumns> mShared;
+    std::vector<Variant> mValues;
+    std::vector<Field> mFields;
+};
+
 class JetRecordset : public IRecordset {
 public:
     JetRecordset(std::shared_ptr<Connection> conn, std::string table, Text tableName)
         : mConn(std::move(conn)), mTable(std::move(table)), mTableName(std::move(tableName)) {
-        mDetail = &mConn->Table(mTable);
+        mDetail = mConn->Table(mTable);
+        mShared = mConn->Shared(mTable);
         mCursor = mConn->OpenCursor(mTable);
         Fill();
     }
     ~JetRecordset() override { mConn->CloseCursor(mCursor); }
 
-    bool IsEOF() override { return mRows.empty(); }
+    bool IsEOF() override { return mRow >= mRows; }
     void MoveNext() override {
-        if (mRows.empty()) Raise(jeterr::NoCurrentRecord, kSource, u"No current record.");
-        mRows.pop_front();
-        if (mRows.empty()) Fill();
+        if (mRow >= mRows) Raise(jeterr::NoCurrentRecord, kSource, u"No current record.");
+        mSpare = std::move(mCurrent);
+        ++mRow;
+        if (mRow >= mRows) Fill();
     }
     FieldList Fields() override {
-        if (mRows.empty()) Raise(jeterr::NoCurrentRecord, kSource, u"No current record.");
-        FieldList out;
-        const auto& row = mRows.front();
-        for (std::size_t i = 0; i < mDetail->Columns.size(); ++i) {
-            const ColumnInfo& c = mDetail->Columns[i];
-            out.push_back(std::make_shared<JetField>(c.Name, FieldProperties(*mConn, c, i, mTableName, &row[i]), row[i]));
+        if (mRow >= mRows) Raise(jeterr::NoCurrentRecord, kSource, u"No current record.");
+        // The record's values move into its snapshot; later calls for the same record give
+        // the same fields. The last record's snapshot is used again when nothing of it is held.
+        if (!mCurrent) {
+            if (mSpare && mSpare.use_count() == 1) {
+                mCurrent = std::move(mSpare);
+            } else {
+                mCurrent = std::make_shared<RecordSnapshot>(mConn, mDetail, mShared);
+            }
+            mCurrent->Load(mBatch.data() + mRow * mDetail->Columns.size());
         }
-        return out;
+        return mCurrent->Fields();
     }
 
 private:
     void Fill() {
-        while (mRows.empty() && mMore) mMore = mConn->NextBatch(mCursor, mDetail->Columns.size(), mRows);
+        mRow = 0;
+        mRows = 0;
+        while (mRows == 0 && mMore) {
+            mMore = mConn->NextBatch(mCursor, mDetail->Columns.size(), mBatch, mRows, mFirst);
+            mFirst = false;
+        }
     }
     std::shared_ptr<Connection> mConn;
     std::string mTable;
     Text mTableName;
-    const TableDetail* mDetail = nullptr;
+    std::shared_ptr<const TableDetail> mDetail;
+    std::shared_ptr<const SharedColumns> mShared;
     std::uint32_t mCursor = 0;
     bool mMore = true;
-    std::deque<std::vector<Variant>> mRows;
+    bool mFirst = true;
+    std::vector<Variant> mBatch;  // the records of the batch, row after row
+    std::size_t mRows = 0;        // in the batch
+    std::size_t mRow = 0;         // the current one
+    std::shared_ptr<RecordSnapshot> mCurrent;
+    std::shared_ptr<RecordSnapshot> mSpare;
 };
 
 class JetTableDef : public ITableDef {
@@ -449,14 +665,18 @@ public:
         : mConn(std::move(conn)), mEntry(std::move(entry)), mName(Utf8ToText(mEntry.Name)) {}
     Text Name() override { return mName; }
     FieldList Fields() override {
-        const TableDetail& d = mConn->Table(mEntry.Name);
+        const auto detail = mConn->Table(mEntry.Name);
+        const TableDetail& d = *detail;
+        const auto shared = mConn->Shared(mEntry.Name);
         FieldList out;
         for (std::size_t i = 0; i < d.Columns.size(); ++i)
-            out.push_back(std::make_shared<JetField>(d.Columns[i].Name, FieldProperties(*mConn, d.Columns[i], i, mName, nullptr), std::nullopt));
+            out.push_back(std::make_shared<JetField>(d.Columns[i].Name, FieldProperties(shared->AfterValue[i], shared->DefinitionValue[i]),
+                                                     std::nullopt));
         return out;
     }
     PropertyList Properties() override {
-        const TableDetail& d = mConn->Table(mEntry.Name);
+        const auto detail = mConn->Table(mEntry.Name);
+        const TableDetail& d = *detail;
         std::int64_t attributes = 0;
         const auto flags = static_cast<std::uint32_t>(mEntry.Flags);
         if ((flags & 0x80000000u) || (flags & 0x2u)) attributes |= 0x80000002LL;
@@ -499,7 +719,7 @@ private:
 };
 
 QueryShape ShapeOf(Connection& conn, const CatalogEntry& entry, std::set<Text>& visiting) {
-    const auto& detail = conn.Query(entry.Id);
+    const auto detail = conn.Query(entry.Id);
     Text headings;
     for (const auto& p : detail.Own)
         if (CompareNoCase(Utf8ToText(p.Name), u"ColumnHeadings") == 0 && p.Value.Tag == kText)
@@ -509,12 +729,20 @@ QueryShape ShapeOf(Connection& conn, const CatalogEntry& entry, std::set<Text>& 
 }
 
 std::optional<std::vector<Text>> Connection::FieldsOf(const Text& name, std::set<Text>& visiting) {
-    for (const auto& e : mCatalog) {
-        if (CompareNoCase(Utf8ToText(e.Name), name) != 0) continue;
+    if (mByFoldedName.empty()) {
+        // The first entry of each name without letter case, as a walk in catalog order finds it.
+        for (std::size_t i = 0; i < mCatalog.size(); ++i) mByFoldedName.emplace(CaseFold(Utf8ToText(mCatalog[i].Name)), i);
+    }
+    if (auto found = mByFoldedName.find(CaseFold(name)); found != mByFoldedName.end()) {
+        const CatalogEntry& e = mCatalog[found->second];
         if (e.Type == 1) {
-            std::vector<Text> out;
-            for (const auto& c : Table(e.Name).Columns) out.push_back(c.Name);
-            return out;
+            auto known = mColumnNames.find(e.Name);
+            if (known == mColumnNames.end()) {
+                std::vector<Text> names;
+                for (const auto& c : Table(e.Name)->Columns) names.push_back(c.Name);
+                known = mColumnNames.emplace(e.Name, std::move(names)).first;
+            }
+            return known->second;
         }
         if (e.Type == 5) {
             Text key = CaseFold(name);
@@ -577,14 +805,15 @@ public:
 private:
     template <class I, class C, class Pred>
     std::vector<std::shared_ptr<I>> Sorted(Pred pred) {
-        std::vector<const CatalogEntry*> entries;
+        std::vector<std::pair<Text, const CatalogEntry*>> entries;
         for (const auto& e : mConn->Catalog())
-            if (pred(e.Type)) entries.push_back(&e);
-        std::stable_sort(entries.begin(), entries.end(), [](const CatalogEntry* a, const CatalogEntry* b) {
-            return JetNameOrder(Utf8ToText(a->Name), Utf8ToText(b->Name)) < 0;
+            if (pred(e.Type)) entries.emplace_back(Utf8ToText(e.Name), &e);
+        std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+            return JetNameOrder(a.first, b.first) < 0;
         });
         std::vector<std::shared_ptr<I>> out;
-        for (const auto* e : entries) out.push_back(std::make_shared<C>(mConn, *e));
+        out.reserve(entries.size());
+        for (const auto& e : entries) out.push_back(std::make_shared<C>(mConn, *e.second));
         return out;
     }
     std::shared_ptr<Connection> mConn;

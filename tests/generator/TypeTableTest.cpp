@@ -1,8 +1,11 @@
 // Type tables: which tables qualify, how records become members, and what failures cost.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "GeneratorHarness.h"
 #include "generator/SchemaRules.h"
+#include "generator/TypeMarkerMemo.h"
 
 namespace morvane {
 namespace {
@@ -279,6 +282,107 @@ TEST(TypeTable, FailingReadsCostOnlyWhatTheyMust) {
         t.AddField(u"strType");
         t.AddRecord({1, u"Red"}).AddRecord({2, u"Green"}).AddRecord({3, u"Blue"});
         c.fault(t);
+        A::BeginModule(*h.generator);
+        EXPECT_EQ(TextToUtf8(A::WriteTypeEnum(*h.generator, t)), TextToUtf8(c.expected)) << c.shows;
+    }
+}
+
+TEST(TypeTable, MarkerTestOfOneValue) {
+    const struct {
+        Variant value;
+        TypeMarker expected;
+    } cases[] = {
+        {u"TYPEID", TypeMarker::Id},
+        {u"the TYPENAME part", TypeMarker::NamePart},
+        {u"TYPEid", TypeMarker::Id},             // TYPE in capitals, then without case
+        {u"TYPEID and TYPENAME", TypeMarker::Id},
+        {u"TypeId", TypeMarker::None},           // no TYPE in capitals
+        {u"TYPE", TypeMarker::None},
+        {u"", TypeMarker::None},
+        {Variant(), TypeMarker::None},
+        // Numbers, amounts, dates and booleans never hold the marker, whatever their text.
+        {1.5, TypeMarker::None},
+        {1e20, TypeMarker::None},
+        {std::numeric_limits<double>::quiet_NaN(), TypeMarker::None},
+        {-std::numeric_limits<double>::infinity(), TypeMarker::None},
+        {CurrencyValue{-12345}, TypeMarker::None},
+        {DateValue{45000.75}, TypeMarker::None},
+        {true, TypeMarker::None},
+        {std::int64_t{-7}, TypeMarker::None},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TypeMarkerOf(c.value), c.expected) << (c.value.IsNull() ? std::string("Null") : TextToUtf8(c.value.ToText()));
+    }
+}
+
+// A property that counts its reads.
+class CountingProperty final : public IProperty {
+public:
+    CountingProperty(Variant value, bool invariant) : mValue(std::move(value)), mInvariant(invariant) {}
+    Text Name() override { return u"Description"; }
+    Variant Value() override {
+        ++Reads;
+        if (Fails) Raise(3265, u"Test");
+        return mValue;
+    }
+    [[nodiscard]] bool IsInvariant() const override { return mInvariant; }
+    int Reads = 0;
+    bool Fails = false;
+    Variant mValue;
+
+private:
+    bool mInvariant;
+};
+
+TEST(TypeTable, MarkerMemoKeepsOnlyWhatCannotChange) {
+    auto invariant = std::make_shared<CountingProperty>(Variant(u"TYPEID"), true);
+    auto changing = std::make_shared<CountingProperty>(Variant(u"TYPENAME"), false);
+    TypeMarkerMemo memo;
+    for (int record = 0; record < 3; ++record) {
+        EXPECT_EQ(memo.Find(0, 0, invariant), TypeMarker::Id);
+        EXPECT_EQ(memo.Find(1, 0, changing), TypeMarker::NamePart);
+    }
+    changing->mValue = Variant(u"plain");
+    EXPECT_EQ(memo.Find(1, 0, changing), TypeMarker::None);
+    EXPECT_EQ(invariant->Reads, 1);
+    EXPECT_EQ(changing->Reads, 4);
+
+    // Another object at a known position is read; one that fails gives nothing, and a
+    // failure that may pass is read again.
+    auto other = std::make_shared<CountingProperty>(Variant(u"TYPENAME"), true);
+    EXPECT_EQ(memo.Find(0, 0, other), TypeMarker::NamePart);
+    auto failing = std::make_shared<CountingProperty>(Variant(u"TYPEID"), false);
+    failing->Fails = true;
+    EXPECT_EQ(memo.Find(0, 1, failing), TypeMarker::None);
+    failing->Fails = false;
+    EXPECT_EQ(memo.Find(0, 1, failing), TypeMarker::Id);
+    EXPECT_EQ(memo.Find(0, 2, nullptr), TypeMarker::None);
+}
+
+TEST(TypeTable, MarkersThatFailForSomeRecordsCostThoseRecordsOnly) {
+    const struct Case {
+        const char* shows;
+        std::function<void(MemoryTable&)> build;
+        Text expected;
+    } cases[] = {
+        {"an unreadable name marker for one record",
+         [](MemoryTable& t) {
+             t.AddField(u"lngId");
+             t.AddField(u"strName").AddProperty(u"Description", u"TYPENAME").FailValue = Fault::Always(3265).After(1).For(1);
+         },
+         Enum({u"  Red = 1", u"  Blue = 3"})},
+        {"an id marker readable from the second record on",
+         [](MemoryTable& t) {
+             t.AddField(u"lngKey").AddProperty(u"Description", u"TYPEID").FailValue = Fault::Always(3265).For(1);
+             t.AddField(u"strType");
+         },
+         Enum({u"  Red = 0", u"  Green = 2", u"  Blue = 3"})},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        auto& t = h.db->AddTable(u"tblColor");
+        c.build(t);
+        t.AddRecord({1, u"Red"}).AddRecord({2, u"Green"}).AddRecord({3, u"Blue"});
         A::BeginModule(*h.generator);
         EXPECT_EQ(TextToUtf8(A::WriteTypeEnum(*h.generator, t)), TextToUtf8(c.expected)) << c.shows;
     }

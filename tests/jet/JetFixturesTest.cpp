@@ -228,6 +228,86 @@ TEST(JetFixtures, RecordsComeInSeveralBatches) {
     EXPECT_EQ(rows, 80);
 }
 
+TEST(JetFixtures, RecordFieldsShareTheTableFieldsProperties) {
+    auto db = Open("jackcess/testV1997.mdb");
+    auto table = TableNamed(*db, u"Table1");
+    const auto definition = table->Fields();
+    auto rs = table->OpenRecordset();
+    ASSERT_FALSE(rs->IsEOF());
+    const auto first = rs->Fields();
+    rs->MoveNext();
+    ASSERT_FALSE(rs->IsEOF());
+    const auto second = rs->Fields();
+    ASSERT_EQ(first.size(), definition.size());
+    for (std::size_t i = 0; i < definition.size(); ++i) {
+        const auto def = definition[i]->Properties();
+        const auto one = first[i]->Properties();
+        const auto two = second[i]->Properties();
+        ASSERT_EQ(one.size(), def.size());
+        ASSERT_EQ(two.size(), def.size());
+        // Value first: the record's own, read as often as asked; the definition's fails.
+        EXPECT_EQ(one[0]->Name(), u"Value");
+        EXPECT_EQ(one[0]->Value(), first[i]->Value());
+        EXPECT_EQ(two[0]->Value(), second[i]->Value());
+        EXPECT_FALSE(two[0]->IsInvariant());
+        EXPECT_THROW((void)def[0]->Value(), VbError);
+        // The rest: the table field's objects, the same for every record and unchanging.
+        for (std::size_t p = 1; p < def.size(); ++p) {
+            EXPECT_EQ(one[p], two[p]) << TextToUtf8(def[p]->Name());
+            EXPECT_EQ(one[p]->Name(), def[p]->Name());
+            EXPECT_TRUE(one[p]->IsInvariant());
+            try {
+                EXPECT_EQ(one[p]->Value(), def[p]->Value()) << TextToUtf8(def[p]->Name());
+            } catch (const VbError&) {
+                ADD_FAILURE() << TextToUtf8(def[p]->Name()) << " cannot be read";
+            }
+        }
+    }
+    // A record's fields outlive the recordset and the database.
+    rs.reset();
+    db.reset();
+    EXPECT_EQ(second[7]->Value(), Variant(CurrencyValue{35000}));
+    EXPECT_EQ(PropertyNamed(second[7]->Properties(), u"Format")->Value(), Variant(u"$#,##0.00;($#,##0.00)"));
+}
+
+TEST(JetFixtures, InterleavedRecordsetsAndRequestsKeepEveryRecordInOrder) {
+    JetEngineOptions options;
+    options.BatchRows = 3;  // many batches, each asked for ahead
+    JetSchemaEngine engine(options);
+    auto db = engine.OpenDatabase(Fixture("jackcess/testEmoticonsV2010.accdb"));
+    auto table = TableNamed(*db, u"data");
+    auto a = table->OpenRecordset();
+    auto b = table->OpenRecordset();
+    {
+        // Left after a few records, with a batch still asked for.
+        auto left = table->OpenRecordset();
+        for (int i = 0; i < 4; ++i) left->MoveNext();
+    }
+    std::int64_t nextA = 128512, nextB = 128512;
+    int rowsA = 0, rowsB = 0;
+    while (!a->IsEOF() || !b->IsEOF()) {
+        if (!a->IsEOF()) {
+            EXPECT_EQ(a->Fields().at(0)->Value(), Variant(nextA++));
+            a->MoveNext();
+            ++rowsA;
+        }
+        // Other requests between the batches of both.
+        if (rowsA % 5 == 0) EXPECT_FALSE(NamesOf(db->TableDefs()).empty());
+        for (int k = 0; k < 2 && !b->IsEOF(); ++k) {
+            EXPECT_EQ(b->Fields().at(0)->Value(), Variant(nextB++));
+            b->MoveNext();
+            ++rowsB;
+        }
+        if (rowsB % 7 == 0) EXPECT_FALSE(TableNamed(*db, u"data")->Fields().empty());
+    }
+    EXPECT_EQ(rowsA, 80);
+    EXPECT_EQ(rowsB, 80);
+    // Closing with a batch asked for and not taken.
+    auto c = table->OpenRecordset();
+    c->MoveNext();
+    db->Close();
+}
+
 TEST(JetFixtures, FilesThatAreNotReadable) {
     ErrRecord password = FailureOf(Fixture("mdb-reader/V2000-with-password.mdb"));
     EXPECT_EQ(password.Number, errc::NotValidPassword);

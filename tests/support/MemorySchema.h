@@ -37,6 +37,8 @@ public:
         FailValue.Hit();
         return mValue;
     }
+    // A property with a failure set may answer differently from one read to the next.
+    [[nodiscard]] bool IsInvariant() const override { return !FailName.Error && !FailValue.Error; }
     Fault FailName;
     Fault FailValue;
 

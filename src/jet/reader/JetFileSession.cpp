@@ -7,6 +7,7 @@
 #include <deque>
 #include <new>
 #include <stdexcept>
+#include <unordered_map>
 
 extern "C" {
 #include <mdbtools.h>
@@ -53,7 +54,8 @@ void AppendUtf8(std::string& out, std::uint32_t cp) {
     }
 }
 
-std::string Utf16UnitsToUtf8(const std::vector<std::uint16_t>& units) {
+template <class Units>
+std::string Utf16UnitsToUtf8(const Units& units) {
     std::string out;
     out.reserve(units.size());
     for (std::size_t i = 0; i < units.size(); ++i) {
@@ -82,8 +84,8 @@ std::string Jet4TextToUtf8(std::string_view raw) {
     auto p = reinterpret_cast<const unsigned char*>(raw.data());
     std::size_t n = raw.size();
     std::vector<std::uint16_t> units;
-    units.reserve(n);
     if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
+        units.reserve(n);
         // Compressed: single bytes (high byte 0) until a 0 byte switches to two-byte units
         // and back.
         bool compressed = true;
@@ -103,7 +105,14 @@ std::string Jet4TextToUtf8(std::string_view raw) {
             }
         }
     } else {
-        for (std::size_t i = 0; i + 1 < n; i += 2) units.push_back(Le16(p + i));
+        // Plain two-byte units, read where they lie.
+        struct Units {
+            const unsigned char* p;
+            std::size_t n;
+            [[nodiscard]] std::size_t size() const { return n; }
+            std::uint16_t operator[](std::size_t i) const { return Le16(p + 2 * i); }
+        };
+        return Utf16UnitsToUtf8(Units{p, n / 2});
     }
     return Utf16UnitsToUtf8(units);
 }
@@ -245,6 +254,8 @@ struct JetFileSession::Impl {
     bool Jet3 = false;
     std::vector<CatalogEntry> Catalog;
     std::vector<std::string> LvProps;        // raw LvProp by catalog index
+    std::unordered_map<std::string, std::size_t> TableIndex;  // catalog index of each table name
+    std::unordered_map<std::int32_t, std::size_t> QueryIndex;  // catalog index of each query id
     bool CatalogRead = false;
     std::deque<MdbCatalogEntry> Entries;     // kept alive for the open table definitions
     struct Cursor {
@@ -471,14 +482,17 @@ struct JetFileSession::Impl {
 
     const CatalogEntry& FindTable(const std::string& name, std::size_t* index = nullptr) {
         ReadCatalog();
-        for (std::size_t i = 0; i < Catalog.size(); ++i) {
-            const auto& e = Catalog[i];
-            if ((e.Type == MDB_TABLE || e.Type == 4 || e.Type == MDB_LINKED_TABLE) && e.Name == name) {
-                if (index) *index = i;
-                return e;
+        if (TableIndex.empty()) {
+            // The first table entry of each name, as a walk in catalog order finds it.
+            for (std::size_t i = 0; i < Catalog.size(); ++i) {
+                const auto& e = Catalog[i];
+                if (e.Type == MDB_TABLE || e.Type == 4 || e.Type == MDB_LINKED_TABLE) TableIndex.emplace(e.Name, i);
             }
         }
-        throw NotFound("no table " + name);
+        const auto found = TableIndex.find(name);
+        if (found == TableIndex.end()) throw NotFound("no table " + name);
+        if (index) *index = found->second;
+        return Catalog[found->second];
     }
 
     void ReadQueries() {
@@ -643,7 +657,10 @@ std::string JetFileSession::Handle(std::string_view request) {
             }
             Writer w;
             w.U8(kOk).U8(c.Done ? 1 : 0).U32(count).U32(c.Table ? c.Table->num_cols : 0);
-            return Impl::Payload(w) + rows.Frame().substr(4);
+            std::string answer;
+            answer.reserve(w.Size() + rows.Size());
+            answer.append(w.Payload()).append(rows.Payload());
+            return answer;
         }
         case kClose: {
             std::uint32_t id = r.U32();
@@ -675,11 +692,14 @@ std::string JetFileSession::Handle(std::string_view request) {
             // The query's own stored properties (ColumnHeadings of a crosstab among them);
             // unreadable ones are left out, the rows still count.
             std::vector<WireBlock> blocks;
-            for (std::size_t i = 0; i < s.Catalog.size(); ++i)
-                if (s.Catalog[i].Id == id && s.Catalog[i].Type == MDB_QUERY) {
-                    if (!ParseLvProp(s.LvProps[i], s.Jet3, blocks)) blocks.clear();
-                    break;
-                }
+            if (s.QueryIndex.empty()) {
+                // The first query entry of each id, as a walk in catalog order finds it.
+                for (std::size_t i = 0; i < s.Catalog.size(); ++i)
+                    if (s.Catalog[i].Type == MDB_QUERY) s.QueryIndex.emplace(s.Catalog[i].Id, i);
+            }
+            if (const auto found = s.QueryIndex.find(id); found != s.QueryIndex.end()) {
+                if (!ParseLvProp(s.LvProps[found->second], s.Jet3, blocks)) blocks.clear();
+            }
             std::vector<WireProperty> own;
             if (!blocks.empty()) own = blocks.front().Properties;
             w.Props(own);

@@ -59,8 +59,7 @@ int main() {
         std::string answer = session.Handle(payload);
         morvane::jetwire::Writer w;
         w.U32(static_cast<std::uint32_t>(answer.size()));
-        std::string frame = w.Frame().substr(4) + answer;
-        if (!WriteAll(1, frame.data(), frame.size())) return 0;
+        if (!WriteAll(1, w.Payload().data(), w.Size()) || !WriteAll(1, answer.data(), answer.size())) return 0;
     }
     return 0;
 }
