@@ -113,23 +113,27 @@ std::string TextToUtf8(TextView t) {
         } else if (IsHighSurrogate(t[i]) || IsLowSurrogate(t[i])) {
             cp = 0xFFFD;
         }
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
+        AppendUtf8(out, cp);
     }
     return out;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
 }
 
 bool AnsiHolds(char16_t unit) { return AnsiByte(unit) >= 0; }
@@ -153,15 +157,17 @@ Text AnsiToText(std::string_view a) {
     Text out;
     out.reserve(a.size());
     for (char c : a) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x80 && b <= 0x9F) {
-            const char16_t u = kAnsiHigh[b - 0x80];
-            out.push_back(u != 0 ? u : static_cast<char16_t>(b));
-        } else {
-            out.push_back(b);
-        }
+        out.push_back(AnsiUnit(static_cast<unsigned char>(c)));
     }
     return out;
+}
+
+char16_t AnsiUnit(unsigned char b) {
+    if (b >= 0x80 && b <= 0x9F) {
+        const char16_t u = kAnsiHigh[b - 0x80];
+        return u != 0 ? u : static_cast<char16_t>(b);
+    }
+    return b;
 }
 
 char16_t UpperUnit(char16_t u) {

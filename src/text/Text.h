@@ -15,11 +15,16 @@ using TextView = std::u16string_view;
 // UTF-8 <-> UTF-16. Malformed UTF-8 becomes U+FFFD; an unpaired surrogate becomes U+FFFD.
 [[nodiscard]] Text Utf8ToText(std::string_view utf8);
 [[nodiscard]] std::string TextToUtf8(TextView text);
+// Appends one code point (at most U+10FFFF) in UTF-8.
+void AppendUtf8(std::string& out, char32_t codePoint);
 
 // Windows-1252, the single-byte code page of the generated modules and the log.
 // A unit the code page cannot hold becomes '?'; a surrogate pair counts as one character.
 [[nodiscard]] std::string TextToAnsi(TextView text);
 [[nodiscard]] Text AnsiToText(std::string_view ansi);
+// The unit of one Windows-1252 byte (the five bytes the code page leaves undefined keep their
+// value).
+[[nodiscard]] char16_t AnsiUnit(unsigned char byte);
 // True when Windows-1252 holds the unit (all of 0x00-0x7F and 0xA0-0xFF, and the 27 letters
 // and signs of 0x80-0x9F).
 [[nodiscard]] bool AnsiHolds(char16_t unit);

@@ -1,4 +1,5 @@
 #include "jet/reader/JetFileSession.h"
+#include "text/Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,24 +37,6 @@ std::uint32_t Le32(const unsigned char* p) {
 }
 std::uint16_t Le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 template <class Units>
 std::string Utf16UnitsToUtf8(const Units& units) {
     std::string out;
@@ -71,12 +54,6 @@ std::string Utf16UnitsToUtf8(const Units& units) {
     }
     return out;
 }
-
-// Windows-1252 0x80-0x9F; 0 where the code page leaves the byte undefined (kept as is).
-constexpr std::uint16_t kCp1252High[32] = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039,
-    0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
 
 }  // namespace
 
@@ -121,9 +98,7 @@ std::string AnsiTextToUtf8(std::string_view raw) {
     std::string out;
     out.reserve(raw.size());
     for (unsigned char c : raw) {
-        std::uint32_t cp = c;
-        if (c >= 0x80 && c <= 0x9F && kCp1252High[c - 0x80] != 0) cp = kCp1252High[c - 0x80];
-        AppendUtf8(out, cp);
+        AppendUtf8(out, AnsiUnit(c));
     }
     return out;
 }
