@@ -168,6 +168,19 @@ void CDbMorvane::MoveToFreeBackup(const Text& path) {
     }
 }
 
+void CDbMorvane::WriteBlock(ITextStream& stream, std::size_t namesMark, const cStringBuffer& block) {
+    // The block's names count as written only once the block is in the file.
+    try {
+        stream.Write(block.View());
+    } catch (...) {
+        mModuleNames.RollbackTo(namesMark);
+        throw;
+    }
+    if (mRaiseInfo) {
+        RaiseReport(block.Result());
+    }
+}
+
 void CDbMorvane::Run() {
     mLastRunError = 0;
     mProgress = RunProgress{};

@@ -68,6 +68,8 @@ private:
     bool IsCancelled();
     void MoveToFreeBackup(const Text& path);
     void RaiseReport(const Text& vInfo);
+    // Writes a block and reports it; a failed write forgets the names the block registered.
+    void WriteBlock(ITextStream& stream, std::size_t namesMark, const cStringBuffer& block);
     void YieldToPending();
     void ReportProgress();
 

@@ -20,19 +20,10 @@ void CDbMorvane::writeQueryDefs(ITextStream& stream, IDatabase& database) {
         const bool prefixed = HasKnownPrefix(name, mQryPrefixes);
         const bool notSystem = !IsSystemName(name);
         if (prefixed && notSystem) {
-            // Names count as written only once their block is in the file.
             const std::size_t mark = mModuleNames.Mark();
             const cStringBuffer block = writeQueryDef(*query);
             if (block.Length() > 0) {
-                try {
-                    stream.Write(block.View());
-                } catch (...) {
-                    mModuleNames.RollbackTo(mark);
-                    throw;
-                }
-                if (mRaiseInfo) {
-                    RaiseReport(block.Result());
-                }
+                WriteBlock(stream, mark, block);
             }
         }
         ++mProgress.QueriesDone;

@@ -20,18 +20,9 @@ void CDbMorvane::writeTableDefs(ITextStream& stream, IDatabase& database) {
         const bool prefixed = HasKnownPrefix(name, mTblPrefixes);
         const bool notSystem = !IsSystemName(name);
         if (prefixed && notSystem) {
-            // Names count as written only once their block is in the file.
             const std::size_t mark = mModuleNames.Mark();
             const cStringBuffer block = writeTableDef(*table);
-            try {
-                stream.Write(block.View());
-            } catch (...) {
-                mModuleNames.RollbackTo(mark);
-                throw;
-            }
-            if (mRaiseInfo) {
-                RaiseReport(block.Result());
-            }
+            WriteBlock(stream, mark, block);
         }
         ++mProgress.TablesDone;
         ReportProgress();
