@@ -231,31 +231,38 @@ bool JetReaderProcess::Send(std::string_view request) {
     // Requests are small and the reader reads each one before it answers, so the pipe has
     // room for them even while an answer waits to be read.
     while (sent < out.size()) {
-        pollfd fds[2];
-        nfds_t n = 0;
-        fds[n++] = {mToChild, POLLOUT, 0};
-        const int iErr = mErrFromChild >= 0 ? static_cast<int>(n) : -1;
-        if (iErr >= 0) fds[n++] = {mErrFromChild, POLLIN, 0};
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return Lost(JetReaderFault::Timeout);
-        int rc = ::poll(fds, n, static_cast<int>(std::min<long long>(left, 1000)));
-        if (rc < 0) {
-            if (errno == EINTR) continue;
-            return Lost(JetReaderFault::Died);
-        }
-        if (rc == 0) continue;
-        if (iErr >= 0 && fds[iErr].revents) DrainStderr();
-        if (fds[0].revents & (POLLOUT | POLLERR | POLLHUP)) {
-            ssize_t put = WriteNoSigpipe(mToChild, out.data() + sent, out.size() - sent);
-            if (put < 0 && errno != EINTR && errno != EAGAIN) return Lost(JetReaderFault::Died);
-            if (put > 0) {
-                sent += static_cast<std::size_t>(put);
-                deadline = Clock::now() + std::chrono::seconds(mLimits.WatchdogSeconds);
-            }
+        const Wait wait = WaitFor(mToChild, POLLOUT, deadline);
+        if (wait == Wait::Timeout) return Lost(JetReaderFault::Timeout);
+        if (wait == Wait::Failed) return Lost(JetReaderFault::Died);
+        ssize_t put = WriteNoSigpipe(mToChild, out.data() + sent, out.size() - sent);
+        if (put < 0 && errno != EINTR && errno != EAGAIN) return Lost(JetReaderFault::Died);
+        if (put > 0) {
+            sent += static_cast<std::size_t>(put);
+            deadline = Clock::now() + std::chrono::seconds(mLimits.WatchdogSeconds);
         }
     }
     ++mUnanswered;
     return true;
+}
+
+JetReaderProcess::Wait JetReaderProcess::WaitFor(int fd, short events, Clock::time_point deadline) {
+    while (true) {
+        pollfd fds[2];
+        nfds_t n = 0;
+        fds[n++] = {fd, events, 0};
+        const int iErr = mErrFromChild >= 0 ? static_cast<int>(n) : -1;
+        if (iErr >= 0) fds[n++] = {mErrFromChild, POLLIN, 0};
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return Wait::Timeout;
+        int rc = ::poll(fds, n, static_cast<int>(std::min<long long>(left, 1000)));
+        if (rc < 0) {
+            if (errno == EINTR) continue;
+            return Wait::Failed;
+        }
+        if (rc == 0) continue;
+        if (iErr >= 0 && fds[iErr].revents) DrainStderr();
+        if (fds[0].revents & (events | POLLERR | POLLHUP)) return Wait::Ready;
+    }
 }
 
 bool JetReaderProcess::Receive(std::string& answer) {
@@ -269,41 +276,28 @@ bool JetReaderProcess::Receive(std::string& answer) {
     auto deadline = Clock::now() + std::chrono::seconds(mLimits.WatchdogSeconds);
 
     while (true) {
-        pollfd fds[2];
-        nfds_t n = 0;
-        fds[n++] = {mFromChild, POLLIN, 0};
-        const int iErr = mErrFromChild >= 0 ? static_cast<int>(n) : -1;
-        if (iErr >= 0) fds[n++] = {mErrFromChild, POLLIN, 0};
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return Lost(JetReaderFault::Timeout);
-        int rc = ::poll(fds, n, static_cast<int>(std::min<long long>(left, 1000)));
-        if (rc < 0) {
-            if (errno == EINTR) continue;
-            return Lost(JetReaderFault::Died);
+        const Wait wait = WaitFor(mFromChild, POLLIN, deadline);
+        if (wait == Wait::Timeout) return Lost(JetReaderFault::Timeout);
+        if (wait == Wait::Failed) return Lost(JetReaderFault::Died);
+        std::size_t room = haveLength ? want - answer.size() : want - header.size();
+        char buf[65536];
+        ssize_t got = ::read(mFromChild, buf, std::min(sizeof buf, room));
+        if (got > 0) (haveLength ? answer : header).append(buf, static_cast<std::size_t>(got));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return Lost(JetReaderFault::Died);
+        deadline = Clock::now() + std::chrono::seconds(mLimits.WatchdogSeconds);
+        if (!haveLength && header.size() == 4) {
+            jetwire::Reader r(header);
+            want = r.U32();
+            if (want > jetwire::kMaxFrame) return Lost(JetReaderFault::Malformed);
+            haveLength = true;
+            // Room for a usual answer at once (a buffer used again keeps its room); a
+            // claimed length alone is no reason to take more.
+            if (answer.capacity() < want) answer.reserve(std::min<std::size_t>(want, 8u << 20));
         }
-        if (rc == 0) continue;
-        if (iErr >= 0 && fds[iErr].revents) DrainStderr();
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            std::size_t room = haveLength ? want - answer.size() : want - header.size();
-            char buf[65536];
-            ssize_t got = ::read(mFromChild, buf, std::min(sizeof buf, room));
-            if (got > 0) (haveLength ? answer : header).append(buf, static_cast<std::size_t>(got));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return Lost(JetReaderFault::Died);
-            deadline = Clock::now() + std::chrono::seconds(mLimits.WatchdogSeconds);
-            if (!haveLength && header.size() == 4) {
-                jetwire::Reader r(header);
-                want = r.U32();
-                if (want > jetwire::kMaxFrame) return Lost(JetReaderFault::Malformed);
-                haveLength = true;
-                // Room for a usual answer at once (a buffer used again keeps its room); a
-                // claimed length alone is no reason to take more.
-                if (answer.capacity() < want) answer.reserve(std::min<std::size_t>(want, 8u << 20));
-            }
-            if (haveLength && answer.size() == want) {
-                --mUnanswered;
-                return true;
-            }
+        if (haveLength && answer.size() == want) {
+            --mUnanswered;
+            return true;
         }
     }
 }

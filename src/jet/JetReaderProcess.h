@@ -3,6 +3,7 @@
 // posix_spawn under resource limits, spoken to in frames over a pair of pipes, watched by a
 // watchdog that ends it after a time without progress.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -55,6 +56,10 @@ private:
     bool Fail(JetReaderFault fault);
     bool Lost(JetReaderFault fault);  // ends the reader after a failure; false
     void DrainStderr();
+    // Waits until fd shows one of events (or an error or hang-up), reading the reader's
+    // standard error meanwhile.
+    enum class Wait { Ready, Timeout, Failed };
+    Wait WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadline);
     void Reap(bool kill);
 
     std::string mPath;
