@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -373,12 +374,22 @@ std::size_t MdbSchemaRun(const std::string& path) {
 
 std::string SelfPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
 
+// The peak resident size of this process's own memory. getrusage's ru_maxrss would also carry
+// the high-water mark of the process that spawned this one (the exec keeps it).
+long OwnPeakKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return -1;
+}
+
 int GenerateOnce(const std::string& path, const std::string& dir) {
     const std::size_t bytes = Generate(path, dir);
-    rusage self{}, children{};
-    ::getrusage(RUSAGE_SELF, &self);
+    rusage children{};
     ::getrusage(RUSAGE_CHILDREN, &children);
-    std::printf("%zu %ld %ld\n", bytes, self.ru_maxrss, children.ru_maxrss);
+    std::printf("%zu %ld %ld\n", bytes, OwnPeakKiB(), children.ru_maxrss);
     return 0;
 }
 
