@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <new>
 #include <stdexcept>
 #include <unordered_map>
@@ -241,6 +242,7 @@ struct JetFileSession::Impl {
     std::uint32_t NextCursor = 1;
     std::map<std::int32_t, std::vector<QueryRow>> Queries;
     bool QueriesRead = false;
+    std::exception_ptr QueriesFailure;
     std::vector<char> Bind = std::vector<char>(4 * MDB_PGSIZE);
 
     ~Impl() {
@@ -470,9 +472,23 @@ struct JetFileSession::Impl {
         return Catalog[found->second];
     }
 
+    // Reads the rows of every saved query once. A failure is kept and is the answer to every
+    // later call: no query is answered from rows read only in part.
     void ReadQueries() {
-        if (QueriesRead) return;
+        if (QueriesRead) {
+            if (QueriesFailure) std::rethrow_exception(QueriesFailure);
+            return;
+        }
         QueriesRead = true;
+        try {
+            ReadQueryRows();
+        } catch (...) {
+            QueriesFailure = std::current_exception();
+            throw;
+        }
+    }
+
+    void ReadQueryRows() {
         const CatalogEntry* found = nullptr;
         for (const auto& e : Catalog)
             if (e.Type == MDB_TABLE && e.Name == "MSysQueries") found = &e;
@@ -558,6 +574,14 @@ std::string JetFileSession::Handle(std::string_view request) {
         case kCatalog: {
             if (!s.Mdb) break;
             s.ReadCatalog();
+            // The saved queries' rows are read now, while the program still has the tables to
+            // walk, so that the first query (also the one after a Cancel) is answered at once. A
+            // failure here is the answer to every query, not to the catalog.
+            try {
+                s.ReadQueries();
+            } catch (...) {
+                // kept by ReadQueries for the query requests
+            }
             Writer w;
             w.U8(kOk).U32(static_cast<std::uint32_t>(s.Catalog.size()));
             for (const auto& e : s.Catalog) {
