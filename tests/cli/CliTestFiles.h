@@ -1,33 +1,24 @@
 #pragma once
-// Small file helpers of the command-line tests: a scratch directory removed at the end, and
-// whole-file reads and writes.
+// Small file helpers of the command-line tests: the scratch directory, and whole-file reads and
+// writes by native path.
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "support/TempDir.h"
+
 namespace morvane::clitest {
 
+// The tests' temporary directory, spoken to in native paths.
 class ScratchDir {
 public:
-    ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "morvane-cli-test.XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) mPath = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(mPath, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    [[nodiscard]] const std::string& Path() const { return mPath; }
-    [[nodiscard]] std::string operator/(const std::string& name) const { return mPath + "/" + name; }
+    [[nodiscard]] const std::string& Path() const { return mDir.Native(); }
+    [[nodiscard]] std::string operator/(const std::string& name) const { return mDir.NativePath(name); }
 
 private:
-    std::string mPath;
+    testing::TempDir mDir;
 };
 
 inline std::string ReadFile(const std::string& path) {

@@ -13,6 +13,7 @@
 #include "generator/FileSystem.h"
 #include "jet/JetSchemaEngine.h"
 #include "text/Text.h"
+#include "support/TempDir.h"
 
 namespace morvane {
 namespace {
@@ -34,8 +35,8 @@ struct RunResult {
 };
 
 RunResult RunOn(const std::string& database) {
-    std::string dir = ::testing::TempDir() + "jet-e2e-XXXXXX";
-    EXPECT_NE(::mkdtemp(dir.data()), nullptr);
+    const testing::TempDir scratch;  // removed with what is in it
+    const std::string& dir = scratch.Native();
     MorvaneServices services;
     services.Engine = std::make_shared<JetSchemaEngine>();
     services.Files = RealFileSystem();
@@ -48,7 +49,6 @@ RunResult RunOn(const std::string& database) {
     }
     r.Tbl = ReadAll(dir + "/modDbTblDefs.bas");
     r.Qry = ReadAll(dir + "/modDbQryDefs.bas");
-    std::filesystem::remove_all(dir);
     return r;
 }
 

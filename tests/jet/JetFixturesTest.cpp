@@ -15,6 +15,7 @@
 #include "jet/JetSchemaEngine.h"
 #include "text/Err.h"
 #include "text/Text.h"
+#include "support/TempDir.h"
 
 namespace morvane {
 namespace {
@@ -292,13 +293,17 @@ TEST(JetFixtures, InterleavedRecordsetsAndRequestsKeepEveryRecordInOrder) {
             ++rowsA;
         }
         // Other requests between the batches of both.
-        if (rowsA % 5 == 0) EXPECT_FALSE(NamesOf(db->TableDefs()).empty());
+        if (rowsA % 5 == 0) {
+            EXPECT_FALSE(NamesOf(db->TableDefs()).empty());
+        }
         for (int k = 0; k < 2 && !b->IsEOF(); ++k) {
             EXPECT_EQ(b->Fields().at(0)->Value(), Variant(nextB++));
             b->MoveNext();
             ++rowsB;
         }
-        if (rowsB % 7 == 0) EXPECT_FALSE(TableNamed(*db, u"data")->Fields().empty());
+        if (rowsB % 7 == 0) {
+            EXPECT_FALSE(TableNamed(*db, u"data")->Fields().empty());
+        }
     }
     EXPECT_EQ(rowsA, 80);
     EXPECT_EQ(rowsB, 80);
@@ -334,8 +339,8 @@ TEST(JetFixtures, FilesThatAreNotReadable) {
 
 TEST(JetFixtures, FileWithoutReadPermissionFailsClearly) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-    std::string dir = ::testing::TempDir() + "jet-perm-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    const testing::TempDir scratch;  // removed with what is in it
+    const std::string& dir = scratch.Native();
     std::string file = dir + "/locked.mdb";
     { std::ofstream(file) << "x"; }
     ::chmod(file.c_str(), 0);
@@ -343,19 +348,17 @@ TEST(JetFixtures, FileWithoutReadPermissionFailsClearly) {
     EXPECT_EQ(r.Number, jeterr::CannotOpen);
     EXPECT_TRUE(Contains(r.Description, u"locked.mdb"));
     ::unlink(file.c_str());
-    ::rmdir(dir.c_str());
 }
 
 TEST(JetFixtures, FifoIsRefusedWithoutBlocking) {
-    std::string dir = ::testing::TempDir() + "jet-fifo-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    const testing::TempDir scratch;  // removed with what is in it
+    const std::string& dir = scratch.Native();
     std::string fifo = dir + "/trap.mdb";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     ErrRecord r = FailureOf(Utf8ToText(fifo));
     EXPECT_EQ(r.Number, jeterr::UnrecognizedFormat);
     EXPECT_TRUE(Contains(r.Description, u"not a regular file"));
     ::unlink(fifo.c_str());
-    ::rmdir(dir.c_str());
 }
 
 TEST(JetFixtures, MdbPathIsNotSearched) {

@@ -24,6 +24,7 @@
 #include "jet/JetSchemaEngine.h"
 #include "text/Err.h"
 #include "text/Text.h"
+#include "support/TempDir.h"
 
 namespace morvane {
 namespace {
@@ -307,8 +308,8 @@ TEST(JetRobustness, LongValueChainPointingAtItselfEndsAtItsDeclaredLength) {
     put32(rowStart(97), 97u << 8);
     put32(413632, 1u << 20);
 
-    std::string dir = ::testing::TempDir() + "jet-loop-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    const testing::TempDir scratch;  // removed with what is in it
+    const std::string& dir = scratch.Native();
     const std::string path = dir + "/loop.accdb";
     { std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size())); }
     JetEngineOptions options;
@@ -330,7 +331,6 @@ TEST(JetRobustness, LongValueChainPointingAtItselfEndsAtItsDeclaredLength) {
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
     db->Close();
     ::unlink(path.c_str());
-    ::rmdir(dir.c_str());
 }
 
 // ---- Mutants of the real fixtures through the real reader. ----
@@ -418,8 +418,8 @@ TEST(JetRobustness, MutantsOfTheFixturesGiveDataOrTheClearError) {
     const char* wanted = std::getenv("MORVANE_JET_MUTANTS");
     const int kMutants = wanted ? std::max(1, std::atoi(wanted)) : 2000;
     const int watchdog = 2;
-    std::string dir = ::testing::TempDir() + "jet-mutants-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+    const testing::TempDir scratch;  // removed with what is in it
+    const std::string& dir = scratch.Native();
 
     std::atomic<int> next{0}, data{0}, clear{0}, unclear{0}, slow{0}, died{0}, timedOut{0}, memory{0};
     std::mutex lock;
@@ -477,7 +477,6 @@ TEST(JetRobustness, MutantsOfTheFixturesGiveDataOrTheClearError) {
     std::vector<std::thread> pool;
     for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker, static_cast<int>(t));
     for (auto& t : pool) t.join();
-    ::rmdir(dir.c_str());
 
     for (std::size_t i = 0; i < problems.size() && i < 10; ++i) ADD_FAILURE() << problems[i];
     EXPECT_EQ(unclear.load(), 0);
