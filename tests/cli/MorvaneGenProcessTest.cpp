@@ -13,7 +13,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include "ChildProcess.h"
+#include "support/ChildProcess.h"
 #include "CliTestFiles.h"
 #include "cli/InterruptFlag.h"
 
@@ -21,6 +21,8 @@ namespace morvane {
 namespace {
 
 using namespace clitest;
+using testing::ChildOptions;
+using testing::ChildProcess;
 
 const std::string kProgram = std::string(MORVANE_BINARY_DIR) + "/bin/morvane-gen";
 const std::string kFixtures = MORVANE_ACCESS_FIXTURES;

@@ -1,94 +1,49 @@
 #include "ProgramRun.h"
 
+#include "support/ChildProcess.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 
 namespace morvane::faults {
 
 namespace {
 
-std::string TempFile(const char* tag) {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/morvane-" + tag + "-XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) throw std::runtime_error("mkstemp failed");
-    ::close(fd);
-    return pattern;
-}
+// Fault-test programs may run for minutes under load: they are killed only far past that.
+constexpr auto kRunLimit = std::chrono::minutes(10);
 
-}  // namespace
-
-namespace {
-
-struct Started {
-    pid_t Pid = -1;
-    std::string OutPath;
-    std::string ErrPath;
-};
-
-Started Start(const std::vector<std::string>& argv, std::optional<rlim_t> fileSizeLimit) {
-    Started started{-1, TempFile("out"), TempFile("err")};
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-
-    const pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        const int out = ::open(started.OutPath.c_str(), O_WRONLY | O_TRUNC);
-        const int err = ::open(started.ErrPath.c_str(), O_WRONLY | O_TRUNC);
-        if (out < 0 || err < 0) ::_exit(126);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        const int devnull = ::open("/dev/null", O_RDONLY);
-        if (devnull >= 0) ::dup2(devnull, 0);
-        if (fileSizeLimit) {
-            ::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{*fileSizeLimit, *fileSizeLimit};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    started.Pid = pid;
-    return started;
-}
-
-ProgramResult Finish(const Started& started) {
-    int status = 0;
-    while (::waitpid(started.Pid, &status, 0) < 0 && errno == EINTR) {
-    }
+ProgramResult Finish(testing::ChildProcess& child) {
     ProgramResult result;
-    result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.Out = ReadWhole(started.OutPath).value_or("");
-    result.Err = ReadWhole(started.ErrPath).value_or("");
-    ::unlink(started.OutPath.c_str());
-    ::unlink(started.ErrPath.c_str());
+    result.Status = child.Wait(kRunLimit);
+    result.Out = child.Out();
+    result.Err = child.Err();
     return result;
 }
 
 }  // namespace
 
 ProgramResult RunProgram(const std::vector<std::string>& argv, std::optional<rlim_t> fileSizeLimit) {
-    return Finish(Start(argv, fileSizeLimit));
+    testing::ChildOptions options;
+    options.FileSizeLimit = fileSizeLimit;
+    testing::ChildProcess child(argv, options);
+    return Finish(child);
 }
 
 std::vector<ProgramResult> RunTogether(const std::vector<std::vector<std::string>>& argvs) {
-    std::vector<Started> started;
-    for (const auto& argv : argvs) started.push_back(Start(argv, std::nullopt));
+    std::vector<std::unique_ptr<testing::ChildProcess>> children;
+    for (const auto& argv : argvs) children.push_back(std::make_unique<testing::ChildProcess>(argv));
     std::vector<ProgramResult> results;
-    for (const auto& s : started) results.push_back(Finish(s));
+    for (auto& child : children) results.push_back(Finish(*child));
     return results;
 }
 

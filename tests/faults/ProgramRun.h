@@ -11,7 +11,7 @@
 namespace morvane::faults {
 
 struct ProgramResult {
-    int Status = -1;  // exit status, or 128 + signal
+    int Status = -1;  // exit status, or 128 + signal, or -1 when it had to be killed
     std::string Out;
     std::string Err;
 };

@@ -4,18 +4,23 @@
 // pseudo terminal (so that the program sees a terminal there).
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
-namespace morvane::clitest {
+namespace morvane::testing {
 
 struct ChildOptions {
     std::string WorkingDirectory;  // empty: the test's own
     bool Terminal = false;         // standard input and error on a pseudo terminal
     std::string Input;             // written to standard input (a pipe) when there is no terminal
     bool OwnProcessGroup = false;  // the child leads a process group, as a shell's foreground job
+    // A limit on the size of the files the child writes (RLIMIT_FSIZE), with SIGXFSZ ignored, so
+    // that a write past it fails with EFBIG instead of killing the child.
+    std::optional<rlim_t> FileSizeLimit;
 };
 
 class ChildProcess {
@@ -52,4 +57,4 @@ private:
     std::string mErr;
 };
 
-}  // namespace morvane::clitest
+}  // namespace morvane::testing

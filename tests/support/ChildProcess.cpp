@@ -1,4 +1,4 @@
-#include "ChildProcess.h"
+#include "support/ChildProcess.h"
 
 #include <cerrno>
 #include <csignal>
@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace morvane::clitest {
+namespace morvane::testing {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOptions& options) {
     int out[2];
@@ -55,7 +55,23 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    // A spawned child takes the file-size limit and an ignored SIGXFSZ from this process: both
+    // are set for the moment of the spawn and put back after it.
+    rlimit savedLimit{};
+    struct sigaction savedAction {};
+    if (options.FileSizeLimit) {
+        ::getrlimit(RLIMIT_FSIZE, &savedLimit);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &savedAction);
+        const rlimit limit{*options.FileSizeLimit, savedLimit.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
     const int rc = ::posix_spawn(&mPid, args[0], &actions, &attributes, args.data(), environ);
+    if (options.FileSizeLimit) {
+        ::setrlimit(RLIMIT_FSIZE, &savedLimit);
+        ::sigaction(SIGXFSZ, &savedAction, nullptr);
+    }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(out[1]);
@@ -156,4 +172,4 @@ void ChildProcess::SignalGroup(int signal) {
     if (mPid > 0 && !mExited) ::kill(-mPid, signal);
 }
 
-}  // namespace morvane::clitest
+}  // namespace morvane::testing
