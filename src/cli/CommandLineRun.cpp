@@ -62,15 +62,10 @@ public:
     // Lists the text as the window does: split at every CR LF, each piece one line.
     void Report(const Text& vInfo) override {
         if (!mVerbose || vInfo.empty()) return;
-        std::string text = TextToUtf8(vInfo);
         std::string lines;
-        std::size_t start = 0;
-        for (;;) {
-            const std::size_t end = text.find("\r\n", start);
-            lines.append(text, start, end == std::string::npos ? std::string::npos : end - start);
+        for (const TextView piece : SplitAtLineEnds(vInfo)) {
+            lines += TextToUtf8(piece);
             lines += '\n';
-            if (end == std::string::npos) break;
-            start = end + 2;
         }
         mConsole.OutRaw(lines);
     }

@@ -247,6 +247,21 @@ Text ReplaceAll(TextView t, TextView what, TextView with) {
 
 Text NumberText(std::int64_t value) { return T(std::to_string(value)); }
 
+std::vector<TextView> SplitAtLineEnds(TextView text) {
+    std::vector<TextView> pieces;
+    if (text.empty()) return pieces;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t pair = text.find(u"\r\n", start);
+        if (pair == TextView::npos) {
+            pieces.push_back(text.substr(start));
+            return pieces;
+        }
+        pieces.push_back(text.substr(start, pair - start));
+        start = pair + 2;
+    }
+}
+
 Text T(std::string_view ascii) { return Text(ascii.begin(), ascii.end()); }
 
 }  // namespace morvane

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace morvane {
 
@@ -46,6 +47,9 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 [[nodiscard]] bool Contains(TextView text, TextView what);
 [[nodiscard]] Text ReplaceAll(TextView text, TextView what, TextView with);
 [[nodiscard]] Text NumberText(std::int64_t value);
+// The pieces of a text between its CR LF pairs (a lone CR or LF does not split): an empty text
+// has no pieces, a text that ends with the pair has an empty last one. The views point into text.
+[[nodiscard]] std::vector<TextView> SplitAtLineEnds(TextView text);
 
 // ASCII literal to Text, for messages built in code.
 [[nodiscard]] Text T(std::string_view ascii);

@@ -195,17 +195,10 @@ Text frmMorvane::ModulePath(const Text& directory, const Text& fileName) { retur
 
 QStringList frmMorvane::ReportLines(const Text& vInfo) {
     QStringList lines;
-    if (vInfo.empty()) return lines;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t pair = vInfo.find(u"\r\n", start);
-        if (pair == Text::npos) {
-            lines << QString::fromStdU16String(vInfo.substr(start));
-            return lines;
-        }
-        lines << QString::fromStdU16String(vInfo.substr(start, pair - start));
-        start = pair + 2;
+    for (const TextView piece : SplitAtLineEnds(vInfo)) {
+        lines << QString::fromUtf16(piece.data(), static_cast<qsizetype>(piece.size()));
     }
+    return lines;
 }
 
 QString frmMorvane::InitialTargetDir(const QString& programDir) {

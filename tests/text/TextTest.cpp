@@ -1,6 +1,8 @@
 // Text conversions, letter case, failures and the shared routines.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <sys/stat.h>
 
 #include <memory>
@@ -45,6 +47,24 @@ TEST(Text, LetterCaseBeyondAscii) {
     EXPECT_EQ(UCase(u"ß"), u"ß") << "no single upper-case unit";
     EXPECT_EQ(CompareNoCase(u"Straße", u"STRASSE") != 0, true) << "simple mappings only";
     EXPECT_EQ(CompareNoCase(u"ÄPFEL", u"äpfel"), 0);
+}
+
+TEST(Text, SplitAtLineEndsOnlyAtCrLfPairs) {
+    const struct {
+        const char16_t* text;
+        std::vector<Text> pieces;
+    } cases[] = {
+        {u"", {}},                                   // no pieces at all
+        {u"word", {u"word"}},
+        {u"word\r\n", {u"word", u""}},               // an empty last piece
+        {u"a\r\n\r\nb", {u"a", u"", u"b"}},
+        {u"a\rb\nc", {u"a\rb\nc"}},                // lone CR and LF stay
+        {u"\r\n", {u"", u""}},
+    };
+    for (const auto& c : cases) {
+        const auto pieces = SplitAtLineEnds(c.text);
+        EXPECT_EQ(std::vector<Text>(pieces.begin(), pieces.end()), c.pieces) << TextToUtf8(c.text);
+    }
 }
 
 TEST(Err, GuardedMakesTheFailureTheErrorBeingHandled) {
