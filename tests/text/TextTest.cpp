@@ -1,11 +1,10 @@
 // Text conversions, letter case, failures and the shared routines.
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include <sys/stat.h>
 
 #include <memory>
+#include <vector>
 
 #include "support/TempDir.h"
 #include "text/Err.h"
