@@ -3,6 +3,8 @@
 // expected files in golden/<case>/ (line 16, the generation time, aside).
 #include "generator/CDbMorvane.h"
 #include "jet/JetSchemaEngine.h"
+#include "support/GoldenText.h"
+#include "support/HostDoubles.h"
 #include "text/Text.h"
 
 #include <gtest/gtest.h>
@@ -40,87 +42,6 @@ const EndToEndCase kCases[] = {
     {"example", "example.mdb", "the bundled example database of the README's run command"},
 };
 
-class FixedClock : public IClock {
-public:
-    [[nodiscard]] Text DateText() override { return u"01/02/24"; }
-    [[nodiscard]] Text TimeText() override { return u"03:04:05"; }
-};
-
-std::string ReadBytes(const fs::path& vPath)
-{
-    std::ifstream in(vPath, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> Lines(const std::string& vText)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < vText.size()) {
-        const auto end = vText.find('\n', start);
-        if (end == std::string::npos) {
-            lines.push_back(vText.substr(start));
-            break;
-        }
-        lines.push_back(vText.substr(start, end + 1 - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
-// A line as shown in a failure: line ends made visible, long lines cut.
-std::string Visible(std::string s)
-{
-    constexpr std::size_t kShown = 160;
-    if (s.size() > kShown + 20) {
-        s = s.substr(0, kShown) + "... (" + std::to_string(s.size()) + " bytes) ..." + s.substr(s.size() - 12);
-    }
-    std::string out;
-    for (char c : s) {
-        if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-// Empty when equal (line 16 aside); otherwise the differing lines, numbered.
-std::string Differences(const std::string& vExpected, const std::string& vActual)
-{
-    const auto e = Lines(vExpected);
-    const auto a = Lines(vActual);
-    std::ostringstream out;
-    int shown = 0;
-    for (std::size_t i = 0; i < std::max(e.size(), a.size()) && shown < 40; ++i) {
-        if (i == 15) {
-            continue; // the generation time
-        }
-        const std::string* le = i < e.size() ? &e[i] : nullptr;
-        const std::string* la = i < a.size() ? &a[i] : nullptr;
-        if (le && la && *le == *la) {
-            continue;
-        }
-        ++shown;
-        out << "line " << (i + 1) << ":\n";
-        if (le) {
-            out << "  - " << Visible(*le) << "\n";
-        }
-        if (la) {
-            out << "  + " << Visible(*la) << "\n";
-        }
-    }
-    if (shown == 0 && e.size() != a.size()) {
-        out << "line counts differ: " << e.size() << " expected, " << a.size() << " written\n";
-    }
-    return out.str();
-}
-
 void PrintTo(const EndToEndCase& vCase, std::ostream* os) { *os << vCase.name; }
 
 class EndToEndTest : public ::testing::TestWithParam<EndToEndCase> {};
@@ -139,7 +60,7 @@ TEST_P(EndToEndTest, ModulesMatchTheExpectedFiles)
     JetEngineOptions options;
     options.ReaderPath = Utf8ToText(MORVANE_JET_READER);
     services.Engine = std::make_shared<JetSchemaEngine>(options);
-    services.Clock = std::make_shared<FixedClock>();
+    services.Clock = std::make_shared<testing::FixedClock>(u"01/02/24", u"03:04:05");
     CDbMorvane generator(std::move(services));
     ASSERT_TRUE(generator.Init(Utf8ToText(database.string()), Utf8ToText((out / "modDbTblDefs.bas").string()),
                                Utf8ToText((out / "modDbQryDefs.bas").string()), false))
@@ -150,14 +71,15 @@ TEST_P(EndToEndTest, ModulesMatchTheExpectedFiles)
     const fs::path golden = fs::path(MORVANE_E2E_GOLDEN) / c.name;
     const bool update = std::getenv("MORVANE_UPDATE_GOLDEN") != nullptr;
     for (const char* module : {"modDbTblDefs.bas", "modDbQryDefs.bas"}) {
-        const auto written = ReadBytes(out / module);
+        const auto written = testing::ReadFileBytes((out / module).string());
         if (update) {
             fs::create_directories(golden);
             std::ofstream(golden / module, std::ios::binary) << written;
             continue;
         }
         ASSERT_TRUE(fs::exists(golden / module)) << golden / module << " is missing";
-        const auto diff = Differences(ReadBytes(golden / module), written);
+        // Line 16 is the generation time.
+        const auto diff = testing::LineDifferences(testing::ReadFileBytes((golden / module).string()), written, 40, 15);
         EXPECT_TRUE(diff.empty()) << c.name << " (" << c.shows << "): " << module << " differs from " << golden / module
                                   << "\n" << diff << "written: " << out / module
                                   << "\nto accept the written files: MORVANE_UPDATE_GOLDEN=1 "

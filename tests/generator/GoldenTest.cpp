@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "GeneratorHarness.h"
+#include "support/GoldenText.h"
 
 namespace morvane {
 namespace {
@@ -16,41 +17,6 @@ using testing::Harness;
 
 std::string GoldenPath(const std::string& name) { return std::string(MORVANE_SOURCE_DIR) + "/tests/generator/golden/" + name; }
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string Quoted(const std::string& line) {
-    std::string out;
-    for (const unsigned char c : line) {
-        if (c == '\r') out += "\\r";
-        else if (c < 0x20 || c >= 0x80) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        } else out += static_cast<char>(c);
-    }
-    return out;
-}
-
-std::vector<std::string> SplitLf(const std::string& s) {
-    std::vector<std::string> lines;
-    std::size_t pos = 0;
-    while (pos <= s.size()) {
-        const auto end = s.find('\n', pos);
-        if (end == std::string::npos) {
-            if (pos < s.size()) lines.push_back(s.substr(pos));
-            break;
-        }
-        lines.push_back(s.substr(pos, end - pos + 1));
-        pos = end + 1;
-    }
-    return lines;
-}
-
 // Compares with the golden file; prints the differing lines and how to accept the new output.
 void ExpectGolden(const std::string& name, const std::string& actual) {
     const std::string path = GoldenPath(name);
@@ -58,21 +24,11 @@ void ExpectGolden(const std::string& name, const std::string& actual) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << actual;
         return;
     }
-    const std::string expected = ReadAll(path);
+    const std::string expected = testing::ReadFileBytes(path);
     if (expected == actual) return;
-    const auto e = SplitLf(expected);
-    const auto a = SplitLf(actual);
-    std::ostringstream diff;
-    int shown = 0;
-    for (std::size_t i = 0; i < std::max(e.size(), a.size()) && shown < 20; ++i) {
-        const std::string el = i < e.size() ? e[i] : "<none>";
-        const std::string al = i < a.size() ? a[i] : "<none>";
-        if (el == al) continue;
-        ++shown;
-        diff << "line " << i + 1 << "\n  - " << Quoted(el) << "\n  + " << Quoted(al) << "\n";
-    }
+    const std::string diff = testing::LineDifferences(expected, actual, 20);
     ADD_FAILURE() << "generated text differs from " << path << " (- expected, + actual):\n"
-                  << diff.str() << "To accept the new output after checking it, run with MORVANE_UPDATE_GOLDEN=1.";
+                  << diff << "To accept the new output after checking it, run with MORVANE_UPDATE_GOLDEN=1.";
 }
 
 // The worked examples of tables, type tables and queries in one database.
