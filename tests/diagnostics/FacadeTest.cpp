@@ -12,6 +12,7 @@
 #include "diagnostics/CDebugNull.h"
 #include "diagnostics/modDbgTraceIf.h"
 #include "diagnostics/modToolDbg.h"
+#include "support/RecordingDebug.h"
 #include "text/Err.h"
 
 namespace morvane::test {
@@ -19,36 +20,8 @@ namespace {
 
 class FacadeTest : public DiagnosticsTest {};
 
-struct ErrorCall {
-    Text sFunction;
-    Text msg;
-    bool vPrintErr = true;
-};
-
-// A sink that notes what the facade hands to TraceError and answers as it is told.
-class NotingDebug final : public IDebug {
-public:
-    void Init(const Text&, bool, bool) override {}
-    void LogRegister(const std::shared_ptr<ILog>&) override {}
-    void LogUnregister(const std::shared_ptr<ILog>&) override {}
-    void SetStopOnError(bool) override {}
-    [[nodiscard]] bool StopOnError() const override { return false; }
-    void SetWriteToFile(bool) override {}
-    [[nodiscard]] bool WriteToFile() const override { return false; }
-    void TraceClear() override {}
-    bool TraceIn(const Text&, const Text&) override { return true; }
-    bool Traceout(const Text&, const Text&) override { return true; }
-    bool Trace(const Text&, const Text&) override { return true; }
-    bool TraceError(const Text& sFunction, const Text& msg, bool vPrintErr) override {
-        Calls.push_back({sFunction, msg, vPrintErr});
-        return Answer;
-    }
-    bool TraceWarn(const Text&, const Text&) override { return true; }
-    void TraceThrough(const Text&) override {}
-
-    std::vector<ErrorCall> Calls;
-    bool Answer = false;
-};
+// A sink that notes every call and answers TraceError with its StopOnError switch.
+using NotingDebug = testing::RecordingDebug;
 
 TEST_F(FacadeTest, DbgInitWithoutASinkCreatesAWorkingOne) {
     const std::shared_ptr<IDebug> none;
@@ -127,14 +100,15 @@ TEST_F(FacadeTest, DbgTraceErrorAddsTheErrorsDetailsOnlyWhenAsked) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         sink->Calls.clear();
-        sink->Answer = answer = !answer;
+        sink->SetStopOnError(answer = !answer);
         std::optional<ErrHandling> handling;
         if (c.error) handling.emplace(*c.error);
         EXPECT_EQ(DbgTraceError(u"CDbMorvane.Run", c.msg, c.vPrintErr), answer) << "the sink's answer";
         ASSERT_EQ(sink->Calls.size(), 1u);
-        EXPECT_EQ(sink->Calls[0].sFunction, u"CDbMorvane.Run");
-        EXPECT_EQ(sink->Calls[0].msg, c.expected);
-        EXPECT_FALSE(sink->Calls[0].vPrintErr) << "the facade has added the details itself";
+        EXPECT_EQ(sink->Calls[0].Kind, u"error");
+        EXPECT_EQ(sink->Calls[0].Function, u"CDbMorvane.Run");
+        EXPECT_EQ(sink->Calls[0].Message, c.expected);
+        EXPECT_FALSE(sink->Calls[0].PrintErr) << "the facade has added the details itself";
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "diagnostics/IDebug.h"
 #include "diagnostics/modDbgTraceIf.h"
+#include "text/Err.h"
 
 namespace morvane::testing {
 
