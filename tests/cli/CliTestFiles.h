@@ -18,7 +18,7 @@ public:
     [[nodiscard]] std::string operator/(const std::string& name) const { return mDir.NativePath(name); }
 
 private:
-    testing::TempDir mDir;
+    testkit::TempDir mDir;
 };
 
 inline std::string ReadFile(const std::string& path) {

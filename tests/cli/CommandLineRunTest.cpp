@@ -26,10 +26,10 @@ using clitest::Exists;
 using clitest::ReadFile;
 using clitest::ScratchDir;
 using clitest::WriteFile;
-using testing::Fault;
-using testing::FaultyFileSystem;
-using testing::MemoryDatabase;
-using testing::MemoryEngine;
+using testkit::Fault;
+using testkit::FaultyFileSystem;
+using testkit::MemoryDatabase;
+using testkit::MemoryEngine;
 
 class FixedClock final : public IClock {
 public:

@@ -21,8 +21,8 @@ namespace morvane {
 namespace {
 
 using namespace clitest;
-using testing::ChildOptions;
-using testing::ChildProcess;
+using testkit::ChildOptions;
+using testkit::ChildProcess;
 
 const std::string kProgram = std::string(MORVANE_BINARY_DIR) + "/bin/morvane-gen";
 const std::string kFixtures = MORVANE_ACCESS_FIXTURES;

@@ -9,8 +9,8 @@
 namespace morvane {
 namespace {
 
-using testing::Fault;
-using testing::MemoryDatabase;
+using testkit::Fault;
+using testkit::MemoryDatabase;
 using Json = nlohmann::ordered_json;
 
 // The written report, parsed back (it must be valid JSON).

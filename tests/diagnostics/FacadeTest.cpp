@@ -21,7 +21,7 @@ namespace {
 class FacadeTest : public DiagnosticsTest {};
 
 // A sink that notes every call and answers TraceError with its StopOnError switch.
-using NotingDebug = testing::RecordingDebug;
+using NotingDebug = testkit::RecordingDebug;
 
 TEST_F(FacadeTest, DbgInitWithoutASinkCreatesAWorkingOne) {
     const std::shared_ptr<IDebug> none;

@@ -60,7 +60,7 @@ TEST_P(EndToEndTest, ModulesMatchTheExpectedFiles)
     JetEngineOptions options;
     options.ReaderPath = Utf8ToText(MORVANE_JET_READER);
     services.Engine = std::make_shared<JetSchemaEngine>(options);
-    services.Clock = std::make_shared<testing::FixedClock>(u"01/02/24", u"03:04:05");
+    services.Clock = std::make_shared<testkit::FixedClock>(u"01/02/24", u"03:04:05");
     CDbMorvane generator(std::move(services));
     ASSERT_TRUE(generator.Init(Utf8ToText(database.string()), Utf8ToText((out / "modDbTblDefs.bas").string()),
                                Utf8ToText((out / "modDbQryDefs.bas").string()), false))
@@ -71,7 +71,7 @@ TEST_P(EndToEndTest, ModulesMatchTheExpectedFiles)
     const fs::path golden = fs::path(MORVANE_E2E_GOLDEN) / c.name;
     const bool update = std::getenv("MORVANE_UPDATE_GOLDEN") != nullptr;
     for (const char* module : {"modDbTblDefs.bas", "modDbQryDefs.bas"}) {
-        const auto written = testing::ReadFileBytes((out / module).string());
+        const auto written = testkit::ReadFileBytes((out / module).string());
         if (update) {
             fs::create_directories(golden);
             std::ofstream(golden / module, std::ios::binary) << written;
@@ -79,7 +79,7 @@ TEST_P(EndToEndTest, ModulesMatchTheExpectedFiles)
         }
         ASSERT_TRUE(fs::exists(golden / module)) << golden / module << " is missing";
         // Line 16 is the generation time.
-        const auto diff = testing::LineDifferences(testing::ReadFileBytes((golden / module).string()), written, 40, 15);
+        const auto diff = testkit::LineDifferences(testkit::ReadFileBytes((golden / module).string()), written, 40, 15);
         EXPECT_TRUE(diff.empty()) << c.name << " (" << c.shows << "): " << module << " differs from " << golden / module
                                   << "\n" << diff << "written: " << out / module
                                   << "\nto accept the written files: MORVANE_UPDATE_GOLDEN=1 "

@@ -13,7 +13,7 @@
 namespace morvane::faults {
 namespace {
 
-void FillLongRun(testing::MemoryDatabase& db) {
+void FillLongRun(testkit::MemoryDatabase& db) {
     for (int t = 0; t < 120; ++t) {
         const bool typeTable = t % 5 == 0;
         auto& table = db.AddTable((typeTable ? u"tblType" : u"tblPlain") + NumberText(t));
@@ -40,10 +40,10 @@ TEST(Cancel, AtRandomPointsOfALongRun) {
     // How many questions a whole run asks.
     int questions = 0;
     {
-        testing::TempDir dir;
+        testkit::TempDir dir;
         GeneratorRig rig(dir.Native());
         FillLongRun(*rig.db);
-        testing::ScopedRecordingDebug debug;
+        testkit::ScopedRecordingDebug debug;
         rig.Make()->Run();
         questions = rig.events.CancelCalls;
     }
@@ -54,14 +54,14 @@ TEST(Cancel, AtRandomPointsOfALongRun) {
     for (int i = 0; i < 200; ++i) {
         const int cancelAt = point(random);
         SCOPED_TRACE("cancel at question " + std::to_string(cancelAt) + " of " + std::to_string(questions));
-        testing::TempDir dir;
+        testkit::TempDir dir;
         dir.WriteFile("modDbTblDefs.bas", kEarlierTbl);
         dir.WriteFile("modDbTblDefs.basbak0", kEarlierTblBak);
         dir.WriteFile("modDbQryDefs.bas", kEarlierQry);
         GeneratorRig rig(dir.Native());
         FillLongRun(*rig.db);
         rig.events.CancelAt = cancelAt;
-        testing::ScopedRecordingDebug debug;
+        testkit::ScopedRecordingDebug debug;
         auto generator = rig.Make(true);
         ASSERT_NE(generator, nullptr);
         generator->Run();

@@ -42,7 +42,7 @@ std::vector<std::string> RunsIn(const std::string& module) {
 }
 
 TEST(ConcurrentRuns, EveryModuleSurvivesAsSomeBackup) {
-    testing::TempDir dir;
+    testkit::TempDir dir;
     dir.WriteFile("app.mdb", "stand-in");
     const std::string program = BuiltProgram("morvane-fault-repeat");
     const auto results = RunTogether({{program, dir.Native(), "A", std::to_string(kRunsEach)},

@@ -53,12 +53,12 @@ constexpr Module kEarlier[] = {
     {"modDbQryDefs.basbak0", "query module of last week\r\n"},
 };
 
-void WriteEarlierModules(const testing::TempDir& dir, const std::string& sub) {
+void WriteEarlierModules(const testkit::TempDir& dir, const std::string& sub) {
     for (const auto& m : kEarlier) dir.WriteFile(sub + "/" + m.name, m.content);
 }
 
 // A database whose table module is far larger than the room on the disk.
-void FillLargeDatabase(testing::MemoryDatabase& db) {
+void FillLargeDatabase(testkit::MemoryDatabase& db) {
     for (int t = 0; t < 400; ++t) {
         auto& table = db.AddTable(u"tblLarge" + NumberText(t));
         for (int f = 0; f < 20; ++f) table.AddField(u"strSomeLongerFieldName" + NumberText(f));
@@ -69,7 +69,7 @@ void FillLargeDatabase(testing::MemoryDatabase& db) {
 constexpr std::size_t kRoom = 128 * 1024;
 
 TEST(DiskFull, WhileWritingTheTableModule) {
-    testing::TempDir dir;
+    testkit::TempDir dir;
     ASSERT_EQ(::mkdir(dir.NativePath("out").c_str(), 0700), 0);
     const std::string out = dir.NativePath("out");
     ScratchMount mount(out, std::to_string(kRoom));
@@ -78,7 +78,7 @@ TEST(DiskFull, WhileWritingTheTableModule) {
 
     GeneratorRig rig(out);
     FillLargeDatabase(*rig.db);
-    testing::ScopedRecordingDebug debug;
+    testkit::ScopedRecordingDebug debug;
     auto generator = rig.Make();
     ASSERT_NE(generator, nullptr);
     if (!mount.Mounted()) {
@@ -115,7 +115,7 @@ TEST(DiskFull, WhileWritingTheTableModule) {
 }
 
 TEST(DiskFull, CommandLineExitsFourNamingTheModule) {
-    testing::TempDir dir;
+    testkit::TempDir dir;
     const auto made = RunProgram({BuiltProgram("morvane-mkdb"), "--synthetic", "40", dir.NativePath("big.mdb")});
     ASSERT_EQ(made.Status, 0) << made.Err;
     ASSERT_EQ(::mkdir(dir.NativePath("out").c_str(), 0700), 0);

@@ -17,15 +17,15 @@ namespace morvane::faults {
 
 struct GeneratorRig {
     explicit GeneratorRig(std::string directory, std::shared_ptr<IFileSystem> files = RealFileSystem())
-        : dir(std::move(directory)), files(std::make_shared<testing::FaultyFileSystem>(std::move(files))) {}
+        : dir(std::move(directory)), files(std::make_shared<testkit::FaultyFileSystem>(std::move(files))) {}
 
     std::string dir;
-    std::shared_ptr<testing::MemoryDatabase> db = std::make_shared<testing::MemoryDatabase>();
-    std::shared_ptr<testing::MemoryEngine> engine = std::make_shared<testing::MemoryEngine>(db);
-    std::shared_ptr<testing::FaultyFileSystem> files;
-    std::shared_ptr<testing::FixedClock> clock = std::make_shared<testing::FixedClock>();
-    testing::ScriptedPrompt prompt;
-    testing::RecordingEvents events;
+    std::shared_ptr<testkit::MemoryDatabase> db = std::make_shared<testkit::MemoryDatabase>();
+    std::shared_ptr<testkit::MemoryEngine> engine = std::make_shared<testkit::MemoryEngine>(db);
+    std::shared_ptr<testkit::FaultyFileSystem> files;
+    std::shared_ptr<testkit::FixedClock> clock = std::make_shared<testkit::FixedClock>();
+    testkit::ScriptedPrompt prompt;
+    testkit::RecordingEvents events;
 
     [[nodiscard]] Text Path(const std::string& name) const { return Utf8ToText(dir + "/" + name); }
 

@@ -22,7 +22,7 @@ namespace {
 // Fault-test programs may run for minutes under load: they are killed only far past that.
 constexpr auto kRunLimit = std::chrono::minutes(10);
 
-ProgramResult Finish(testing::ChildProcess& child) {
+ProgramResult Finish(testkit::ChildProcess& child) {
     ProgramResult result;
     result.Status = child.Wait(kRunLimit);
     result.Out = child.Out();
@@ -33,15 +33,15 @@ ProgramResult Finish(testing::ChildProcess& child) {
 }  // namespace
 
 ProgramResult RunProgram(const std::vector<std::string>& argv, std::optional<rlim_t> fileSizeLimit) {
-    testing::ChildOptions options;
+    testkit::ChildOptions options;
     options.FileSizeLimit = fileSizeLimit;
-    testing::ChildProcess child(argv, options);
+    testkit::ChildProcess child(argv, options);
     return Finish(child);
 }
 
 std::vector<ProgramResult> RunTogether(const std::vector<std::vector<std::string>>& argvs) {
-    std::vector<std::unique_ptr<testing::ChildProcess>> children;
-    for (const auto& argv : argvs) children.push_back(std::make_unique<testing::ChildProcess>(argv));
+    std::vector<std::unique_ptr<testkit::ChildProcess>> children;
+    for (const auto& argv : argvs) children.push_back(std::make_unique<testkit::ChildProcess>(argv));
     std::vector<ProgramResult> results;
     for (auto& child : children) results.push_back(Finish(*child));
     return results;

@@ -90,7 +90,7 @@ struct Expected {
 
 // A database of random names: qualifying tables (some of them type tables with random
 // records), tables that do not qualify, qualifying queries with random fields and parameters.
-Expected FillDatabase(NameMaker& names, testing::MemoryDatabase& db) {
+Expected FillDatabase(NameMaker& names, testkit::MemoryDatabase& db) {
     Expected expected;
     const auto tables = names.Between(3, 12);
     for (std::size_t t = 0; t < tables; ++t) {
@@ -191,11 +191,11 @@ TEST(RandomNames, GiveValidModulesHoldingEveryName) {
     constexpr int kDatabases = 60;
     for (int seed = 1; seed <= kDatabases; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        testing::TempDir dir;
+        testkit::TempDir dir;
         GeneratorRig rig(dir.Native());
         NameMaker names(static_cast<std::uint32_t>(seed));
         const auto expected = FillDatabase(names, *rig.db);
-        testing::ScopedRecordingDebug debug;
+        testkit::ScopedRecordingDebug debug;
         {
             auto generator = rig.Make();
             ASSERT_NE(generator, nullptr);

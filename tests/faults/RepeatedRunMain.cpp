@@ -23,19 +23,19 @@ int main(int argc, char** argv) {
     const Text tag = Utf8ToText(argv[2]);
     const int runs = std::atoi(argv[3]);
 
-    auto db = std::make_shared<testing::MemoryDatabase>();
+    auto db = std::make_shared<testkit::MemoryDatabase>();
     for (int t = 0; t < 3; ++t) {
         auto& table = db->AddTable(u"tblRace" + NumberText(t));
         for (int f = 0; f < 6; ++f) table.AddField(u"strField" + NumberText(f));
     }
     for (int q = 0; q < 2; ++q) db->AddQuery(u"qryRace" + NumberText(q)).AddField(u"lngId");
-    auto engine = std::make_shared<testing::MemoryEngine>(db);
+    auto engine = std::make_shared<testkit::MemoryEngine>(db);
     const Text dbPath = Utf8ToText(dir + "/app.mdb");
 
     for (int run = 1; run <= runs; ++run) {
         MorvaneServices services;
         services.Engine = engine;
-        services.Clock = std::make_shared<testing::FixedClock>(tag, NumberText(run));
+        services.Clock = std::make_shared<testkit::FixedClock>(tag, NumberText(run));
         CDbMorvane generator(std::move(services));
         int error = -1;
         if (generator.Init(dbPath, Utf8ToText(dir + "/modDbTblDefs.bas"), Utf8ToText(dir + "/modDbQryDefs.bas"), false)) {

@@ -14,7 +14,7 @@
 namespace morvane {
 namespace {
 
-using testing::TempDir;
+using testkit::TempDir;
 
 std::int32_t FailureNumber(const std::function<void()>& action) {
     try {

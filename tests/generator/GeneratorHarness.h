@@ -40,7 +40,7 @@ public:
     static std::int32_t& PrefixLen(CDbMorvane& g) { return g.mPrefixLen; }
 };
 
-namespace testing {
+namespace testkit {
 
 inline Text Crlf(std::initializer_list<const char16_t*> lines) {
     Text out;
@@ -102,5 +102,5 @@ struct Harness {
     Text Header(const Text& path) { return CDbMorvaneTestAccess::WriteHeader(*generator, path); }
 };
 
-}  // namespace testing
+}  // namespace testkit
 }  // namespace morvane

@@ -13,7 +13,7 @@
 namespace morvane {
 namespace {
 
-using testing::Harness;
+using testkit::Harness;
 
 std::string GoldenPath(const std::string& name) { return std::string(MORVANE_SOURCE_DIR) + "/tests/generator/golden/" + name; }
 
@@ -24,9 +24,9 @@ void ExpectGolden(const std::string& name, const std::string& actual) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << actual;
         return;
     }
-    const std::string expected = testing::ReadFileBytes(path);
+    const std::string expected = testkit::ReadFileBytes(path);
     if (expected == actual) return;
-    const std::string diff = testing::LineDifferences(expected, actual, 20);
+    const std::string diff = testkit::LineDifferences(expected, actual, 20);
     ADD_FAILURE() << "generated text differs from " << path << " (- expected, + actual):\n"
                   << diff << "To accept the new output after checking it, run with MORVANE_UPDATE_GOLDEN=1.";
 }

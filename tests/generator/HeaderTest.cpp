@@ -8,7 +8,7 @@
 namespace morvane {
 namespace {
 
-using testing::Harness;
+using testkit::Harness;
 
 std::vector<Text> Lines(const Text& text) {
     std::vector<Text> lines;

@@ -9,7 +9,7 @@ namespace morvane {
 namespace {
 
 using A = CDbMorvaneTestAccess;
-using testing::Harness;
+using testkit::Harness;
 
 Text PadTo(const Text& namePart) { return A::PadToColumn(namePart); }
 

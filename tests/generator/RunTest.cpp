@@ -8,8 +8,8 @@ namespace morvane {
 namespace {
 
 using A = CDbMorvaneTestAccess;
-using testing::Fault;
-using testing::Harness;
+using testkit::Fault;
+using testkit::Harness;
 
 const char kStar[] = "'*******************************************************************************\r\n";
 

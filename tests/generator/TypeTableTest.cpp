@@ -11,10 +11,10 @@ namespace morvane {
 namespace {
 
 using A = CDbMorvaneTestAccess;
-using testing::Crlf;
-using testing::Fault;
-using testing::Harness;
-using testing::MemoryTable;
+using testkit::Crlf;
+using testkit::Fault;
+using testkit::Harness;
+using testkit::MemoryTable;
 
 Text Enum(std::initializer_list<const char16_t*> members, const char16_t* name = u"Color") {
     Text out = u"\r\nPublic Enum gt_" + Text(name) + u"\r\n";

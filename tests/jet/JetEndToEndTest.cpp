@@ -35,7 +35,7 @@ struct RunResult {
 };
 
 RunResult RunOn(const std::string& database) {
-    const testing::TempDir scratch;  // removed with what is in it
+    const testkit::TempDir scratch;  // removed with what is in it
     const std::string& dir = scratch.Native();
     MorvaneServices services;
     services.Engine = std::make_shared<JetSchemaEngine>();

@@ -339,7 +339,7 @@ TEST(JetFixtures, FilesThatAreNotReadable) {
 
 TEST(JetFixtures, FileWithoutReadPermissionFailsClearly) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-    const testing::TempDir scratch;  // removed with what is in it
+    const testkit::TempDir scratch;  // removed with what is in it
     const std::string& dir = scratch.Native();
     std::string file = dir + "/locked.mdb";
     { std::ofstream(file) << "x"; }
@@ -351,7 +351,7 @@ TEST(JetFixtures, FileWithoutReadPermissionFailsClearly) {
 }
 
 TEST(JetFixtures, FifoIsRefusedWithoutBlocking) {
-    const testing::TempDir scratch;  // removed with what is in it
+    const testkit::TempDir scratch;  // removed with what is in it
     const std::string& dir = scratch.Native();
     std::string fifo = dir + "/trap.mdb";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);

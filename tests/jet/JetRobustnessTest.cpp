@@ -308,7 +308,7 @@ TEST(JetRobustness, LongValueChainPointingAtItselfEndsAtItsDeclaredLength) {
     put32(rowStart(97), 97u << 8);
     put32(413632, 1u << 20);
 
-    const testing::TempDir scratch;  // removed with what is in it
+    const testkit::TempDir scratch;  // removed with what is in it
     const std::string& dir = scratch.Native();
     const std::string path = dir + "/loop.accdb";
     { std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size())); }
@@ -418,7 +418,7 @@ TEST(JetRobustness, MutantsOfTheFixturesGiveDataOrTheClearError) {
     const char* wanted = std::getenv("MORVANE_JET_MUTANTS");
     const int kMutants = wanted ? std::max(1, std::atoi(wanted)) : 2000;
     const int watchdog = 2;
-    const testing::TempDir scratch;  // removed with what is in it
+    const testkit::TempDir scratch;  // removed with what is in it
     const std::string& dir = scratch.Native();
 
     std::atomic<int> next{0}, data{0}, clear{0}, unclear{0}, slow{0}, died{0}, timedOut{0}, memory{0};

@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace morvane::testing {
+namespace morvane::testkit {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOptions& options) {
     int out[2];
@@ -172,4 +172,4 @@ void ChildProcess::SignalGroup(int signal) {
     if (mPid > 0 && !mExited) ::kill(-mPid, signal);
 }
 
-}  // namespace morvane::testing
+}  // namespace morvane::testkit

@@ -11,7 +11,7 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
-namespace morvane::testing {
+namespace morvane::testkit {
 
 struct ChildOptions {
     std::string WorkingDirectory;  // empty: the test's own
@@ -57,4 +57,4 @@ private:
     std::string mErr;
 };
 
-}  // namespace morvane::testing
+}  // namespace morvane::testkit

@@ -7,7 +7,7 @@
 
 #include "text/Err.h"
 
-namespace morvane::testing {
+namespace morvane::testkit {
 
 struct Fault {
     std::optional<ErrRecord> Error;  // unset: never fails
@@ -44,4 +44,4 @@ struct Fault {
     }
 };
 
-}  // namespace morvane::testing
+}  // namespace morvane::testkit

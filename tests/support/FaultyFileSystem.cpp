@@ -1,6 +1,6 @@
 #include "support/FaultyFileSystem.h"
 
-namespace morvane::testing {
+namespace morvane::testkit {
 
 namespace {
 
@@ -34,4 +34,4 @@ std::unique_ptr<ITextStream> FaultyFileSystem::OpenTextFile(const Text& path, in
     return std::make_unique<FaultyStream>(*this, mInner->OpenTextFile(path, ioMode, create, format), path);
 }
 
-}  // namespace morvane::testing
+}  // namespace morvane::testkit

@@ -10,7 +10,7 @@
 #include "generator/FileSystem.h"
 #include "support/Fault.h"
 
-namespace morvane::testing {
+namespace morvane::testkit {
 
 class FaultyFileSystem final : public IFileSystem {
 public:
@@ -55,4 +55,4 @@ private:
     std::shared_ptr<IFileSystem> mInner;
 };
 
-}  // namespace morvane::testing
+}  // namespace morvane::testkit

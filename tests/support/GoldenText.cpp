@@ -6,7 +6,7 @@
 #include <sstream>
 #include <vector>
 
-namespace morvane::testing {
+namespace morvane::testkit {
 
 namespace {
 
@@ -82,4 +82,4 @@ std::string LineDifferences(const std::string& expected, const std::string& actu
     return out.str();
 }
 
-}  // namespace morvane::testing
+}  // namespace morvane::testkit

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace morvane::testing {
+namespace morvane::testkit {
 
 // The whole file as bytes; empty when it cannot be read.
 [[nodiscard]] std::string ReadFileBytes(const std::string& path);
@@ -16,4 +16,4 @@ namespace morvane::testing {
 [[nodiscard]] std::string LineDifferences(const std::string& expected, const std::string& actual,
                                           std::size_t maxShown, std::optional<std::size_t> skippedLine = std::nullopt);
 
-}  // namespace morvane::testing
+}  // namespace morvane::testkit

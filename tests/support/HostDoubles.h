@@ -8,7 +8,7 @@
 
 #include "generator/MorvaneHost.h"
 
-namespace morvane::testing {
+namespace morvane::testkit {
 
 // Always the same date and time; records the order of the readings ("date", "time").
 class FixedClock final : public IClock {
@@ -78,4 +78,4 @@ public:
     std::vector<RunProgress> Notices;
 };
 
-}  // namespace morvane::testing
+}  // namespace morvane::testkit

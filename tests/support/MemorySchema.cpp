@@ -1,6 +1,6 @@
 #include "support/MemorySchema.h"
 
-namespace morvane::testing {
+namespace morvane::testkit {
 
 namespace {
 
@@ -59,4 +59,4 @@ std::unique_ptr<IRecordset> MemoryTable::OpenRecordset(int type, int options) {
     return std::make_unique<MemoryRecordset>(*this);
 }
 
-}  // namespace morvane::testing
+}  // namespace morvane::testkit

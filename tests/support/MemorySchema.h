@@ -24,7 +24,7 @@
 #include "generator/SchemaSource.h"
 #include "support/Fault.h"
 
-namespace morvane::testing {
+namespace morvane::testkit {
 
 class MemoryProperty final : public IProperty {
 public:
@@ -258,4 +258,4 @@ private:
     std::shared_ptr<MemoryDatabase> mDatabase;
 };
 
-}  // namespace morvane::testing
+}  // namespace morvane::testkit

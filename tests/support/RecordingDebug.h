@@ -9,7 +9,7 @@
 #include "diagnostics/modDbgTraceIf.h"
 #include "text/Err.h"
 
-namespace morvane::testing {
+namespace morvane::testkit {
 
 struct TraceCall {
     Text Kind;  // "in", "out", "trace", "error", "warn", "through", "clear"
@@ -74,4 +74,4 @@ private:
     std::shared_ptr<RecordingDebug> mDebug;
 };
 
-}  // namespace morvane::testing
+}  // namespace morvane::testkit

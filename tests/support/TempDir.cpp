@@ -8,7 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace morvane::testing {
+namespace morvane::testkit {
 
 TempDir::TempDir() {
     const char* base = std::getenv("TMPDIR");
@@ -57,4 +57,4 @@ std::vector<std::string> TempDir::List() const {
     return names;
 }
 
-}  // namespace morvane::testing
+}  // namespace morvane::testkit

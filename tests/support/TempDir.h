@@ -7,7 +7,7 @@
 
 #include "text/Text.h"
 
-namespace morvane::testing {
+namespace morvane::testkit {
 
 class TempDir {
 public:
@@ -32,4 +32,4 @@ private:
     std::string mPath;
 };
 
-}  // namespace morvane::testing
+}  // namespace morvane::testkit

@@ -103,7 +103,7 @@ TEST(Err, ForeignExceptionsBecomeRecords) {
 }
 
 TEST(modTool, FileExistsOnlyForRegularFilesAndNeverFails) {
-    testing::TempDir dir;
+    testkit::TempDir dir;
     dir.WriteFile("f.mdb", "x");
     ::mkdir(dir.NativePath("sub").c_str(), 0700);
     const struct {

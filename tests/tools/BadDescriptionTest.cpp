@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace morvane::testing {
+namespace morvane::testkit {
 namespace {
 
 struct BadCase {
@@ -119,4 +119,4 @@ TEST(BadDescriptionTest, CommandFailsAndLeavesNoFileAndKeepsAnOldOne)
 }
 
 } // namespace
-} // namespace morvane::testing
+} // namespace morvane::testkit

@@ -2,7 +2,7 @@
 
 #include <mdbtools.h>
 
-namespace morvane::testing {
+namespace morvane::testkit {
 
 namespace {
 
@@ -81,4 +81,4 @@ MdbFileDump ReadWithLibmdb(const std::string& vPath)
     return dump;
 }
 
-} // namespace morvane::testing
+} // namespace morvane::testkit

@@ -5,7 +5,7 @@
 #include <vector>
 
 // What libmdb reads from a Jet file, as plain strings, for comparing with what was written.
-namespace morvane::testing {
+namespace morvane::testkit {
 
 struct MdbColumnDump {
     std::string name;
@@ -40,4 +40,4 @@ struct MdbFileDump {
 // Props asked for by name, since libmdb has no way to list them.
 inline const char* const kPropNames[] = {"Description", "Caption", "Format", "DecimalPlaces", "Hidden"};
 
-} // namespace morvane::testing
+} // namespace morvane::testkit

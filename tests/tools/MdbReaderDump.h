@@ -5,7 +5,7 @@
 #include <string>
 
 // Runs tools/mdbcheck/dump.js (mdb-reader under Node.js) on a file.
-namespace morvane::testing {
+namespace morvane::testkit {
 
 inline std::filesystem::path MdbCheckDir() { return std::filesystem::path(MORVANE_SOURCE_DIR) / "tools" / "mdbcheck"; }
 
@@ -28,4 +28,4 @@ inline bool DumpWithMdbReader(const std::string& vPath, nlohmann::ordered_json& 
     return true;
 }
 
-} // namespace morvane::testing
+} // namespace morvane::testkit

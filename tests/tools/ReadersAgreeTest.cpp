@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace morvane::testing {
+namespace morvane::testkit {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -157,4 +157,4 @@ TEST(ReadersAgreeTest, OnEveryBundledDescription)
 }
 
 } // namespace
-} // namespace morvane::testing
+} // namespace morvane::testkit

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace morvane::testing {
+namespace morvane::testkit {
 namespace {
 
 class RoundTripTest : public ::testing::Test {
@@ -215,4 +215,4 @@ TEST_F(RoundTripTest, EqualDescriptionsGiveEqualFiles)
 }
 
 } // namespace
-} // namespace morvane::testing
+} // namespace morvane::testkit

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace morvane::testing {
+namespace morvane::testkit {
 namespace {
 
 std::string U8(const Text& t) { return TextToUtf8(t); }
@@ -166,4 +166,4 @@ TEST_F(SchemaSourceTest, QueriesWithFieldsParametersAndTypes)
 }
 
 } // namespace
-} // namespace morvane::testing
+} // namespace morvane::testkit

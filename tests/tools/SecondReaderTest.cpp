@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace morvane::testing {
+namespace morvane::testkit {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -142,4 +142,4 @@ TEST_F(SecondReaderTest, CatalogRowsAndQueryRowsAgree)
 }
 
 } // namespace
-} // namespace morvane::testing
+} // namespace morvane::testkit

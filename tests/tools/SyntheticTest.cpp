@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace morvane::testing {
+namespace morvane::testkit {
 namespace {
 
 TEST(SyntheticTest, SmallScaleHasTheShapeOfTheLargeOne)
@@ -42,4 +42,4 @@ TEST(SyntheticTest, SmallScaleHasTheShapeOfTheLargeOne)
 }
 
 } // namespace
-} // namespace morvane::testing
+} // namespace morvane::testkit

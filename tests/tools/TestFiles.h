@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 // Files for the writer's tests: a scratch folder per test program and the shared data folder.
-namespace morvane::testing {
+namespace morvane::testkit {
 
 // Removed when the test program ends (kept when MORVANE_KEEP_SCRATCH is set, for a look).
 inline std::filesystem::path ScratchDir()
@@ -103,4 +103,4 @@ inline std::string Pattern(const std::u16string& vAlphabet, std::size_t n)
     return jetwriter::Utf16ToUtf8(s);
 }
 
-} // namespace morvane::testing
+} // namespace morvane::testkit

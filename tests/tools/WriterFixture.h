@@ -8,7 +8,7 @@
 // The writer's main fixture: every type, Nulls, non-ASCII text and properties (data/roundtrip.json),
 // plus tables made here: long values at the boundaries of their three stored forms, a table of
 // many small rows, and a table of one row per page that needs a type-1 usage map.
-namespace morvane::testing {
+namespace morvane::testkit {
 
 struct LongValueCase {
     const char* key;
@@ -80,4 +80,4 @@ inline const std::string& FixturePath()
     return path;
 }
 
-} // namespace morvane::testing
+} // namespace morvane::testkit

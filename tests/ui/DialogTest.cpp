@@ -35,7 +35,7 @@ class DialogTest : public QObject {
 
     static MorvaneWindowServices Services() {
         MorvaneWindowServices services;
-        services.Engine = std::make_shared<testing::MemoryEngine>(std::make_shared<testing::MemoryDatabase>());
+        services.Engine = std::make_shared<testkit::MemoryEngine>(std::make_shared<testkit::MemoryDatabase>());
         return services;
     }
 
@@ -43,7 +43,7 @@ private slots:
     void init() { gDbPath.clear(); }
 
     void openChoosesTheDatabase() {
-        testing::TempDir temp;
+        testkit::TempDir temp;
         temp.WriteFile("first.mdb", "x");
         temp.WriteFile("second.mdb", "x");
         const QString first = QString::fromStdString(temp.NativePath("first.mdb"));
@@ -132,7 +132,7 @@ private slots:
 
     // The dialog insists on an existing file: a typed name that does not exist is not taken.
     void dialogRefusesAMissingFile() {
-        testing::TempDir temp;
+        testkit::TempDir temp;
         frmMorvane window(Services());
         const QString missing = QString::fromStdString(temp.NativePath("missing.mdb"));
         QString warning;
@@ -158,7 +158,7 @@ private slots:
     }
 
     void selectFileModes() {
-        testing::TempDir temp;
+        testkit::TempDir temp;
         temp.WriteFile("a.txt", "x");
         const QString file = QString::fromStdString(temp.NativePath("a.txt"));
         frmMorvane window(Services());

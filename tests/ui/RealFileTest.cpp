@@ -57,7 +57,7 @@ private slots:
         QFETCH(QStringList, tableLines);
         QFETCH(QStringList, queryLines);
         QVERIFY2(QFile::exists(database), qPrintable(database));
-        testing::TempDir temp;
+        testkit::TempDir temp;
         MorvaneWindowServices services;
         services.Engine = CreateSchemaEngine();
         services.ProgramDir = QString::fromStdString(temp.Native());

@@ -36,8 +36,8 @@ QStringList FileLines(const std::string& bytes) {
     return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size())).split(QStringLiteral("\r\n"));
 }
 
-std::shared_ptr<testing::MemoryDatabase> SmallDatabase() {
-    auto db = std::make_shared<testing::MemoryDatabase>();
+std::shared_ptr<testkit::MemoryDatabase> SmallDatabase() {
+    auto db = std::make_shared<testkit::MemoryDatabase>();
     auto& customer = db->AddTable(u"tblCustomer");
     customer.AddField(u"lngCustomerId");
     customer.AddField(u"strName");
@@ -51,8 +51,8 @@ std::shared_ptr<testing::MemoryDatabase> SmallDatabase() {
     return db;
 }
 
-std::shared_ptr<testing::MemoryDatabase> ManyTables(int tables, int fields) {
-    auto db = std::make_shared<testing::MemoryDatabase>();
+std::shared_ptr<testkit::MemoryDatabase> ManyTables(int tables, int fields) {
+    auto db = std::make_shared<testkit::MemoryDatabase>();
     for (int t = 0; t < tables; ++t) {
         auto& table = db->AddTable(u"tblT" + QString::number(t).rightJustified(5, QLatin1Char('0')).toStdU16String());
         for (int f = 0; f < fields; ++f) table.AddField(u"fld" + QString::number(f).toStdU16String());
@@ -64,13 +64,13 @@ std::shared_ptr<testing::MemoryDatabase> ManyTables(int tables, int fields) {
 
 // A window that writes into a temporary directory and reads the given database for any path.
 struct RunFixture {
-    explicit RunFixture(std::shared_ptr<testing::MemoryDatabase> db, std::shared_ptr<IFileSystem> files = {})
-        : Engine(std::make_shared<testing::MemoryEngine>(std::move(db))) {
+    explicit RunFixture(std::shared_ptr<testkit::MemoryDatabase> db, std::shared_ptr<IFileSystem> files = {})
+        : Engine(std::make_shared<testkit::MemoryEngine>(std::move(db))) {
         temp.WriteFile("db.mdb", "stand-in");
         MorvaneWindowServices services;
         services.Engine = Engine;
         services.Files = std::move(files);
-        services.Clock = std::make_shared<testing::FixedClock>();
+        services.Clock = std::make_shared<testkit::FixedClock>();
         services.ProgramDir = QString::fromStdString(temp.Native());
         Window = std::make_unique<frmMorvane>(std::move(services));
         gDbPath = temp.Path("db.mdb");
@@ -80,8 +80,8 @@ struct RunFixture {
     [[nodiscard]] std::string Tbl() const { return temp.ReadFile("modDbTblDefs.bas"); }
     [[nodiscard]] std::string Qry() const { return temp.ReadFile("modDbQryDefs.bas"); }
 
-    testing::TempDir temp;
-    std::shared_ptr<testing::MemoryEngine> Engine;
+    testkit::TempDir temp;
+    std::shared_ptr<testkit::MemoryEngine> Engine;
     std::unique_ptr<frmMorvane> Window;
 };
 
@@ -224,7 +224,7 @@ private slots:
     void failedOpenIsShownWithItsErrorTrace() {
         auto db = SmallDatabase();
         RunFixture f(db);
-        f.Engine->FailOpen = testing::Fault::Record(ErrRecord{3049, u"DAO.Workspace", u"Cannot open database."});
+        f.Engine->FailOpen = testkit::Fault::Record(ErrRecord{3049, u"DAO.Workspace", u"Cannot open database."});
         f.Window->cmdRun->click();
         const QStringList list = f.Window->InfoLines();
         QCOMPARE(list.size(), 2);
@@ -239,8 +239,8 @@ private slots:
 
     void lockedModuleAnsweredRetryThenAbort() {
         for (const bool retry : {true, false}) {
-            auto files = std::make_shared<testing::FaultyFileSystem>(RealFileSystem());
-            files->Move.fault = testing::Fault::Always(70).For(1);
+            auto files = std::make_shared<testkit::FaultyFileSystem>(RealFileSystem());
+            files->Move.fault = testkit::Fault::Always(70).For(1);
             files->Move.pathContains = u"modDbQryDefs";
             RunFixture f(SmallDatabase(), files);
             f.temp.WriteFile("modDbQryDefs.bas", "held by another program");

@@ -30,7 +30,7 @@ class WindowTest : public QObject {
 
     static MorvaneWindowServices Services(const QString& programDir = {}) {
         MorvaneWindowServices services;
-        services.Engine = std::make_shared<testing::MemoryEngine>(std::make_shared<testing::MemoryDatabase>());
+        services.Engine = std::make_shared<testkit::MemoryEngine>(std::make_shared<testkit::MemoryDatabase>());
         services.ProgramDir = programDir;
         return services;
     }
@@ -80,7 +80,7 @@ private slots:
     // Where the program's directory cannot be written, a fresh window writes to the home
     // directory.
     void unwritableProgramDirectoryFallsBackToHome() {
-        testing::TempDir temp;
+        testkit::TempDir temp;
         const QString missing = QString::fromStdString(temp.NativePath("no-such-dir"));
         QCOMPARE(frmMorvane::InitialTargetDir(missing), QDir::homePath());
         QCOMPARE(frmMorvane::InitialTargetDir(QString()), QDir::homePath());
@@ -99,7 +99,7 @@ private slots:
 
     // The directory list reports every change of its path; the window follows it.
     void directoryListDrivesTheTargetDirectory() {
-        testing::TempDir temp;
+        testkit::TempDir temp;
         const QString base = QString::fromStdString(temp.Native());
         QVERIFY(QDir(base).mkpath(QStringLiteral("out/sub")));
         frmMorvane window(Services(base));
