@@ -164,7 +164,16 @@ bool IsSingleReference(TextView expression, SqlNameRef& out) {
     if (toks.size() == 1 && toks[0].Kind == SqlTokenKind::Star) {
         out = SqlNameRef{};
         out.Star = true;
+        // GCC 12 warns wrongly inside libstdc++ when a short literal is assigned to a string
+        // after inlining (-Wrestrict, GCC bug 105329).
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
         out.Written = u"*";
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic pop
+#endif
         return true;
     }
     if (toks.empty() || toks[0].Kind != SqlTokenKind::Name) return false;

@@ -229,7 +229,16 @@ TEST(TypeTable, MoreThanFiftyOneNamePartsAreAllKept) {
     Text joined;
     for (int i = 0; i < 53; ++i) {
         t.AddField(u"strPart" + NumberText(i)).Describe(u"TYPENAME");
+        // GCC 12 sees the moved-from temporary string as uninitialised after inlining the
+        // variant's move (-Wmaybe-uninitialized, a known false positive).
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
         record.emplace_back(u"p" + NumberText(i));
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic pop
+#endif
         joined += (i == 0 ? u"" : u"-") + (u"p" + NumberText(i));
     }
     t.AddRecord(record);
