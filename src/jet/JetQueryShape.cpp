@@ -277,6 +277,46 @@ std::vector<Text> SelectFields(TextView sql, const InputFieldsFn& fieldsOf) {
     return shaper.Names(cols);
 }
 
+// The values of a heading list (strings and numbers, a number with its sign) in
+// toks[begin, end).
+std::vector<Text> HeadingValues(const std::vector<SqlToken>& toks, std::size_t begin, std::size_t end) {
+    std::vector<Text> out;
+    for (std::size_t i = begin; i < end; ++i) {
+        const SqlToken& t = toks[i];
+        if (t.Kind == SqlTokenKind::String) {
+            out.push_back(t.Value);
+        } else if (t.Kind == SqlTokenKind::Number) {
+            const bool negative = i > begin && toks[i - 1].Kind == SqlTokenKind::Operator && toks[i - 1].Value == u"-";
+            out.push_back(negative ? u"-" + t.Value : t.Value);
+        }
+    }
+    return out;
+}
+
+// Older files keep a crosstab's fixed column headings in the pivot expression itself:
+// `expression In (value, …)`, the In at bracket depth 0 and its list closing the expression.
+bool PivotInList(TextView expression, std::vector<Text>& headings) {
+    const std::vector<SqlToken> toks = ScanJetSql(expression);
+    if (toks.size() < 4 || toks.back().Kind != SqlTokenKind::RParen) return false;
+    // The opening parenthesis of the final list.
+    std::size_t open = toks.size() - 1;
+    int depth = 0;
+    for (std::size_t i = toks.size(); i-- > 0;) {
+        if (toks[i].Kind == SqlTokenKind::RParen) ++depth;
+        else if (toks[i].Kind == SqlTokenKind::LParen && --depth == 0) {
+            open = i;
+            break;
+        }
+    }
+    if (depth != 0 || open < 2 || !IsWord(toks[open - 1], "IN")) return false;
+    for (std::size_t i = 0; i + 1 < open; ++i)
+        if (toks[i].Kind == SqlTokenKind::LParen) ++depth;
+        else if (toks[i].Kind == SqlTokenKind::RParen) --depth;
+    if (depth != 0) return false;  // the In lies inside a call or a parenthesis
+    headings = HeadingValues(toks, open + 1, toks.size() - 1);
+    return true;
+}
+
 }  // namespace
 
 QueryShape BuildQueryShape(QueryType type, std::vector<QueryDefRow> rows, const Text& columnHeadings,
@@ -352,9 +392,16 @@ QueryShape BuildQueryShape(QueryType type, std::vector<QueryDefRow> rows, const 
             if (type == QueryType::Crosstab && !(r->Flag & 0x02)) continue;
             shaper.AddColumn(r->Expression, r->Name1, cols);
         }
-        if (type == QueryType::Crosstab && !columnHeadings.empty()) {
-            for (const SqlToken& t : ScanJetSql(columnHeadings))
-                if (t.Kind == SqlTokenKind::String || t.Kind == SqlTokenKind::Number) cols.push_back({t.Value, {}, false});
+        if (type == QueryType::Crosstab) {
+            std::vector<Text> headings;
+            if (!columnHeadings.empty()) {
+                const std::vector<SqlToken> toks = ScanJetSql(columnHeadings);
+                headings = HeadingValues(toks, 0, toks.size());
+            } else {
+                for (const auto* r : rowsOf(6))
+                    if ((r->Flag & 0x01) && PivotInList(r->Expression, headings)) break;
+            }
+            for (auto& h : headings) cols.push_back({std::move(h), {}, false});
         }
         shape.Fields = shaper.Names(cols);
     }

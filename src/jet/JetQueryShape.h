@@ -9,7 +9,8 @@
 // taken in the order of their Order column.
 //
 // Fields: an output column's alias; without alias a column reference T.F, [T].[F] or F gives
-// F, and where two result columns share a name each column reference is named T.F; T.*, * and
+// F, and where two result columns share a name (compared without letter case, by simple case
+// folding, as DAO compares field names) each column reference is named T.F; T.*, * and
 // the all-fields flag expand to the fields of the input (a saved query's own fields, through
 // the resolver, which guards cycles); other expressions are Expr1000, Expr1001, … in order.
 // Update, delete, append, data-definition and pass-through queries have no result fields.
@@ -21,8 +22,10 @@
 //   table part names an input of the text (FROM list) or any table or query of the database.
 // - A derived table (an input row with a SELECT text in Expression and no Name1) has the
 //   fields of that SELECT, parsed as for a union part.
-// - Crosstab: the row headings (Flag 0x02) in order, then the fixed column headings of the
-//   stored ColumnHeadings property, when the query has one.
+// - Crosstab: the row headings (Flag 0x02) in order, then the fixed column headings: those of
+//   the stored ColumnHeadings property when the query has one, else those of an In list that
+//   ends the pivot column's expression (`"Qtr " & DatePart("q",[OrderDate]) In ("Qtr 1",…)`,
+//   as older files store them). Only strings and numbers count as headings.
 // - Implicit parameters are looked for in the output columns, then the joins, WHERE, GROUP BY,
 //   HAVING and ORDER BY, in that order, which is the order of the SQL text except for
 //   crosstabs (whose value column comes first in the text) and update targets (not scanned).

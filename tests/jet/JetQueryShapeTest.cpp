@@ -1,9 +1,11 @@
-// Query fields and parameters rebuilt from MSysQueries rows, on small hand-made row sets.
+// Query fields and parameters rebuilt from MSysQueries rows, on small hand-made row sets: one
+// table of cases, each with the fields and the parameters DAO gives for it.
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "jet/JetQueryShape.h"
@@ -24,150 +26,215 @@ QueryDefRow Row(int attribute, int order, const char16_t* expression = u"", cons
     return r;
 }
 
-// Three tables and a saved query over one of them.
-InputFieldsFn Catalog(std::map<Text, std::vector<Text>> extra = {}) {
-    return [extra](const Text& name) -> std::optional<std::vector<Text>> {
-        std::map<Text, std::vector<Text>> known = {
-            {u"table1", {u"col1", u"col2", u"col3"}},
-            {u"table2", {u"col1", u"col2", u"col3"}},
-            {u"customers", {u"Id", u"Name", u"City"}},
-        };
-        for (const auto& [k, v] : extra) known[CaseFold(k)] = v;
-        auto it = known.find(CaseFold(name));
-        if (it == known.end()) return std::nullopt;
-        return it->second;
+// The tables and saved queries every case can name, looked up without letter case.
+std::optional<std::vector<Text>> CatalogFields(const Text& name) {
+    static const std::map<Text, std::vector<Text>> known = {
+        {u"table1", {u"col1", u"col2", u"col3"}},
+        {u"table2", {u"col1", u"col2", u"col3"}},
+        {u"customers", {u"Id", u"Name", u"City"}},
+        {u"orders", {u"ID", u"CustomerId", u"NAME", u"OrderDate"}},
+        {u"qryinner", {u"Total", u"Name"}},
+        {CaseFold(u"Λέξεις"), {u"ΛΌΓΟΣ"}},
+        {CaseFold(u"Wörter"), {u"λόγος", u"Ärger"}},
     };
+    auto it = known.find(CaseFold(name));
+    if (it == known.end()) return std::nullopt;
+    return it->second;
 }
 
 using Names = std::vector<Text>;
 
-TEST(JetQueryShape, OutputColumnNames) {
-    // Alias, plain reference, bracketed reference, other expressions numbered in order.
-    auto shape = BuildQueryShape(QueryType::Select,
-                                 {Row(1, 1, u"", u"", u"", 1), Row(5, 1, u"", u"Customers"),
-                                  Row(6, 1, u"Customers.Id", u"CustomerNo"), Row(6, 2, u"[Customers].[Name]"),
-                                  Row(6, 3, u"City"), Row(6, 4, u"[Id]*2"), Row(6, 5, u"Len([Name])")},
-                                 {}, Catalog());
-    EXPECT_EQ(shape.Fields, (Names{u"CustomerNo", u"Name", u"City", u"Expr1000", u"Expr1001"}));
-    EXPECT_TRUE(shape.Parameters.empty());
-}
+struct ShapeCase {
+    const char* What;
+    QueryType Type;
+    std::vector<QueryDefRow> Rows;
+    Text ColumnHeadings;
+    Names Fields;
+    Names Parameters;
+};
 
-TEST(JetQueryShape, RowsFollowTheirOrderColumnNotStorage) {
-    auto shape = BuildQueryShape(QueryType::Select,
-                                 {Row(6, 2, u"Customers.City"), Row(5, 1, u"", u"Customers"),
-                                  Row(6, 1, u"Customers.Name")},
-                                 {}, Catalog());
-    EXPECT_EQ(shape.Fields, (Names{u"Name", u"City"}));
-}
+const ShapeCase kCases[] = {
+    {"alias, plain and bracketed references, other expressions numbered in order",
+     QueryType::Select,
+     {Row(1, 1, u"", u"", u"", 1), Row(5, 1, u"", u"Customers"), Row(6, 1, u"Customers.Id", u"CustomerNo"),
+      Row(6, 2, u"[Customers].[Name]"), Row(6, 3, u"City"), Row(6, 4, u"[Id]*2"), Row(6, 5, u"Len([Name])")},
+     {},
+     {u"CustomerNo", u"Name", u"City", u"Expr1000", u"Expr1001"},
+     {}},
+    {"rows follow their Order column, not their storage",
+     QueryType::Select,
+     {Row(6, 2, u"Customers.City"), Row(5, 1, u"", u"Customers"), Row(6, 1, u"Customers.Name")},
+     {},
+     {u"Name", u"City"},
+     {}},
+    {"shared names are qualified and stars expand",
+     QueryType::Select,
+     {Row(5, 1, u"", u"Table1"), Row(5, 2, u"", u"Table2"), Row(6, 1, u"Table1.*"), Row(6, 2, u"Table2.col2"),
+      Row(6, 3, u"[Table2].[col3]", u"Third")},
+     {},
+     {u"col1", u"Table1.col2", u"col3", u"Table2.col2", u"Third"},
+     {}},
+    {"names equal without letter case are qualified like equal ones",
+     QueryType::Select,
+     {Row(5, 1, u"", u"Customers"), Row(5, 2, u"", u"Orders"), Row(6, 1, u"Customers.*"), Row(6, 2, u"Orders.*")},
+     {},
+     {u"Customers.Id", u"Customers.Name", u"City", u"Orders.ID", u"CustomerId", u"Orders.NAME", u"OrderDate"},
+     {}},
+    {"an unqualified reference takes the input that holds it, in another letter case",
+     QueryType::Select,
+     {Row(5, 1, u"", u"Table1"), Row(5, 2, u"", u"Orders", u"O"), Row(6, 1, u"[COL2]"), Row(6, 2, u"name"),
+      Row(6, 3, u"O.Name")},
+     {},
+     {u"COL2", u"O.name", u"O.Name"},
+     {}},
+    {"case folding, not lower-casing: final sigma and capital sigma are one letter",
+     QueryType::Select,
+     {Row(5, 1, u"", u"Λέξεις"), Row(5, 2, u"", u"Wörter"), Row(6, 1, u"Λέξεις.ΛΌΓΟΣ"), Row(6, 2, u"Wörter.*")},
+     {},
+     {u"Λέξεις.ΛΌΓΟΣ", u"Wörter.λόγος", u"Ärger"},
+     {}},
+    {"the all-fields flag expands every input through its alias",
+     QueryType::Select,
+     {Row(3, 1, u"", u"", u"", 0x01), Row(5, 1, u"", u"Table1", u"A"), Row(5, 2, u"", u"Customers")},
+     {},
+     {u"col1", u"col2", u"col3", u"Id", u"Name", u"City"},
+     {}},
+    {"a saved query input gives its own fields",
+     QueryType::Select,
+     {Row(5, 1, u"", u"qryInner", u"Q"), Row(6, 1, u"Q.*")},
+     {},
+     {u"Total", u"Name"},
+     {}},
+    {"update query: no fields", QueryType::Update,
+     {Row(5, 1, u"", u"Table1"), Row(6, 1, u"Table1.col1", u"", u"col2")}, {}, {}, {}},
+    {"delete query: no fields", QueryType::Delete,
+     {Row(5, 1, u"", u"Table1"), Row(6, 1, u"Table1.col1", u"", u"col2")}, {}, {}, {}},
+    {"append query: no fields", QueryType::Append,
+     {Row(5, 1, u"", u"Table1"), Row(6, 1, u"Table1.col1", u"", u"col2")}, {}, {}, {}},
+    {"data-definition query: no fields", QueryType::DataDefinition,
+     {Row(5, 1, u"", u"Table1"), Row(6, 1, u"Table1.col1", u"", u"col2")}, {}, {}, {}},
+    {"pass-through query: no fields", QueryType::PassThrough,
+     {Row(5, 1, u"", u"Table1"), Row(6, 1, u"Table1.col1", u"", u"col2")}, {}, {}, {}},
+    {"parameters: declared first, then implicit ones in order of first use",
+     QueryType::Select,
+     {Row(5, 1, u"", u"Customers"), Row(5, 2, u"", u"Table2", u"Table2_1"), Row(2, 1, u"", u"Min Id", u"", 4),
+      Row(6, 1, u"Customers.Name"), Row(6, 2, u"[Enter Factor]*Customers.Id", u"Scaled"),
+      Row(8, 1,
+          u"Customers.Id >= [Min Id] And [Customers].City = [Forms]![frmX]![txtCity] And Table2_1.col1 = "
+          u"[enter factor] And Nz([Bonus], 0) > 0 And Scaled > 1 And \"[no]\" <> Table2_1.[col2]"),
+      Row(11, 1, u"[Sort By]")},
+     {},
+     {u"Name", u"Scaled"},
+     {u"Min Id", u"Enter Factor", u"[Forms]![frmX]![txtCity]", u"Bonus", u"Sort By"}},
+    {"a declared name in brackets matches its use without",
+     QueryType::Select,
+     {Row(5, 1, u"", u"Customers"), Row(2, 1, u"", u"[Forms]![frmX]![txtY]"),
+      Row(8, 1, u"Customers.City = Forms!frmX!txtY")},
+     {},
+     {},
+     {u"[Forms]![frmX]![txtY]"}},
+    {"a qualified name of no input, or of no field of its input, is a parameter",
+     QueryType::Update,
+     {Row(5, 1, u"", u"Table1"), Row(6, 1, u"[Table2].[col3]", u"", u"Table1.col2"), Row(8, 1, u"Table1.colX Is Null")},
+     {},
+     {},
+     {u"[Table2].[col3]", u"Table1.colX"}},
+    {"inputs of unknown fields invent no parameters",
+     QueryType::Select,
+     {Row(5, 1, u"", u"LinkedTable"), Row(6, 1, u"Anything"), Row(8, 1, u"Other > 1")},
+     {},
+     {u"Anything"},
+     {}},
+    {"union: the fields of the first SELECT, the parameters of every part",
+     QueryType::Union,
+     {Row(5, 1,
+          u"SELECT DISTINCT TOP 5 c.Name AS Who, c.City FROM Customers AS c WHERE c.Id > [Lowest]\r\n"
+          u"UNION SELECT Table1.col1, Table1.col2 FROM Table1"),
+      Row(5, 2, u"SELECT Table2.col1, Table2.col2 FROM Table2 WHERE Table2.col3 = [Lowest] Or [Other]")},
+     {},
+     {u"Who", u"City"},
+     {u"Lowest", u"Other"}},
+    {"union whose first part is TABLE x",
+     QueryType::Union,
+     {Row(5, 1, u"TABLE Customers"), Row(5, 2, u"SELECT * FROM Table1")},
+     {},
+     {u"Id", u"Name", u"City"},
+     {}},
+    {"a derived table input has the fields of its SELECT",
+     QueryType::Select,
+     {Row(2, 1, u"", u"__ID"), Row(3, 1, u"", u"", u"", 0x09),
+      Row(5, 1, u"SELECT [Customers].Id, Customers.[Name] AS Who FROM Customers", u"", u"Sub"),
+      Row(8, 1, u"([__ID] = [Id]) And Sub.Who <> [Nobody]")},
+     {},
+     {u"Id", u"Who"},
+     {u"__ID", u"Nobody"}},
+    {"crosstab: row headings, then the fixed headings of ColumnHeadings",
+     QueryType::Crosstab,
+     {Row(5, 1, u"", u"Customers"), Row(6, 1, u"Count(Customers.Id)", u"CountOfId"),
+      Row(6, 2, u"Customers.City", u"", u"", 0x02), Row(6, 3, u"Customers.Name", u"", u"", 0x01)},
+     u"\"North\",\"South\"",
+     {u"City", u"North", u"South"},
+     {}},
+    {"crosstab as the real files store it: value, three row headings, pivot without headings",
+     QueryType::Crosstab,
+     {Row(1, 1, u"", u"", u"", 6), Row(5, 1, u"", u"Table1"), Row(5, 2, u"", u"Table2"),
+      Row(5, 3, u"", u"Table2", u"Table2_1"), Row(6, 1, u"Count([Table2].[col2])", u"CountOfcol2"),
+      Row(6, 2, u"Table2_1.col1", u"", u"", 0x02), Row(6, 3, u"[Table2].[col3]", u"", u"", 0x02),
+      Row(6, 4, u"Avg(Table2_1.col2)", u"AvgOfcol2", u"", 0x02), Row(6, 5, u"[Table1].[col1]", u"", u"", 0x01),
+      Row(7, 1, u"[Table1].[col1]=[Table2].[col1]", u"Table1", u"Table2", 1),
+      Row(8, 1, u"((([Table1].[col1])>\"10\") And ((Table2_1.col1) Is Not Null))"),
+      Row(9, 1, u"Table2_1.col1", u"", u"", 2), Row(9, 2, u"[Table1].[col1]", u"", u"", 1)},
+     {},
+     {u"col1", u"col3", u"AvgOfcol2"},
+     {}},
+    {"crosstab: fixed headings in an In list of the pivot expression",
+     QueryType::Crosstab,
+     {Row(5, 1, u"", u"Orders"), Row(6, 1, u"Count(Orders.ID)", u"CountOfID"),
+      Row(6, 2, u"Orders.CustomerId", u"", u"", 0x02),
+      Row(6, 3, u"\"Qtr \" & DatePart(\"q\",[OrderDate],1,0) In (\"Qtr 1\",\"Qtr 2\",\"Qtr 3\",\"Qtr 4\")", u"", u"",
+          0x01)},
+     {},
+     {u"CustomerId", u"Qtr 1", u"Qtr 2", u"Qtr 3", u"Qtr 4"},
+     {}},
+    {"crosstab: In list of numbers, signed numbers and quoted quotes",
+     QueryType::Crosstab,
+     {Row(5, 1, u"", u"Table1"), Row(6, 1, u"Table1.col1", u"", u"", 0x02),
+      Row(6, 2, u"Sum(Table1.col3)", u"Total"),
+      Row(6, 3, u"Table1.col2 in (1, -2, 3.5, 'it''s', \"say \"\"hi\"\"\")", u"", u"", 0x01)},
+     {},
+     {u"col1", u"1", u"-2", u"3.5", u"it's", u"say \"hi\""},
+     {}},
+    {"crosstab: the ColumnHeadings property wins over an In list",
+     QueryType::Crosstab,
+     {Row(5, 1, u"", u"Table1"), Row(6, 1, u"Table1.col1", u"", u"", 0x02),
+      Row(6, 2, u"Table1.col2 In (\"a\",\"b\")", u"", u"", 0x01)},
+     u"\"x\",-1",
+     {u"col1", u"x", u"-1"},
+     {}},
+    {"crosstab: an In that is not the whole tail of the pivot gives no headings",
+     QueryType::Crosstab,
+     {Row(5, 1, u"", u"Table1"), Row(6, 1, u"Table1.col1", u"", u"", 0x02),
+      Row(6, 2, u"IIf(Table1.col2 In (\"a\",\"b\"),\"ab\",\"other\")", u"", u"", 0x01),
+      Row(6, 3, u"Table1.col3 In (\"c\") & \"!\"", u"Extra", u"", 0x01)},
+     {},
+     {u"col1"},
+     {}},
+    {"no rows: no fields, no parameters", QueryType::Select, {}, {}, {}, {}},
+};
 
-TEST(JetQueryShape, SharedNamesAreQualifiedAndStarsExpand) {
-    auto shape = BuildQueryShape(QueryType::Select,
-                                 {Row(5, 1, u"", u"Table1"), Row(5, 2, u"", u"Table2"), Row(6, 1, u"Table1.*"),
-                                  Row(6, 2, u"Table2.col2"), Row(6, 3, u"[Table2].[col3]", u"Third")},
-                                 {}, Catalog());
-    EXPECT_EQ(shape.Fields, (Names{u"col1", u"Table1.col2", u"col3", u"Table2.col2", u"Third"}));
-}
-
-TEST(JetQueryShape, AllFieldsFlagExpandsEveryInputThroughAliases) {
-    auto shape = BuildQueryShape(QueryType::Select,
-                                 {Row(3, 1, u"", u"", u"", 0x01), Row(5, 1, u"", u"Table1", u"A"),
-                                  Row(5, 2, u"", u"Customers")},
-                                 {}, Catalog());
-    EXPECT_EQ(shape.Fields, (Names{u"col1", u"col2", u"col3", u"Id", u"Name", u"City"}));
-}
-
-TEST(JetQueryShape, SavedQueryInputsGiveTheirOwnFields) {
-    auto shape = BuildQueryShape(QueryType::Select, {Row(5, 1, u"", u"qryInner", u"Q"), Row(6, 1, u"Q.*")}, {},
-                                 Catalog({{u"qryInner", {u"Total", u"Name"}}}));
-    EXPECT_EQ(shape.Fields, (Names{u"Total", u"Name"}));
-}
-
-TEST(JetQueryShape, ActionQueriesHaveNoFields) {
-    for (QueryType type : {QueryType::Update, QueryType::Delete, QueryType::Append, QueryType::DataDefinition,
-                           QueryType::PassThrough}) {
-        auto shape = BuildQueryShape(type, {Row(5, 1, u"", u"Table1"), Row(6, 1, u"Table1.col1", u"", u"col2")}, {},
-                                     Catalog());
-        EXPECT_TRUE(shape.Fields.empty()) << static_cast<int>(type);
+TEST(JetQueryShape, FieldsAndParametersAsDaoNamesThem) {
+    for (const ShapeCase& c : kCases) {
+        const QueryShape shape = BuildQueryShape(c.Type, c.Rows, c.ColumnHeadings, CatalogFields);
+        EXPECT_EQ(shape.Fields, c.Fields) << c.What;
+        EXPECT_EQ(shape.Parameters, c.Parameters) << c.What;
     }
 }
 
-TEST(JetQueryShape, ParametersDeclaredThenImplicitInFirstUse) {
-    auto shape = BuildQueryShape(
-        QueryType::Select,
-        {Row(5, 1, u"", u"Customers"), Row(5, 2, u"", u"Table2", u"Table2_1"), Row(2, 1, u"", u"Min Id", u"", 4),
-         Row(6, 1, u"Customers.Name"), Row(6, 2, u"[Enter Factor]*Customers.Id", u"Scaled"),
-         Row(8, 1,
-             u"Customers.Id >= [Min Id] And [Customers].City = [Forms]![frmX]![txtCity] And Table2_1.col1 = "
-             u"[enter factor] And Nz([Bonus], 0) > 0 And Scaled > 1 And \"[no]\" <> Table2_1.[col2]"),
-         Row(11, 1, u"[Sort By]")},
-        {}, Catalog());
-    EXPECT_EQ(shape.Fields, (Names{u"Name", u"Scaled"}));
-    EXPECT_EQ(shape.Parameters,
-              (Names{u"Min Id", u"Enter Factor", u"[Forms]![frmX]![txtCity]", u"Bonus", u"Sort By"}));
-}
-
-TEST(JetQueryShape, DeclaredNameWithBracketsMatchesWithout) {
-    auto shape = BuildQueryShape(QueryType::Select,
-                                 {Row(5, 1, u"", u"Customers"), Row(2, 1, u"", u"[Forms]![frmX]![txtY]"),
-                                  Row(8, 1, u"Customers.City = Forms!frmX!txtY")},
-                                 {}, Catalog());
-    EXPECT_EQ(shape.Parameters, (Names{u"[Forms]![frmX]![txtY]"}));
-}
-
-TEST(JetQueryShape, QualifiedNameOfNoInputIsAParameter) {
-    auto shape = BuildQueryShape(QueryType::Update,
-                                 {Row(5, 1, u"", u"Table1"), Row(6, 1, u"[Table2].[col3]", u"", u"Table1.col2"),
-                                  Row(8, 1, u"Table1.colX Is Null")},
-                                 {}, Catalog());
-    EXPECT_EQ(shape.Parameters, (Names{u"[Table2].[col3]", u"Table1.colX"}));
-}
-
-TEST(JetQueryShape, UnknownInputFieldsDoNotInventParameters) {
-    auto shape = BuildQueryShape(QueryType::Select,
-                                 {Row(5, 1, u"", u"LinkedTable"), Row(6, 1, u"Anything"), Row(8, 1, u"Other > 1")}, {},
-                                 Catalog());
-    EXPECT_EQ(shape.Fields, (Names{u"Anything"}));
-    EXPECT_TRUE(shape.Parameters.empty());
-}
-
-TEST(JetQueryShape, UnionTakesTheFirstSelect) {
-    auto shape = BuildQueryShape(
-        QueryType::Union,
-        {Row(5, 1, u"SELECT DISTINCT TOP 5 c.Name AS Who, c.City FROM Customers AS c WHERE c.Id > [Lowest]\r\n"
-                   u"UNION SELECT Table1.col1, Table1.col2 FROM Table1"),
-         Row(5, 2, u"SELECT Table2.col1, Table2.col2 FROM Table2 WHERE Table2.col3 = [Lowest] Or [Other]")},
-        {}, Catalog());
-    EXPECT_EQ(shape.Fields, (Names{u"Who", u"City"}));
-    EXPECT_EQ(shape.Parameters, (Names{u"Lowest", u"Other"}));
-    auto table = BuildQueryShape(QueryType::Union, {Row(5, 1, u"TABLE Customers"), Row(5, 2, u"SELECT * FROM Table1")},
-                                 {}, Catalog());
-    EXPECT_EQ(table.Fields, (Names{u"Id", u"Name", u"City"}));
-}
-
-TEST(JetQueryShape, DerivedTableInputHasTheFieldsOfItsSelect) {
-    // FROM (SELECT …) AS Sub, as Access saves the record source of a subform.
-    auto shape = BuildQueryShape(
-        QueryType::Select,
-        {Row(2, 1, u"", u"__ID"), Row(3, 1, u"", u"", u"", 0x09),
-         Row(5, 1, u"SELECT [Customers].Id, Customers.[Name] AS Who FROM Customers", u"", u"Sub"),
-         Row(8, 1, u"([__ID] = [Id]) And Sub.Who <> [Nobody]")},
-        {}, Catalog());
-    EXPECT_EQ(shape.Fields, (Names{u"Id", u"Who"}));
-    EXPECT_EQ(shape.Parameters, (Names{u"__ID", u"Nobody"}));
-}
-
-TEST(JetQueryShape, CrosstabRowHeadingsThenFixedColumnHeadings) {
-    auto shape = BuildQueryShape(
-        QueryType::Crosstab,
-        {Row(5, 1, u"", u"Customers"), Row(6, 1, u"Count(Customers.Id)", u"CountOfId"),
-         Row(6, 2, u"Customers.City", u"", u"", 0x02), Row(6, 3, u"Customers.Name", u"", u"", 0x01)},
-        u"\"North\",\"South\"", Catalog());
-    EXPECT_EQ(shape.Fields, (Names{u"City", u"North", u"South"}));
-}
-
-TEST(JetQueryShape, EmptyRowsGiveAnEmptyShape) {
-    auto shape = BuildQueryShape(QueryType::Select, {}, {}, Catalog());
-    EXPECT_TRUE(shape.Fields.empty());
+TEST(JetQueryShape, WithoutAResolverInputsAreUnknown) {
+    const QueryShape shape = BuildQueryShape(
+        QueryType::Select, {Row(5, 1, u"", u"Table1"), Row(6, 1, u"Table1.*"), Row(6, 2, u"col9"), Row(8, 1, u"x > 1")},
+        {}, InputFieldsFn{});
+    EXPECT_EQ(shape.Fields, (Names{u"col9"}));
     EXPECT_TRUE(shape.Parameters.empty());
 }
 
