@@ -19,20 +19,10 @@ void TraceWarning(const Text& sFunction, const Text& msg) {
     }
 }
 
-const Text& StarLine() {
-    static const Text line = u"'" + Text(79, u'*');
-    return line;
-}
-
-Text TrimTrailingSpaces(const Text& text) {
-    const auto end = text.find_last_not_of(u' ');
-    return end == Text::npos ? Text() : text.substr(0, end + 1);
-}
-
 CDbMorvane::CDbMorvane(MorvaneServices services) : mServices(std::move(services)) {
     if (!mServices.Files) mServices.Files = RealFileSystem();
     if (!mServices.Clock) mServices.Clock = SystemClock();
-    mPrefixLen = 3;
+    mPrefixLen = kPrefixLen;
     mTblPrefixes.Add(u"TBL", u"tbl");
     mQryPrefixes.Add(u"QRY", u"qry");
     checkPrefixDict(mQryPrefixes);
@@ -60,10 +50,21 @@ void CDbMorvane::checkPrefixDict(Dictionary& dictionary) {
 
 bool CDbMorvane::Init(const Text& vDbPath, const Text& vVbModuleTblDefsPath, const Text& vVbModuleQryDefsPath,
                       bool vRaiseInfo) {
+    mOutcome = RunOutcome{};
     if (!mServices.Files->FileExists(vDbPath)) {
+        mOutcome.State = RunState::OpenFailed;
+        mOutcome.FailedStep = RunStep::Open;
+        mOutcome.FailedPath = vDbPath;
+        mOutcome.NoDatabaseFile = true;
+        mOutcome.Error = ErrRecord{errc::FileNotFound, u"CDbMorvane.Init", mServices.Files->NoFileCause(vDbPath)};
         return false;
     }
     const bool result = Connection_Open(vDbPath);
+    if (!result) {
+        mOutcome.State = RunState::OpenFailed;
+        mOutcome.FailedStep = RunStep::Open;
+        mOutcome.FailedPath = vDbPath;
+    }
     mTblDefsPath = vVbModuleTblDefsPath;
     mQryDefsPath = vVbModuleQryDefsPath;
     mRaiseInfo = vRaiseInfo;
@@ -81,11 +82,12 @@ bool CDbMorvane::Connection_Open(const Text& path) {
             if (mConnection) {
                 result = true;
             } else {
-                DbgTraceError(u"CDbMorvane.Connection_Open: Database could not be opened: " + path, u"", false);
+                TraceRunError(u"CDbMorvane.Connection_Open: Database could not be opened: " + path, u"", false);
             }
         },
-        [&](const ErrRecord&) {
-            DbgTraceError(u"CDbMorvane.Connection_Open", u"", true);
+        [&](const ErrRecord& failure) {
+            mOutcome.Error = failure;
+            TraceRunError(u"CDbMorvane.Connection_Open", u"", true);
             result = false;
         });
     return result;
@@ -95,6 +97,32 @@ void CDbMorvane::RaiseReport(const Text& vInfo) {
     if (mEvents != nullptr) {
         mEvents->Report(vInfo);
     }
+}
+
+void CDbMorvane::TraceRunError(const Text& sFunction, const Text& msg, bool vPrintErr) {
+    ++mOutcome.ErrorTraces;
+    DbgTraceError(sFunction, msg, vPrintErr);
+}
+
+void CDbMorvane::TraceRunWarning(const Text& sFunction, const Text& msg) {
+    ++mOutcome.WarningTraces;
+    TraceWarning(sFunction, msg);
+}
+
+void CDbMorvane::NoteFailure(RunModule module, const Text& path, const ErrRecord& failure) {
+    mOutcome.State = RunState::Failed;
+    mOutcome.FailedModule = module;
+    mOutcome.FailedStep = mActiveStep;
+    mOutcome.FailedPath = path;
+    mOutcome.Error = failure;
+}
+
+void CDbMorvane::ForgetFailure() {
+    mOutcome.State = RunState::NotRun;
+    mOutcome.FailedModule = RunModule::None;
+    mOutcome.FailedStep = RunStep::None;
+    mOutcome.FailedPath.clear();
+    mOutcome.Error.reset();
 }
 
 void CDbMorvane::YieldToPending() {
@@ -131,8 +159,10 @@ std::unique_ptr<ITextStream> CDbMorvane::OpenOutputFile(const Text& path) {
             if (mRaiseInfo) {
                 RaiseReport(u"Delete file " + path);
             }
+            mActiveStep = RunStep::Backup;
             MoveToFreeBackup(path);
         }
+        mActiveStep = RunStep::Create;
         try {
             return files.OpenTextFile(path, kForAppendingNewFile, true, 0);
         } catch (const VbError& e) {
@@ -152,7 +182,9 @@ void CDbMorvane::MoveToFreeBackup(const Text& path) {
             ++n;
         }
         try {
-            files.MoveFile(path, path + u"bak" + NumberText(n));
+            const Text backup = path + u"bak" + NumberText(n);
+            files.MoveFile(path, backup);
+            mOutcome.Backups.push_back(RunBackup{path, backup});
             return;
         } catch (const VbError& e) {
             const std::int32_t number = e.Record().Number;
@@ -170,19 +202,23 @@ void CDbMorvane::MoveToFreeBackup(const Text& path) {
 
 void CDbMorvane::WriteBlock(ITextStream& stream, std::size_t namesMark, const cStringBuffer& block) {
     // The block's names count as written only once the block is in the file.
+    const RunStep walking = mActiveStep;
+    mActiveStep = RunStep::Write;
     try {
         stream.Write(block.View());
     } catch (...) {
         mModuleNames.RollbackTo(namesMark);
         throw;
     }
+    mActiveStep = walking;
     if (mRaiseInfo) {
         RaiseReport(block.Result());
     }
 }
 
 void CDbMorvane::Run() {
-    mLastRunError = 0;
+    mOutcome = RunOutcome{};
+    mActiveStep = RunStep::None;
     mProgress = RunProgress{};
     Text currentPath;
     std::unique_ptr<ITextStream> stream;
@@ -201,7 +237,28 @@ void CDbMorvane::Run() {
         mHeaderText = header.Result();
     };
 
-    const std::array<std::function<void()>, 13> steps = {
+    // The module and the kind of each step, for the outcome of a failure; the file steps and the
+    // walks name their own part (backup or create, write) while they run.
+    struct StepKind {
+        RunModule module;
+        RunStep step;
+    };
+    constexpr std::array<StepKind, 13> kinds = {{
+        {RunModule::TblDefs, RunStep::None},
+        {RunModule::TblDefs, RunStep::None},
+        {RunModule::TblDefs, RunStep::Create},
+        {RunModule::TblDefs, RunStep::Write},
+        {RunModule::TblDefs, RunStep::None},
+        {RunModule::TblDefs, RunStep::Walk},
+        {RunModule::TblDefs, RunStep::Close},
+        {RunModule::QryDefs, RunStep::None},
+        {RunModule::QryDefs, RunStep::Create},
+        {RunModule::QryDefs, RunStep::Write},
+        {RunModule::QryDefs, RunStep::None},
+        {RunModule::QryDefs, RunStep::Walk},
+        {RunModule::QryDefs, RunStep::Close},
+    }};
+    const std::array<std::function<void()>, kinds.size()> steps = {
         [&] { mUsedNames = std::make_unique<Dictionary>(); },
         [&] {
             currentPath = mTblDefsPath;
@@ -230,8 +287,10 @@ void CDbMorvane::Run() {
     std::size_t step = 0;
     while (step < steps.size()) {
         std::int32_t number = 0;
+        mActiveStep = kinds[step].step;
         const bool done = Guarded(steps[step], [&](const ErrRecord& failure) {
-            DbgTraceError(u"CDbMorvane.Run", u"", true);
+            NoteFailure(kinds[step].module, currentPath, failure);
+            TraceRunError(u"CDbMorvane.Run", u"", true);
             number = failure.Number;
         });
         if (done) {
@@ -244,21 +303,22 @@ void CDbMorvane::Run() {
                 answer = mServices.Prompt->AbortRetryIgnore(u"File " + currentPath + u" is locked!", u"Morvane");
             }
             if (answer == kVbRetry || answer == kVbIgnore) {
-                continue;  // the whole step again, with this handling still in force
+                // The whole step again, with this handling still in force.
+                ForgetFailure();
+                continue;
             }
             // Abort: the stream goes without Close; dropping it lets the file go.
             stream.reset();
-            mLastRunError = number;
             return;
         }
         if (stream) {
             Step([&] { stream->Close(); });
         }
         stream.reset();
-        mLastRunError = number;
         return;
     }
     stream.reset();
+    mOutcome.State = mCancelFlag ? RunState::Cancelled : RunState::Written;
 }
 
 }  // namespace morvane

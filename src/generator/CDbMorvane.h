@@ -13,6 +13,8 @@
 #include "generator/FileSystem.h"
 #include "generator/MorvaneHost.h"
 #include "generator/NameRegistry.h"
+#include "generator/RunOutcome.h"
+#include "generator/SchemaRules.h"
 #include "generator/SchemaSource.h"
 #include "text/Text.h"
 
@@ -53,10 +55,11 @@ public:
     [[nodiscard]] const Text& QryDefsPath() const noexcept { return mQryDefsPath; }
     [[nodiscard]] bool RaiseInfo() const noexcept { return mRaiseInfo; }
     [[nodiscard]] bool IsOpen() const noexcept { return static_cast<bool>(mConnection); }
-    // How the last Run ended, for front ends that report an exit status: 0 complete,
-    // otherwise the error number that ended it (Abort after error 70 gives 70).
-    [[nodiscard]] std::int32_t LastRunError() const noexcept { return mLastRunError; }
-    [[nodiscard]] bool LastRunCancelled() const noexcept { return mCancelFlag; }
+    // How Init and the last Run ended: the one record both front ends read.
+    [[nodiscard]] const RunOutcome& Outcome() const noexcept { return mOutcome; }
+    // The error number that ended the last Run (Abort after error 70 gives 70), else 0.
+    [[nodiscard]] std::int32_t LastRunError() const noexcept { return mOutcome.State == RunState::Failed && mOutcome.Error ? mOutcome.Error->Number : 0; }
+    [[nodiscard]] bool LastRunCancelled() const noexcept { return mOutcome.State == RunState::Cancelled; }
 
 private:
     friend class CDbMorvaneTestAccess;
@@ -72,15 +75,21 @@ private:
     void WriteBlock(ITextStream& stream, std::size_t namesMark, const cStringBuffer& block);
     void YieldToPending();
     void ReportProgress();
+    // The generator's own error and warning traces, counted in the outcome.
+    void TraceRunError(const Text& sFunction, const Text& msg, bool vPrintErr);
+    void TraceRunWarning(const Text& sFunction, const Text& msg);
+    // Records in the outcome the failure that ended the run.
+    void NoteFailure(RunModule module, const Text& path, const ErrRecord& failure);
+    // A failed step that is tried again: the outcome no longer says failed.
+    void ForgetFailure();
 
     // Header
     cStringBuffer WriteHeader(const Text& path);
-    static Text ModuleNameFromPath(const Text& path);
 
     // Naming and layout
     bool HasKnownPrefix(const Text& name, const Dictionary& prefixes) const;
-    Text MakeConstName(const Text& name, std::int32_t threshold);
-    static Text PadToColumn(const Text& text, std::int32_t width);
+    // The names abbreviated in this run (Run makes the registry; before that, error 91).
+    Dictionary& UsedNames();
     Text TableConstHead(const Text& stem);
     Text QueryConstHead(const Text& stem);
     // "Public Const " + a constant name not yet written in this module (else with "_2", "_3"...).
@@ -90,7 +99,8 @@ private:
 
     // Table definitions
     void writeTableDefs(ITextStream& stream, IDatabase& database);
-    cStringBuffer writeTableDef(ITableDef& table);
+    // withEnum (optional): set to whether the block holds the type table's enumeration.
+    cStringBuffer writeTableDef(ITableDef& table, bool* withEnum = nullptr);
     cStringBuffer writeTableConsts(ITableDef& table);
 
     // Type tables
@@ -115,11 +125,13 @@ private:
     std::unique_ptr<Dictionary> mUsedNames;
     Dictionary mTblPrefixes;
     Dictionary mQryPrefixes;
-    std::int32_t mPrefixLen = 3;
+    std::int32_t mPrefixLen = kPrefixLen;
 
     // Names already written in the module being built (kept valid and unique without case).
     NameRegistry mModuleNames;
-    std::int32_t mLastRunError = 0;
+    RunOutcome mOutcome;
+    // The step under way, so that a failure names it (Backup, Create, Write, Walk...).
+    RunStep mActiveStep = RunStep::None;
     RunProgress mProgress;
     Text mHeaderText;  // the header last written, for its Report
 };

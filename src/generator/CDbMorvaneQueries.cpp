@@ -1,7 +1,7 @@
 // The query walk and one query's block of constants.
 #include "diagnostics/modDbgTraceIf.h"
 #include "generator/CDbMorvane.h"
-#include "generator/GeneratorTrace.h"
+#include "generator/ModuleText.h"
 #include "generator/SchemaRules.h"
 #include "generator/VbCode.h"
 #include "text/Err.h"
@@ -11,6 +11,8 @@ namespace morvane {
 
 void CDbMorvane::writeQueryDefs(ITextStream& stream, IDatabase& database) {
     // Failures here are not handled: they end the walk and reach Run.
+    ModuleCounts& counts = mOutcome.Queries;
+    counts.Considered = counts.SkippedPrefix = counts.SkippedSystem = counts.Failed = 0;  // a retried walk starts again
     const QueryDefList queries = database.QueryDefs();
     mProgress.QueriesTotal = static_cast<std::int32_t>(queries.size());
     mProgress.QueriesDone = 0;
@@ -19,12 +21,20 @@ void CDbMorvane::writeQueryDefs(ITextStream& stream, IDatabase& database) {
         const Text name = query->Name();
         const bool prefixed = HasKnownPrefix(name, mQryPrefixes);
         const bool notSystem = !IsSystemName(name);
+        ++counts.Considered;
         if (prefixed && notSystem) {
             const std::size_t mark = mModuleNames.Mark();
+            const std::int32_t errorsBefore = mOutcome.ErrorTraces;
             const cStringBuffer block = writeQueryDef(*query);
             if (block.Length() > 0) {
                 WriteBlock(stream, mark, block);
+                ++counts.Blocks;
             }
+            if (mOutcome.ErrorTraces != errorsBefore) ++counts.Failed;
+        } else if (!notSystem) {
+            ++counts.SkippedSystem;
+        } else {
+            ++counts.SkippedPrefix;
         }
         ++mProgress.QueriesDone;
         ReportProgress();
@@ -39,7 +49,7 @@ cStringBuffer CDbMorvane::writeQueryDef(IQueryDef& query) {
     Guarded(
         [&] {
             const Text name = query.Name();
-            const Text stem = MakeConstName(name, 24);
+            const Text stem = MakeConstName(name, UsedNames(), mPrefixLen, kAbbreviationThreshold);
             if (stem.empty()) {
                 return;
             }
@@ -58,7 +68,7 @@ cStringBuffer CDbMorvane::writeQueryDef(IQueryDef& query) {
                 block.AppendLine(ParamConstLine(fieldPrefix, parameter->Name()));
             }
         },
-        [](const ErrRecord&) { DbgTraceError(u"CDbMorvane.writeQueryDef", u"", true); });
+        [&](const ErrRecord&) { TraceRunError(u"CDbMorvane.writeQueryDef", u"", true); });
     return block;
 }
 

@@ -1,7 +1,7 @@
 // The table walk and one table's block of constants.
 #include "diagnostics/modDbgTraceIf.h"
 #include "generator/CDbMorvane.h"
-#include "generator/GeneratorTrace.h"
+#include "generator/ModuleText.h"
 #include "generator/SchemaRules.h"
 #include "generator/VbCode.h"
 #include "text/Err.h"
@@ -11,6 +11,8 @@ namespace morvane {
 
 void CDbMorvane::writeTableDefs(ITextStream& stream, IDatabase& database) {
     // Failures here are not handled: they end the walk and reach Run.
+    ModuleCounts& counts = mOutcome.Tables;
+    counts.Considered = counts.SkippedPrefix = counts.SkippedSystem = counts.Failed = 0;  // a retried walk starts again
     const TableDefList tables = database.TableDefs();
     mProgress.TablesTotal = static_cast<std::int32_t>(tables.size());
     mProgress.TablesDone = 0;
@@ -19,10 +21,20 @@ void CDbMorvane::writeTableDefs(ITextStream& stream, IDatabase& database) {
         const Text name = table->Name();
         const bool prefixed = HasKnownPrefix(name, mTblPrefixes);
         const bool notSystem = !IsSystemName(name);
+        ++counts.Considered;
         if (prefixed && notSystem) {
             const std::size_t mark = mModuleNames.Mark();
-            const cStringBuffer block = writeTableDef(*table);
+            const std::int32_t errorsBefore = mOutcome.ErrorTraces;
+            bool withEnum = false;
+            const cStringBuffer block = writeTableDef(*table, &withEnum);
             WriteBlock(stream, mark, block);
+            if (mOutcome.ErrorTraces != errorsBefore) ++counts.Failed;
+            if (block.Length() > 0) ++counts.Blocks;
+            if (withEnum) ++counts.Enumerations;
+        } else if (!notSystem) {
+            ++counts.SkippedSystem;
+        } else {
+            ++counts.SkippedPrefix;
         }
         ++mProgress.TablesDone;
         ReportProgress();
@@ -32,7 +44,7 @@ void CDbMorvane::writeTableDefs(ITextStream& stream, IDatabase& database) {
     }
 }
 
-cStringBuffer CDbMorvane::writeTableDef(ITableDef& table) {
+cStringBuffer CDbMorvane::writeTableDef(ITableDef& table, bool* withEnum) {
     cStringBuffer result;
     Guarded(
         [&] {
@@ -40,9 +52,10 @@ cStringBuffer CDbMorvane::writeTableDef(ITableDef& table) {
             result.Append(writeTableConsts(table).View());
             if (isType) {
                 result.Append(writeTypeEnum(table).View());
+                if (withEnum != nullptr) *withEnum = true;
             }
         },
-        [](const ErrRecord&) { DbgTraceError(u"CDbMorvane.writeTableDef", u"", true); });
+        [&](const ErrRecord&) { TraceRunError(u"CDbMorvane.writeTableDef", u"", true); });
     return result;
 }
 
@@ -52,7 +65,7 @@ cStringBuffer CDbMorvane::writeTableConsts(ITableDef& table) {
     Text name;
     Text stem;
     Step([&] { name = table.Name(); });
-    Step([&] { stem = MakeConstName(name, 24); });
+    Step([&] { stem = MakeConstName(name, UsedNames(), mPrefixLen, kAbbreviationThreshold); });
     if (stem.empty()) {
         return part;
     }

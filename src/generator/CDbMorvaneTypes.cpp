@@ -1,6 +1,5 @@
 // Type tables: recognising them and writing their records as an enumeration.
 #include "generator/CDbMorvane.h"
-#include "generator/GeneratorTrace.h"
 #include "generator/SchemaRules.h"
 #include "generator/TypeMarkerMemo.h"
 #include "generator/VbCode.h"
@@ -33,10 +32,10 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
     Step([&] { tableName = table.Name(); });
     Step([&] { block.AppendLine(); });
     Step([&] {
-        const Text enumName = u"gt_" + CleanIdentifierPart(Mid(tableName, 3));
+        const Text enumName = u"gt_" + CleanIdentifierPart(Mid(tableName, kPrefixLen));
         const Text unique = mModuleNames.MakeUnique(enumName);
         if (unique != enumName) {
-            TraceWarning(u"CDbMorvane.writeTypeEnum",
+            TraceRunWarning(u"CDbMorvane.writeTypeEnum",
                          u"Enumeration name " + enumName + u" is already used in this module or too long; written as " + unique);
         }
         block.AppendLine(u"Public Enum " + unique);
@@ -55,7 +54,7 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
         Step([&] { ReadTypeRecord(*records, id, name, markers); });
         if (!name.empty()) {
             if (!WholeNumber32(id)) {
-                TraceWarning(u"CDbMorvane.writeTypeEnum",
+                TraceRunWarning(u"CDbMorvane.writeTypeEnum",
                              u"Table " + tableName + u": the id " + id +
                                  u" is no whole number in the 32-bit range; the record is left out");
             } else {
@@ -63,7 +62,7 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
                     const Text base = EnumMemberBase(name);
                     const Text unique = members.MakeUnique(base);
                     if (unique != base) {
-                        TraceWarning(u"CDbMorvane.writeTypeEnum", u"Table " + tableName + u": the member name " +
+                        TraceRunWarning(u"CDbMorvane.writeTypeEnum", u"Table " + tableName + u": the member name " +
                                                                       base + u" is already used or too long; written as " + unique);
                     }
                     block.AppendLine(u"  " + EnumMemberText(unique) + u" = " + id);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "text/Err.h"
@@ -77,6 +78,23 @@ private:
 class RealFileSystemImpl final : public IFileSystem {
 public:
     bool FileExists(const Text& path) override { return morvane::FileExists(path); }
+
+    Text NoFileCause(const Text& path) override {
+        std::string native;
+        try {
+            native = Native(path);
+        } catch (const VbError&) {
+            return u"no such file";
+        }
+        struct stat info {};
+        if (::stat(native.c_str(), &info) != 0) {
+            if (errno == ENOENT) return u"no such file";
+            return Utf8ToText(std::strerror(errno));
+        }
+        if (S_ISDIR(info.st_mode)) return u"it is a directory, not a database file";
+        if (!S_ISREG(info.st_mode)) return u"it is not a regular file";
+        return {};
+    }
 
     void MoveFile(const Text& source, const Text& destination) override {
         const std::string from = Native(source);

@@ -7,10 +7,4 @@ namespace morvane {
 
 void TraceWarning(const Text& sFunction, const Text& msg);
 
-// The star line that opens every table and query block.
-[[nodiscard]] const Text& StarLine();
-
-// The text without its trailing spaces (spaces only).
-[[nodiscard]] Text TrimTrailingSpaces(const Text& text);
-
 }  // namespace morvane

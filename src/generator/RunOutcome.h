@@ -60,6 +60,9 @@ struct RunOutcome {
     RunStep FailedStep = RunStep::None;
     Text FailedPath;
     std::optional<ErrRecord> Error;
+    // Init: the database path is no file that can be opened; Error's description says why in
+    // the file layer's words (no "(error n)" belongs to it).
+    bool NoDatabaseFile = false;
 
     ModuleCounts Tables;
     ModuleCounts Queries;

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,26 +21,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// One case: the name of a description in cases/ (its fixture is <name>.mdb of this folder's
+// build), or "example", the bundled example database. README.md says what each case shows.
 struct EndToEndCase {
-    const char* name;
-    const char* database; // a fixture of this folder's build, or the example database
-    const char* shows;
+    std::string name;
+    fs::path database;
 };
 
-const EndToEndCase kCases[] = {
-    {"table_order", "table_order.mdb",
-     "tables in the engine's name order, whatever the stored order; stems of long names made unique in that order"},
-    {"properties_order", "properties_order.mdb",
-     "type tables found from stored table and field properties, in their stored order"},
-    {"records_order", "records_order.mdb",
-     "enumeration members in the stored order of the records, across pages and reader batches"},
-    {"long_text", "long_text.mdb",
-     "member names from memo values inline, on a long-value page and in a chain; long names past column 60"},
-    {"nulls", "nulls.mdb", "Null and empty ids and names in type tables"},
-    {"queries", "queries.mdb",
-     "query fields and parameters rebuilt from saved definitions: joins, aliases, *, expressions, implicit parameters"},
-    {"example", "example.mdb", "the bundled example database of the README's run command"},
-};
+// Every description in cases/, in name order, and the example database.
+std::vector<EndToEndCase> FindCases() {
+    std::vector<EndToEndCase> cases;
+    for (const auto& entry : fs::directory_iterator(MORVANE_E2E_CASES)) {
+        if (entry.path().extension() != ".json") continue;
+        const std::string name = entry.path().stem().string();
+        cases.push_back({name, fs::path(MORVANE_E2E_FIXTURES) / (name + ".mdb")});
+    }
+    std::sort(cases.begin(), cases.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    cases.push_back({"example", fs::path(MORVANE_EXAMPLE_MDB)});
+    return cases;
+}
 
 void PrintTo(const EndToEndCase& vCase, std::ostream* os) { *os << vCase.name; }
 
@@ -49,8 +48,7 @@ class EndToEndTest : public ::testing::TestWithParam<EndToEndCase> {};
 TEST_P(EndToEndTest, ModulesMatchTheExpectedFiles)
 {
     const auto& c = GetParam();
-    const fs::path database = std::string(c.name) == "example" ? fs::path(MORVANE_EXAMPLE_MDB)
-                                                                : fs::path(MORVANE_E2E_FIXTURES) / c.database;
+    const fs::path& database = c.database;
     ASSERT_TRUE(fs::exists(database)) << database << " is built by the normal build";
     const fs::path out = fs::path(MORVANE_BINARY_DIR) / "test-scratch" / "e2e" / c.name;
     fs::remove_all(out);
@@ -69,7 +67,7 @@ TEST_P(EndToEndTest, ModulesMatchTheExpectedFiles)
     EXPECT_EQ(generator.LastRunError(), 0);
 
     const fs::path golden = fs::path(MORVANE_E2E_GOLDEN) / c.name;
-    const bool update = std::getenv("MORVANE_UPDATE_GOLDEN") != nullptr;
+    const bool update = testkit::UpdateGoldenRequested();
     for (const char* module : {"modDbTblDefs.bas", "modDbQryDefs.bas"}) {
         const auto written = testkit::ReadFileBytes((out / module).string());
         if (update) {
@@ -80,15 +78,15 @@ TEST_P(EndToEndTest, ModulesMatchTheExpectedFiles)
         ASSERT_TRUE(fs::exists(golden / module)) << golden / module << " is missing";
         // Line 16 is the generation time.
         const auto diff = testkit::LineDifferences(testkit::ReadFileBytes((golden / module).string()), written, 40, 15);
-        EXPECT_TRUE(diff.empty()) << c.name << " (" << c.shows << "): " << module << " differs from " << golden / module
+        EXPECT_TRUE(diff.empty()) << c.name << " (see README.md): " << module << " differs from " << golden / module
                                   << "\n" << diff << "written: " << out / module
-                                  << "\nto accept the written files: MORVANE_UPDATE_GOLDEN=1 "
+                                  << "\nto accept the written files: " << testkit::kUpdateGoldenVariable << "=1 "
                                   << "<build>/bin/e2e_tests --gtest_filter='*" << c.name << "*'";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, EndToEndTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<EndToEndCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fixtures, EndToEndTest, ::testing::ValuesIn(FindCases()),
+                         [](const ::testing::TestParamInfo<EndToEndCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace morvane

@@ -18,15 +18,14 @@
 
 namespace morvane {
 
-// Reaches the generator's private routines.
+// Reaches the generator's private routines: those that depend on its state (the prefix tables,
+// the names of the run and of the module, the clock) or on its traces.
 class CDbMorvaneTestAccess {
 public:
     static void BeginRun(CDbMorvane& g) { g.mUsedNames = std::make_unique<Dictionary>(); }
     static void BeginModule(CDbMorvane& g) { g.mModuleNames.Clear(); }
-    static Text ModuleNameFromPath(const Text& p) { return CDbMorvane::ModuleNameFromPath(p); }
     static Text WriteHeader(CDbMorvane& g, const Text& p) { return g.WriteHeader(p).Result(); }
-    static Text MakeConstName(CDbMorvane& g, const Text& n) { return g.MakeConstName(n, 24); }
-    static Text PadToColumn(const Text& t) { return CDbMorvane::PadToColumn(t, 60); }
+    static Dictionary& UsedNames(CDbMorvane& g) { return g.UsedNames(); }
     static Text TableConstHead(CDbMorvane& g, const Text& s) { return g.TableConstHead(s); }
     static Text FieldConstLine(CDbMorvane& g, const Text& p, const Text& f) { return g.FieldConstLine(p, f); }
     static Text ParamConstLine(CDbMorvane& g, const Text& p, const Text& f) { return g.ParamConstLine(p, f); }

@@ -20,7 +20,7 @@ std::string GoldenPath(const std::string& name) { return std::string(MORVANE_SOU
 // Compares with the golden file; prints the differing lines and how to accept the new output.
 void ExpectGolden(const std::string& name, const std::string& actual) {
     const std::string path = GoldenPath(name);
-    if (const char* update = std::getenv("MORVANE_UPDATE_GOLDEN"); update != nullptr && *update == '1') {
+    if (testkit::UpdateGoldenRequested()) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << actual;
         return;
     }

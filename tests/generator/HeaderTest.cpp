@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "GeneratorHarness.h"
+#include "generator/ModuleText.h"
 
 namespace morvane {
 namespace {
@@ -40,7 +41,7 @@ TEST(ModuleNameFromPath, TakesTheFileNameUpToItsFirstDot) {
         {u"", u""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CDbMorvaneTestAccess::ModuleNameFromPath(c.path), Text(c.name)) << TextToUtf8(c.path);
+        EXPECT_EQ(ModuleNameFromPath(c.path), Text(c.name)) << TextToUtf8(c.path);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GeneratorHarness.h"
+#include "generator/ModuleText.h"
 #include "generator/SchemaRules.h"
 
 namespace morvane {
@@ -11,7 +12,7 @@ namespace {
 using A = CDbMorvaneTestAccess;
 using testkit::Harness;
 
-Text PadTo(const Text& namePart) { return A::PadToColumn(namePart); }
+Text PadTo(const Text& namePart) { return PadToColumn(namePart, kConstColumn); }
 
 TEST(Naming, PrefixTestIgnoresLetterCase) {
     Harness h;
@@ -62,10 +63,11 @@ TEST(Naming, StemsOfOneRunInOrder) {
         {u"qryCustomerOrderPositions", u"COP123", "and its counters"},
     };
     for (const auto& r : rows) {
-        EXPECT_EQ(A::MakeConstName(*h.generator, r.name), Text(r.stem)) << r.shows;
+        EXPECT_EQ(MakeConstName(r.name, A::UsedNames(*h.generator)), Text(r.stem)) << r.shows;
     }
     A::BeginRun(*h.generator);
-    EXPECT_EQ(A::MakeConstName(*h.generator, u"tblCustomerOrderProposal"), u"COP") << "every run starts empty";
+    EXPECT_EQ(MakeConstName(u"tblCustomerOrderProposal", A::UsedNames(*h.generator)), u"COP")
+        << "every run starts empty";
 }
 
 TEST(Naming, PadToColumnSixty) {
@@ -74,7 +76,7 @@ TEST(Naming, PadToColumnSixty) {
         std::size_t spaces;
     } cases[] = {{1, 59}, {26, 34}, {58, 2}, {59, 1}, {60, 2}, {61, 2}, {0, 60}};
     for (const auto& c : cases) {
-        const Text padded = A::PadToColumn(Text(c.length, u'x'));
+        const Text padded = PadToColumn(Text(c.length, u'x'), kConstColumn);
         EXPECT_EQ(padded, Text(c.length, u'x') + Text(c.spaces, u' ')) << c.length;
     }
 }

@@ -1,5 +1,7 @@
 // The run: opening, backups, the locked-file dialog, failures, cancellation, events, release.
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 
 #include "GeneratorHarness.h"
@@ -30,6 +32,67 @@ void Schema(Harness& h) {
 
 std::string Line(const std::string& s) { return s + "\r\n"; }
 
+TEST(Outcome, AWrittenRunCountsWhatEachModuleHoldsAndTheBackups) {
+    Harness h;
+    Schema(h);
+    h.db->AddQuery(u"MSysQuery").AddField(u"x");
+    h.db->AddQuery(u"Unprefixed").AddField(u"x");
+    auto& color = h.db->AddTable(u"tblColor").Description(u"TypeTable of colours");
+    color.AddField(u"lngId");
+    color.AddField(u"strType");
+    color.AddRecord({1, u"Red"});
+    h.dir.WriteFile("modDbTblDefs.bas", "old");
+    h.dir.WriteFile("modDbTblDefs.basbak0", "older");
+    h.Run();
+    const RunOutcome& outcome = h.generator->Outcome();
+    EXPECT_EQ(outcome.State, RunState::Written);
+    EXPECT_TRUE(outcome.Complete());
+    EXPECT_EQ(outcome.FailedModule, RunModule::None);
+    const struct {
+        const char* module;
+        const ModuleCounts& counts;
+        std::int32_t considered, blocks, enumerations, skippedPrefix, skippedSystem;
+    } rows[] = {
+        {"tables", outcome.Tables, 5, 3, 1, 1, 1},
+        {"queries", outcome.Queries, 4, 2, 0, 1, 1},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(r.counts.Considered, r.considered) << r.module;
+        EXPECT_EQ(r.counts.Blocks, r.blocks) << r.module;
+        EXPECT_EQ(r.counts.Enumerations, r.enumerations) << r.module;
+        EXPECT_EQ(r.counts.SkippedPrefix, r.skippedPrefix) << r.module;
+        EXPECT_EQ(r.counts.SkippedSystem, r.skippedSystem) << r.module;
+        EXPECT_EQ(r.counts.Failed, 0) << r.module;
+    }
+    ASSERT_EQ(outcome.Backups.size(), 1u);
+    EXPECT_EQ(outcome.Backups[0].ModulePath, h.TblPath());
+    EXPECT_EQ(outcome.Backups[0].BackupPath, h.TblPath() + u"bak1");
+    EXPECT_EQ(outcome.ErrorTraces, 0);
+    EXPECT_EQ(outcome.WarningTraces, 0);
+}
+
+TEST(Outcome, ReadFailuresAndRenamedNamesAreCountedAsTheirTraces) {
+    Harness h;
+    auto& color = h.db->AddTable(u"tblColor").Description(u"TypeTable of colours");
+    color.AddField(u"lngId");
+    color.AddField(u"strType");
+    color.FailOpenRecordset = Fault::Always(3011);
+    // Two fields whose constant names clean to the same text: the second is renamed.
+    auto& order = h.db->AddTable(u"tblOrder");
+    order.AddField(u"a b");
+    order.AddField(u"a-b");
+    h.Run();
+    const RunOutcome& outcome = h.generator->Outcome();
+    EXPECT_EQ(outcome.State, RunState::Written);
+    EXPECT_FALSE(outcome.Complete()) << "a block could not be read";
+    EXPECT_EQ(outcome.Tables.Failed, 1);
+    EXPECT_EQ(outcome.Tables.Enumerations, 0);
+    EXPECT_EQ(outcome.ErrorTraces, static_cast<std::int32_t>(h.debug->OfKind(u"error").size()));
+    EXPECT_EQ(outcome.ErrorTraces, 1);
+    EXPECT_EQ(outcome.WarningTraces, static_cast<std::int32_t>(h.debug->OfKind(u"warn").size()));
+    EXPECT_EQ(outcome.WarningTraces, 1);
+}
+
 TEST(Init, MissingDatabaseFileOpensAndStoresNothing) {
     Harness h;
     EXPECT_FALSE(h.generator->Init(h.dir.Path("missing.mdb"), h.TblPath(), h.QryPath(), true));
@@ -38,6 +101,43 @@ TEST(Init, MissingDatabaseFileOpensAndStoresNothing) {
     EXPECT_TRUE(h.generator->TblDefsPath().empty());
     EXPECT_TRUE(h.generator->QryDefsPath().empty());
     EXPECT_FALSE(h.generator->RaiseInfo());
+}
+
+TEST(Init, TheOutcomeNamesWhyTheDatabaseWasNotOpened) {
+    Harness h;
+    std::filesystem::create_directory(h.dir.NativePath("folder.mdb"));
+    const struct {
+        const char* shows;
+        Text path;
+        std::function<void(Harness&)> setup;
+        bool noFile;
+        std::optional<std::int32_t> number;  // unset: no error record (the source gave nothing)
+        Text description;
+    } cases[] = {
+        {"a missing file", h.dir.Path("missing.mdb"), [](Harness&) {}, true, errc::FileNotFound, u"no such file"},
+        {"a directory", h.dir.Path("folder.mdb"), [](Harness&) {}, true, errc::FileNotFound,
+         u"it is a directory, not a database file"},
+        {"the source fails", h.DbPath(),
+         [](Harness& x) { x.engine->FailOpen = Fault::Record(ErrRecord{3343, u"DAO.DBEngine", u"Bad format"}); },
+         false, 3343, u"Bad format"},
+        {"the source gives nothing", h.DbPath(), [](Harness& x) { x.engine->GiveEmpty = true; }, false, {}, u""},
+    };
+    for (const auto& c : cases) {
+        Harness x;
+        c.setup(x);
+        EXPECT_FALSE(x.generator->Init(c.path, x.TblPath(), x.QryPath(), false)) << c.shows;
+        const RunOutcome& outcome = x.generator->Outcome();
+        EXPECT_EQ(outcome.State, RunState::OpenFailed) << c.shows;
+        EXPECT_EQ(outcome.FailedStep, RunStep::Open) << c.shows;
+        EXPECT_EQ(outcome.FailedPath, c.path) << c.shows;
+        EXPECT_EQ(outcome.NoDatabaseFile, c.noFile) << c.shows;
+        ASSERT_EQ(outcome.Error.has_value(), c.number.has_value()) << c.shows;
+        if (c.number) {
+            EXPECT_EQ(outcome.Error->Number, *c.number) << c.shows;
+            EXPECT_EQ(outcome.Error->Description, c.description) << c.shows;
+        }
+        EXPECT_EQ(x.generator->LastRunError(), 0) << c.shows << ": no run";
+    }
 }
 
 TEST(Init, UnopenableDatabaseTracesOnceAndStoresThePaths) {
@@ -268,6 +368,12 @@ TEST(Run, AbortLeavesTheTableModuleCompleteAndTheHeldModuleAsItWas) {
     EXPECT_FALSE(h.dir.Exists("modDbQryDefs.basbak0"));
     EXPECT_NE(h.Tbl().find("TDEF_Order_lngOrderId"), std::string::npos);
     EXPECT_EQ(h.generator->LastRunError(), 70);
+    const RunOutcome& outcome = h.generator->Outcome();
+    EXPECT_EQ(outcome.State, RunState::Failed);
+    EXPECT_EQ(outcome.FailedModule, RunModule::QryDefs);
+    EXPECT_EQ(outcome.FailedStep, RunStep::Backup);
+    EXPECT_EQ(outcome.FailedPath, h.QryPath());
+    EXPECT_EQ(outcome.Tables.Blocks, 2) << "the table module was complete";
 }
 
 TEST(Run, AbortWhileWritingDropsTheStreamWithoutClose) {
@@ -298,6 +404,12 @@ TEST(Run, RetryInsideAWalkRestartsItAfterWhatTheFileHolds) {
         << "the repeated block keeps the module's names unique";
     EXPECT_NE(body.find("Public Const TDEF_B "), std::string::npos);
     EXPECT_EQ(h.generator->LastRunError(), 0);
+    const RunOutcome& outcome = h.generator->Outcome();
+    EXPECT_EQ(outcome.State, RunState::Written) << "the retried step succeeded";
+    EXPECT_EQ(outcome.FailedStep, RunStep::None);
+    EXPECT_FALSE(outcome.Error.has_value());
+    EXPECT_EQ(outcome.Tables.Considered, 2) << "the restarted walk counts its tables once";
+    EXPECT_EQ(outcome.Tables.Blocks, 3) << "the file holds tblA's block twice";
 }
 
 TEST(Run, OtherFailuresEndTheRunAndCloseTheFile) {
@@ -307,20 +419,33 @@ TEST(Run, OtherFailuresEndTheRunAndCloseTheFile) {
         std::int32_t number;
         bool queryModuleExists;
         int tableModuleCloses;  // the table module's stream may be closed again by the handler
+        RunModule module;
+        RunStep step;
     } cases[] = {
         {"disk full while writing a block",
          [](Harness& h) { h.files->Write = {Fault::Always(errc::DiskFull).After(1), u"modDbTblDefs"}; },
-         errc::DiskFull, false, 1},
+         errc::DiskFull, false, 1, RunModule::TblDefs, RunStep::Write},
+        {"disk full while writing the header",
+         [](Harness& h) { h.files->Write = {Fault::Always(errc::DiskFull), u"modDbQryDefs"}; },
+         errc::DiskFull, true, 1, RunModule::QryDefs, RunStep::Write},
         {"the table walk cannot be read",
-         [](Harness& h) { h.db->FailTableDefs = Fault::Always(3265); }, 3265, false, 1},
+         [](Harness& h) { h.db->FailTableDefs = Fault::Always(3265); }, 3265, false, 1, RunModule::TblDefs,
+         RunStep::Walk},
         {"a table's name cannot be read",
-         [](Harness& h) { h.db->TableAt(0).FailName = Fault::Always(3265); }, 3265, false, 1},
+         [](Harness& h) { h.db->TableAt(0).FailName = Fault::Always(3265); }, 3265, false, 1, RunModule::TblDefs,
+         RunStep::Walk},
         {"the query module cannot be created",
          [](Harness& h) { h.files->Open = {Fault::Always(errc::PathNotFound), u"modDbQryDefs"}; },
-         errc::PathNotFound, false, 2},
+         errc::PathNotFound, false, 2, RunModule::QryDefs, RunStep::Create},
+        {"the query module cannot be moved to its backup",
+         [](Harness& h) {
+             h.dir.WriteFile("modDbQryDefs.bas", "previous");
+             h.files->Move = {Fault::Always(errc::DeviceIo), u"modDbQryDefs"};
+         },
+         errc::DeviceIo, true, 2, RunModule::QryDefs, RunStep::Backup},
         {"the query module cannot be closed",
          [](Harness& h) { h.files->Close = {Fault::Always(errc::DeviceIo), u"modDbQryDefs"}; },
-         errc::DeviceIo, true, 1},
+         errc::DeviceIo, true, 1, RunModule::QryDefs, RunStep::Close},
     };
     for (const auto& c : cases) {
         Harness h;
@@ -328,6 +453,14 @@ TEST(Run, OtherFailuresEndTheRunAndCloseTheFile) {
         c.fault(h);
         h.Run();
         EXPECT_EQ(h.generator->LastRunError(), c.number) << c.shows;
+        const RunOutcome& outcome = h.generator->Outcome();
+        EXPECT_EQ(outcome.State, RunState::Failed) << c.shows;
+        EXPECT_EQ(outcome.FailedModule, c.module) << c.shows;
+        EXPECT_EQ(outcome.FailedStep, c.step) << c.shows;
+        EXPECT_EQ(outcome.FailedPath, c.module == RunModule::TblDefs ? h.TblPath() : h.QryPath()) << c.shows;
+        ASSERT_TRUE(outcome.Error.has_value()) << c.shows;
+        EXPECT_EQ(outcome.Error->Number, c.number) << c.shows;
+        EXPECT_EQ(outcome.ErrorTraces, 1) << c.shows;
         EXPECT_TRUE(h.prompt.Questions.empty()) << c.shows;
         const auto errors = h.debug->OfKind(u"error");
         ASSERT_EQ(errors.size(), 1u) << c.shows;
@@ -355,6 +488,9 @@ TEST(Run, CancelDuringTheTableWalk) {
                                    Line("Public Const QDEF_Orders_P_Start_Date                       As String = \"Start Date\""));
     EXPECT_TRUE(h.generator->LastRunCancelled());
     EXPECT_EQ(h.generator->LastRunError(), 0);
+    EXPECT_EQ(h.generator->Outcome().State, RunState::Cancelled);
+    EXPECT_EQ(h.generator->Outcome().Tables.Considered, 1);
+    EXPECT_EQ(h.generator->Outcome().Queries.Considered, 1);
 }
 
 TEST(Run, CancelInsideAQuerysFields) {

@@ -39,6 +39,7 @@ public:
         Calls.push_back(u"exists " + path);
         return mInner->FileExists(path);
     }
+    Text NoFileCause(const Text& path) override { return mInner->NoFileCause(path); }
     void MoveFile(const Text& source, const Text& destination) override {
         Calls.push_back(u"move " + source + u" -> " + destination);
         if (BeforeMove) BeforeMove(source, destination);

@@ -2,11 +2,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
 namespace morvane::testkit {
+
+bool UpdateGoldenRequested() {
+    const char* value = std::getenv(kUpdateGoldenVariable);
+    return value != nullptr && std::strcmp(value, "1") == 0;
+}
 
 namespace {
 

@@ -8,6 +8,11 @@
 
 namespace morvane::testkit {
 
+// The switch that rewrites expected files from what a test generated: MORVANE_UPDATE_GOLDEN=1
+// (any other value, or none, compares).
+inline constexpr const char* kUpdateGoldenVariable = "MORVANE_UPDATE_GOLDEN";
+[[nodiscard]] bool UpdateGoldenRequested();
+
 // The whole file as bytes; empty when it cannot be read.
 [[nodiscard]] std::string ReadFileBytes(const std::string& path);
 

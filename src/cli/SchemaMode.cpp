@@ -1,0 +1,42 @@
+// --schema: opens the database and writes its report, without a generator.
+#include "cli/CliMessages.h"
+#include "cli/CliModes.h"
+#include "cli/Console.h"
+#include "cli/SchemaReport.h"
+
+namespace morvane {
+
+int RunSchemaMode(const ModeRun& run) {
+    const Text path = Utf8ToText(run.Options.Database);
+    // The open fails as the generator's would, and is worded by the same message.
+    RunOutcome open;
+    open.State = RunState::OpenFailed;
+    open.FailedStep = RunStep::Open;
+    open.FailedPath = path;
+    std::shared_ptr<IDatabase> database;
+    if (const Text cause = run.Files()->NoFileCause(path); !cause.empty()) {
+        open.NoDatabaseFile = true;
+        open.Error = ErrRecord{errc::FileNotFound, u"morvane-gen", cause};
+    } else {
+        try {
+            database = run.Context.Engine->OpenDatabase(path);
+        } catch (...) {
+            open.Error = RecordOfCurrentException();
+        }
+    }
+    if (!database) {
+        run.Con.Err(CannotOpenMessage(run.Options.Database, open));
+        return cliexit::DatabaseNotOpened;
+    }
+    const bool complete =
+        WriteSchemaReport(*database, path, run.Con.OutStream(), [&] { return run.Interrupted(); });
+    run.Con.OutStream().flush();
+    Step([&] { database->Close(); });
+    if (!complete || run.Interrupted()) {
+        if (!run.Quiet()) run.Con.Err(kProgram + std::string("cancelled; the JSON on standard output is incomplete"));
+        return cliexit::Cancelled;
+    }
+    return cliexit::Written;
+}
+
+}  // namespace morvane
