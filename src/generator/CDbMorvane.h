@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "generator/FileSystem.h"
 #include "generator/MorvaneHost.h"
@@ -32,6 +33,10 @@ struct MorvaneServices {
     IPrompt* Prompt = nullptr;               // not owned; unset answers Abort
     std::function<void()> ProcessPendingEvents;  // yield to pending window messages
     IProgressSink* Progress = nullptr;       // not owned; optional
+    // Name prefixes that make a table or a query qualify, compared without letter case; the
+    // stem of a name is what follows its prefix. Empty: the built-in "tbl" and "qry".
+    std::vector<Text> TablePrefixes;
+    std::vector<Text> QueryPrefixes;
 };
 
 class CDbMorvane {
