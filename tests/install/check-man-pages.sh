@@ -4,13 +4,14 @@
 set -u
 export LC_ALL=C.UTF-8 MANWIDTH=80
 status=0
+err=$(mktemp)
+trap 'rm -f "$err"' EXIT
 fail() { echo "FAIL: $*"; status=1; }
 for page in "$@"; do
     warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
     [ -z "$warnings" ] || fail "$page: groff warns: $warnings"
-    text=$(man --warnings=w -l "$page" 2>"$page.man-err") || fail "$page: man -l failed"
-    [ -s "$page.man-err" ] && fail "$page: man -l warns: $(cat "$page.man-err")"
-    rm -f "$page.man-err"
+    text=$(man --warnings=w -l "$page" 2>"$err") || fail "$page: man -l failed"
+    [ -s "$err" ] && fail "$page: man -l warns: $(cat "$err")"
     for section in NAME SYNOPSIS DESCRIPTION FILES "SEE ALSO"; do
         printf '%s\n' "$text" | grep -q "^$section\$" || fail "$page: no $section section"
     done
