@@ -11,6 +11,7 @@
 // session answers it as FailureKind::Damaged. std::bad_alloc passes through unchanged.
 // Nothing else is thrown.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -65,8 +66,9 @@ struct TableDef {
 
 // One field of the current row.
 struct RawField {
-    // A Yes/No column (type 1) has no bytes: its value is the row's null-mask bit, and
-    // Null == false means Yes. For every other type Null means the field is Null.
+    // The field is Null, or the row was written without its column. A Yes/No column (type 1)
+    // is never Null in a row that has it: its value is one byte, 0 or 1 (Jet keeps it in the
+    // row's null mask).
     bool Null = true;
     // The field's bytes as stored in the row (a long value: its 12-byte header with the
     // inline data or the pointer to it). Valid until the next call of NextRow; reading a
@@ -84,16 +86,17 @@ public:
 
     [[nodiscard]] virtual const TableDef& Definition() const = 0;
 
-    // Finds and reads the next row of the walk (the first row after opening). True with
-    // Fields() holding the row; false at the end of the table (and on every later call).
-    // Throws DamagedFile when the row, its page or a field's place does not hold together.
+    // Finds and reads the next row of the walk (the first row after opening). True with the
+    // row current; false at the end of the table (and on every later call). Throws
+    // DamagedFile when the row or its page does not hold together.
     virtual bool NextRow() = 0;
-    // The current row's fields, one per column of Definition() in column order. A column the
-    // row was written without is Null.
-    [[nodiscard]] virtual const std::vector<RawField>& Fields() const = 0;
+    // A field of the current row, by column index of Definition(). A column the row was
+    // written without is Null. Throws DamagedFile when this field does not lie inside the
+    // row's page (the other fields stay readable).
+    [[nodiscard]] virtual const RawField& Field(std::size_t column) const = 0;
 
     // The data of the current row's long value (memo or OLE) in the given column, whose
-    // field is Fields()[column]: at most maxBytes bytes (the length the value's header
+    // field is Field(column): at most maxBytes bytes (the length the value's header
     // declares); fewer when the chain of its pages ends early. Throws DamagedFile for a
     // header cut short or a chunk longer than a page.
     [[nodiscard]] virtual std::string ReadLongValue(std::size_t column, std::uint32_t maxBytes) = 0;

@@ -2,6 +2,7 @@
 // Numbers of the Jet file format that the reader's code names: column types, catalog object
 // types, header versions. They are the format's own, the same for every backend.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace morvane::jetreader {
