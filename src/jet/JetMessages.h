@@ -21,14 +21,37 @@
 namespace morvane::jetwire {
 
 // Requests.
-struct OpenRequest { std::string Path; };
-struct CatalogRequest {};
-struct TableRequest { std::string Name; };
-struct RecordsRequest { std::string Name; };
-struct NextRequest { std::uint32_t Cursor = 0; std::uint32_t MaxRows = 0; };
-struct CloseRequest { std::uint32_t Cursor = 0; };
-struct QueryRequest { std::int32_t Id = 0; };
-struct ByeRequest {};
+struct OpenRequest {
+    std::string Path;
+    friend bool operator==(const OpenRequest&, const OpenRequest&) = default;
+};
+struct CatalogRequest {
+    friend bool operator==(const CatalogRequest&, const CatalogRequest&) = default;
+};
+struct TableRequest {
+    std::string Name;
+    friend bool operator==(const TableRequest&, const TableRequest&) = default;
+};
+struct RecordsRequest {
+    std::string Name;
+    friend bool operator==(const RecordsRequest&, const RecordsRequest&) = default;
+};
+struct NextRequest {
+    std::uint32_t Cursor = 0;
+    std::uint32_t MaxRows = 0;
+    friend bool operator==(const NextRequest&, const NextRequest&) = default;
+};
+struct CloseRequest {
+    std::uint32_t Cursor = 0;
+    friend bool operator==(const CloseRequest&, const CloseRequest&) = default;
+};
+struct QueryRequest {
+    std::int32_t Id = 0;
+    friend bool operator==(const QueryRequest&, const QueryRequest&) = default;
+};
+struct ByeRequest {
+    friend bool operator==(const ByeRequest&, const ByeRequest&) = default;
+};
 
 using Request = std::variant<OpenRequest, CatalogRequest, TableRequest, RecordsRequest, NextRequest,
                              CloseRequest, QueryRequest, ByeRequest>;
@@ -39,11 +62,15 @@ using Request = std::variant<OpenRequest, CatalogRequest, TableRequest, RecordsR
 
 // Answers (the body after kOk).
 struct OpenAnswer { std::uint8_t Version = 0; };  // the header's version field
-struct CatalogAnswer { std::vector<CatalogEntry> Entries; };
+struct CatalogAnswer {
+    std::vector<CatalogEntry> Entries;
+    friend bool operator==(const CatalogAnswer&, const CatalogAnswer&) = default;
+};
 struct TableAnswer {
     std::uint32_t Rows = 0;
     std::vector<WireBlock> Blocks;
     std::vector<Column> Columns;
+    friend bool operator==(const TableAnswer&, const TableAnswer&) = default;
 };
 struct RecordsAnswer { std::uint32_t Cursor = 0; };
 // A batch of records: the values row after row, already encoded (Writer::Value).
@@ -52,10 +79,12 @@ struct NextAnswer {
     std::uint32_t Rows = 0;
     std::uint32_t Columns = 0;
     std::string Values;
+    friend bool operator==(const NextAnswer&, const NextAnswer&) = default;
 };
 struct QueryAnswer {
     std::vector<QueryRow> Rows;
     std::vector<WireProperty> Own;  // the query's own stored properties
+    friend bool operator==(const QueryAnswer&, const QueryAnswer&) = default;
 };
 struct EmptyAnswer {};  // kClose, kBye
 

@@ -60,6 +60,7 @@ struct WireValue {
     std::int64_t Int = 0;        // kInt, kCurrency (ten-thousandths), kBool (0/1)
     double Real = 0.0;           // kDouble, kDate
     std::string Bytes;           // kText (UTF-8), kBinary
+    friend bool operator==(const WireValue&, const WireValue&) = default;
 };
 
 // A value read where it lies in a payload; Bytes lives as long as the payload.
@@ -74,6 +75,7 @@ struct WireProperty {
     std::string Name;
     std::uint8_t StoredType = 0;  // the Jet column type the value was stored with
     WireValue Value;
+    friend bool operator==(const WireProperty&, const WireProperty&) = default;
 };
 
 // One property block of an object's stored properties: the object's own (empty name, or
@@ -81,6 +83,7 @@ struct WireProperty {
 struct WireBlock {
     std::string Name;
     std::vector<WireProperty> Properties;
+    friend bool operator==(const WireBlock&, const WireBlock&) = default;
 };
 
 struct CatalogEntry {
@@ -93,6 +96,7 @@ struct CatalogEntry {
     std::string Connect;
     std::string Database;
     std::string ForeignName;
+    friend bool operator==(const CatalogEntry&, const CatalogEntry&) = default;
 };
 
 struct Column {
@@ -103,6 +107,7 @@ struct Column {
     std::uint8_t AutoNumber = 0;  // long or GUID auto-number
     std::int32_t Precision = 0;
     std::int32_t Scale = 0;
+    friend bool operator==(const Column&, const Column&) = default;
 };
 
 struct QueryRow {
@@ -112,6 +117,7 @@ struct QueryRow {
     std::string Name1;
     std::string Name2;
     std::string Order;            // raw bytes of the Order column
+    friend bool operator==(const QueryRow&, const QueryRow&) = default;
 };
 
 // Builds one payload.
