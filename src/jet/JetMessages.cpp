@@ -12,6 +12,68 @@ constexpr std::size_t kMinQueryRow = 4 * 6;
 
 bool Whole(const Reader& r) { return !r.Failed() && r.AtEnd(); }
 
+// A count, then that many items; the count must be plausible for the payload.
+template <class T, class ReadOne>
+void ReadList(Reader& r, std::size_t minBytes, std::vector<T>& out, ReadOne readOne) {
+    out.clear();
+    const std::uint32_t n = r.Count(minBytes);
+    for (std::uint32_t i = 0; i < n && !r.Failed(); ++i) out.push_back(readOne(r));
+}
+
+// The items of the answers, each written and read side by side.
+void Write(Writer& w, const CatalogEntry& e) {
+    w.Str(e.Name).I32(e.Id).I32(e.Type).I32(e.Flags).Value(e.DateCreate).Value(e.DateUpdate).Str(e.Connect)
+        .Str(e.Database).Str(e.ForeignName);
+}
+CatalogEntry ReadEntry(Reader& r) {
+    CatalogEntry e;
+    e.Name = r.Str();
+    e.Id = r.I32();
+    e.Type = r.I32();
+    e.Flags = r.I32();
+    e.DateCreate = r.Value();
+    e.DateUpdate = r.Value();
+    e.Connect = r.Str();
+    e.Database = r.Str();
+    e.ForeignName = r.Str();
+    return e;
+}
+
+void Write(Writer& w, const Column& c) {
+    w.Str(c.Name).U8(c.Type).I32(c.Size).U8(c.Fixed).U8(c.AutoNumber).I32(c.Precision).I32(c.Scale);
+}
+Column ReadColumn(Reader& r) {
+    Column c;
+    c.Name = r.Str();
+    c.Type = r.U8();
+    c.Size = r.I32();
+    c.Fixed = r.U8();
+    c.AutoNumber = r.U8();
+    c.Precision = r.I32();
+    c.Scale = r.I32();
+    return c;
+}
+
+void Write(Writer& w, const QueryRow& q) {
+    w.I32(q.Attribute).I32(q.Flag).Str(q.Expression).Str(q.Name1).Str(q.Name2).Str(q.Order);
+}
+QueryRow ReadQueryRow(Reader& r) {
+    QueryRow q;
+    q.Attribute = r.I32();
+    q.Flag = r.I32();
+    q.Expression = r.Str();
+    q.Name1 = r.Str();
+    q.Name2 = r.Str();
+    q.Order = r.Str();
+    return q;
+}
+
+template <class T>
+void WriteList(Writer& w, const std::vector<T>& items) {
+    w.U32(static_cast<std::uint32_t>(items.size()));
+    for (const auto& item : items) Write(w, item);
+}
+
 struct RequestEncoder {
     Writer& W;
     void operator()(const OpenRequest& q) { W.U8(kOpen).Str(q.Path); }
@@ -64,10 +126,8 @@ std::string EncodeAnswer(const OpenAnswer& a) {
 
 std::string EncodeAnswer(const CatalogAnswer& a) {
     Writer w;
-    w.U8(kOk).U32(static_cast<std::uint32_t>(a.Entries.size()));
-    for (const auto& e : a.Entries)
-        w.Str(e.Name).I32(e.Id).I32(e.Type).I32(e.Flags).Value(e.DateCreate).Value(e.DateUpdate)
-            .Str(e.Connect).Str(e.Database).Str(e.ForeignName);
+    w.U8(kOk);
+    WriteList(w, a.Entries);
     return w.Take();
 }
 
@@ -75,9 +135,7 @@ std::string EncodeAnswer(const TableAnswer& a) {
     Writer w;
     w.U8(kOk).U32(a.Rows).U32(static_cast<std::uint32_t>(a.Blocks.size()));
     for (const auto& b : a.Blocks) w.Str(b.Name).Props(b.Properties);
-    w.U32(static_cast<std::uint32_t>(a.Columns.size()));
-    for (const auto& c : a.Columns)
-        w.Str(c.Name).U8(c.Type).I32(c.Size).U8(c.Fixed).U8(c.AutoNumber).I32(c.Precision).I32(c.Scale);
+    WriteList(w, a.Columns);
     return w.Take();
 }
 
@@ -98,8 +156,8 @@ std::string EncodeAnswer(const NextAnswer& a) {
 
 std::string EncodeAnswer(const QueryAnswer& a) {
     Writer w;
-    w.U8(kOk).U32(static_cast<std::uint32_t>(a.Rows.size()));
-    for (const auto& q : a.Rows) w.I32(q.Attribute).I32(q.Flag).Str(q.Expression).Str(q.Name1).Str(q.Name2).Str(q.Order);
+    w.U8(kOk);
+    WriteList(w, a.Rows);
     w.Props(a.Own);
     return w.Take();
 }
@@ -139,21 +197,7 @@ bool DecodeAnswer(std::string_view body, OpenAnswer& out) {
 
 bool DecodeAnswer(std::string_view body, CatalogAnswer& out) {
     Reader r(body);
-    out.Entries.clear();
-    const std::uint32_t n = r.Count(kMinCatalogEntry);
-    for (std::uint32_t i = 0; i < n && !r.Failed(); ++i) {
-        CatalogEntry e;
-        e.Name = r.Str();
-        e.Id = r.I32();
-        e.Type = r.I32();
-        e.Flags = r.I32();
-        e.DateCreate = r.Value();
-        e.DateUpdate = r.Value();
-        e.Connect = r.Str();
-        e.Database = r.Str();
-        e.ForeignName = r.Str();
-        out.Entries.push_back(std::move(e));
-    }
+    ReadList(r, kMinCatalogEntry, out.Entries, ReadEntry);
     return Whole(r);
 }
 
@@ -165,19 +209,7 @@ bool DecodeAnswer(std::string_view body, TableAnswer& out) {
         b.Name = r.Str();
         b.Properties = r.Props();
     }
-    out.Columns.clear();
-    const std::uint32_t n = r.Count(kMinColumn);
-    for (std::uint32_t i = 0; i < n && !r.Failed(); ++i) {
-        Column c;
-        c.Name = r.Str();
-        c.Type = r.U8();
-        c.Size = r.I32();
-        c.Fixed = r.U8();
-        c.AutoNumber = r.U8();
-        c.Precision = r.I32();
-        c.Scale = r.I32();
-        out.Columns.push_back(std::move(c));
-    }
+    ReadList(r, kMinColumn, out.Columns, ReadColumn);
     return Whole(r);
 }
 
@@ -189,18 +221,7 @@ bool DecodeAnswer(std::string_view body, RecordsAnswer& out) {
 
 bool DecodeAnswer(std::string_view body, QueryAnswer& out) {
     Reader r(body);
-    out.Rows.clear();
-    const std::uint32_t n = r.Count(kMinQueryRow);
-    for (std::uint32_t i = 0; i < n && !r.Failed(); ++i) {
-        QueryRow q;
-        q.Attribute = r.I32();
-        q.Flag = r.I32();
-        q.Expression = r.Str();
-        q.Name1 = r.Str();
-        q.Name2 = r.Str();
-        q.Order = r.Str();
-        out.Rows.push_back(std::move(q));
-    }
+    ReadList(r, kMinQueryRow, out.Rows, ReadQueryRow);
     out.Own = r.Props();
     return Whole(r);
 }

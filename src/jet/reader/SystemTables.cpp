@@ -42,6 +42,7 @@ std::string AsText(const std::vector<WireValue>& row, int c) {
     const WireValue& v = row[c];
     return v.Tag == kText || v.Tag == kBinary ? v.Bytes : std::string();
 }
+std::int32_t AsLong(const std::vector<WireValue>& row, int c) { return static_cast<std::int32_t>(AsInt(row, c)); }
 WireValue At(const std::vector<WireValue>& row, int c) { return c < 0 ? WireValue{} : row[c]; }
 
 }  // namespace
@@ -59,9 +60,9 @@ Catalog ReadCatalog(IJetBackend& backend, bool jet3) {
         DecodeRow(*table, jet3, row);
         CatalogEntry e;
         e.Name = AsText(row, cName);
-        e.Id = static_cast<std::int32_t>(AsInt(row, cId));
-        e.Type = static_cast<std::int32_t>(AsInt(row, cType));
-        e.Flags = static_cast<std::int32_t>(AsInt(row, cFlags));
+        e.Id = AsLong(row, cId);
+        e.Type = AsLong(row, cType);
+        e.Flags = AsLong(row, cFlags);
         e.DateCreate = At(row, cCreate);
         e.DateUpdate = At(row, cUpdate);
         e.Connect = AsText(row, cConnect);
@@ -89,13 +90,13 @@ std::map<std::int32_t, std::vector<QueryRow>> ReadQueryRows(IJetBackend& backend
     while (table->NextRow()) {
         DecodeRow(*table, jet3, row);
         QueryRow q;
-        q.Attribute = static_cast<std::int32_t>(AsInt(row, cAttr));
-        q.Flag = static_cast<std::int32_t>(AsInt(row, cFlag));
+        q.Attribute = AsLong(row, cAttr);
+        q.Flag = AsLong(row, cFlag);
         q.Expression = AsText(row, cExpr);
         q.Name1 = AsText(row, cN1);
         q.Name2 = AsText(row, cN2);
         q.Order = AsText(row, cOrder);
-        out[static_cast<std::int32_t>(AsInt(row, cObj))].push_back(std::move(q));
+        out[AsLong(row, cObj)].push_back(std::move(q));
     }
     return out;
 }
