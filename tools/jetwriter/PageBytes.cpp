@@ -57,6 +57,5 @@ Bytes EncodeText(const std::u16string& s)
 
 std::uint32_t RowPointer(int page, int row) { return (static_cast<std::uint32_t>(page) << 8) | static_cast<std::uint32_t>(row); }
 
-std::string Quoted(const std::u16string& s) { return "\"" + Utf16ToUtf8(s) + "\""; }
 
 } // namespace morvane::jetwriter::jetfile

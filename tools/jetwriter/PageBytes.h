@@ -31,7 +31,4 @@ void AppendUcs2(Bytes& b, const std::u16string& s);
 
 [[nodiscard]] std::uint32_t RowPointer(int page, int row);
 
-// A name in a message.
-[[nodiscard]] std::string Quoted(const std::u16string& s);
-
 } // namespace morvane::jetwriter::jetfile
