@@ -19,7 +19,9 @@
 //   kBye      -                     -> - (the reader ends)
 // kFailed carries u8 FailureKind and a text.
 //
-// This header is shared by both sides and depends on nothing but the standard library.
+// This header holds the fields (Writer, Reader) and the frames (FrameHeader, FrameReader);
+// JetMessages.h encodes and decodes the messages themselves. Both are shared by both sides and
+// depend on nothing but the standard library.
 
 #include <algorithm>
 #include <cstdint>
