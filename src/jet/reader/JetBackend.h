@@ -71,12 +71,15 @@ struct RawField {
     // row's null mask).
     bool Null = true;
     // The field's bytes as stored in the row (a long value: its 12-byte header with the
-    // inline data or the pointer to it). Valid until the next call of NextRow; reading a
-    // long value or a numeric of the row leaves them valid.
+    // inline data or the pointer to it). Valid until the next NextRow or OpenTable on any
+    // table of the same backend; reading a long value or a numeric of the row leaves them
+    // valid.
     std::string_view Bytes;
 };
 
-// One open table definition. Destroying it releases everything the backend holds for it.
+// One open table definition. Destroying it releases everything the backend holds for it; it
+// must not outlive its backend. Several tables of one file may be open and walked at once.
+// Column indexes passed in are below Definition().Columns.size().
 class IJetTable {
 public:
     virtual ~IJetTable() = default;

@@ -36,8 +36,8 @@ struct File {
 
 class LibmdbTable final : public IJetTable {
 public:
-    LibmdbTable(File& file, MdbTableDef* table) : mFile(file), mTable(table) {
-        mDef.Name = table->entry->object_name;
+    LibmdbTable(File& file, MdbTableDef* table, const std::string& name) : mFile(file), mTable(table) {
+        mDef.Name = name;
         mDef.Rows = table->num_rows;
         for (unsigned i = 0; i < table->num_cols; ++i) {
             const auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
@@ -203,7 +203,7 @@ public:
         }
         mdb_rewind_table(t);
         try {
-            return std::make_unique<LibmdbTable>(mFile, t);
+            return std::make_unique<LibmdbTable>(mFile, t, name);
         } catch (...) {
             mdb_free_tabledef(t);
             throw;
