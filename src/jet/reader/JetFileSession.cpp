@@ -33,6 +33,7 @@ struct NotUnderstood {};
 constexpr std::size_t kMinFileBytes = 2 * 2048;  // two Jet 3 pages
 constexpr std::size_t kBatchBytes = 4u * 1024u * 1024u;  // a batch of records stops growing here
 constexpr std::size_t kHeaderPage = 4096;  // the most of page 0 the header checks look at
+constexpr const char* kNoSignature = "no \"Standard Jet DB\" or \"Standard ACE DB\" signature";
 
 std::uint32_t PageOf(const CatalogEntry& e) { return static_cast<std::uint32_t>(e.Id) & kPageOfId; }
 
@@ -93,7 +94,7 @@ struct JetFileSession::State {
     }
 
     std::string Opened(const std::optional<FileFormat>& format, std::string_view firstPage) {
-        if (!format) return EncodeFailure(FailureKind::NotJet, "not a Jet database file");
+        if (!format) return EncodeFailure(FailureKind::NotJet, "libmdb does not know its format");
         Open = true;
         if (HeaderHasPassword(firstPage)) return EncodeFailure(FailureKind::Password, "database password set");
         Jet3 = format->Version == JetVersion::Jet3;
@@ -119,6 +120,8 @@ struct JetFileSession::Handlers {
         page.resize(std::fread(page.data(), 1, page.size(), f));
         std::fclose(f);
         if (page.size() < 2048) return EncodeFailure(FailureKind::NotJet, "file too short");
+        // Before anything else of the header means something: a file of zeros has no password.
+        if (!HeaderHasSignature(page)) return EncodeFailure(FailureKind::NotJet, kNoSignature);
         return S.Opened(S.Backend->OpenFile(q.Path), page);
     }
 
@@ -229,6 +232,7 @@ JetFileSession::~JetFileSession() = default;
 std::string JetFileSession::OpenBuffer(std::string_view bytes) {
     if (mState->Open) return EncodeFailure(FailureKind::Protocol, "already open");
     if (bytes.size() < kMinFileBytes) return EncodeFailure(FailureKind::NotJet, "file too short");
+    if (!HeaderHasSignature(bytes)) return EncodeFailure(FailureKind::NotJet, kNoSignature);
     return mState->Opened(mState->Backend->OpenBuffer(bytes), bytes.substr(0, kHeaderPage));
 }
 

@@ -1,10 +1,16 @@
 #include "jet/reader/LibmdbBackend.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <unordered_set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "jet/JetProtocol.h"
 #include "jet/reader/JetTypes.h"
@@ -22,17 +28,116 @@ constexpr int kOffsetMask = 0x1FFF;  // a row's offset in the page's row table
 static_assert(kMaxColumns < MDB_MAX_COLS);  // libmdb's arrays hold 256
 static_assert(kLongValueHeader == MDB_MEMO_OVERHEAD);
 
+constexpr unsigned char kDefinitionPage = 0x02;  // the type byte of a table definition page
+
 // The libmdb file, shared by the backend and its open tables.
+//
+// libmdb keeps the number of the page it last tried to read as its current page even when the
+// read failed, and answers the next read of that number from its buffer: with the bytes of
+// whatever page it read before. So no page number goes to libmdb unchecked: the definition's
+// pages, its usage maps and the data pages they name, and the pages of long values are checked
+// against the file's page count first (and read here, where their links are followed), and
+// libmdb's current page is forgotten before every table is opened.
 struct File {
     MdbHandle* Mdb = nullptr;
     std::string Buffer;                   // the file for OpenBuffer
+    int Fd = -1;                          // the file for OpenFile, read here to check links
+    std::uint32_t PageSize = 0;
+    std::uint32_t PageCount = 0;          // whole pages in the file
     std::deque<MdbCatalogEntry> Entries;  // kept alive for the open table definitions
     std::vector<char> Bind = std::vector<char>(4 * MDB_PGSIZE);
 
+    File() = default;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
     ~File() {
         if (Mdb) mdb_close(Mdb);
+        if (Fd >= 0) ::close(Fd);
+    }
+
+    [[nodiscard]] bool InFile(std::uint32_t page) const { return page < PageCount; }
+
+    // The page's bytes; false when it lies past the end or cannot be read.
+    [[nodiscard]] bool ReadPage(std::uint32_t page, std::string& out) const {
+        if (!InFile(page)) return false;
+        const std::uint64_t at = std::uint64_t{page} * PageSize;
+        if (Fd < 0) {
+            if (at + PageSize > Buffer.size()) return false;
+            out.assign(Buffer, static_cast<std::size_t>(at), PageSize);
+            return true;
+        }
+        out.resize(PageSize);
+        std::size_t got = 0;
+        while (got < PageSize) {
+            const ssize_t n = ::pread(Fd, out.data() + got, PageSize - got, static_cast<off_t>(at + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            got += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    void ForgetCurrentPage() const {
+        // Page 0 is never taken from the buffer: the next read reads.
+        if (Mdb) Mdb->cur_pg = 0;
     }
 };
+
+const unsigned char* Bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+
+// Every page of the table definition that starts on the given page lies in the file and is a
+// definition page; the chain of continuation pages ends. Throws DamagedFile naming the table.
+void CheckDefinitionPages(const File& file, const std::string& name, std::uint32_t first, std::string& firstPage) {
+    if (first == 0 || !file.InFile(first))
+        throw DamagedFile("table definition of " + name + " lies past the end of the file");
+    std::unordered_set<std::uint32_t> seen;
+    std::string page;
+    for (std::uint32_t at = first; at != 0;) {
+        if (!file.InFile(at)) throw DamagedFile("table definition of " + name + " continues past the end of the file");
+        if (!seen.insert(at).second) throw DamagedFile("table definition of " + name + " loops");
+        if (!file.ReadPage(at, page) || page.size() < 8 || Bytes(page)[0] != kDefinitionPage)
+            throw DamagedFile("table definition of " + name + " unreadable");
+        if (at == first) firstPage = page;
+        at = Le32(Bytes(page) + 4);
+    }
+}
+
+// A row pointer of the definition (page in the upper three bytes) lies in the file.
+void CheckRowPointer(const File& file, const std::string& what, const std::string& firstPage, std::size_t offset) {
+    if (offset + 4 > firstPage.size()) throw DamagedFile(what + " unreadable");
+    const std::uint32_t page = Le32(Bytes(firstPage) + offset) >> 8;
+    if (!file.InFile(page)) throw DamagedFile(what + " lies past the end of the file");
+}
+
+// Every data page the usage map names lies in the file, as do the map's own pages (a map of
+// type 1 lists the pages that hold its bitmaps).
+void CheckUsageMap(const File& file, const std::string& name, const unsigned char* map, std::size_t size) {
+    auto bitmap = [&](std::uint64_t firstPage, const unsigned char* bits, std::size_t bytes) {
+        for (std::size_t i = 0; i < bytes; ++i) {
+            if (!bits[i]) continue;
+            for (int b = 0; b < 8; ++b)
+                if ((bits[i] >> b) & 1) {
+                    const std::uint64_t page = firstPage + i * 8 + static_cast<unsigned>(b);
+                    if (page >= file.PageCount)
+                        throw DamagedFile("usage map of " + name + " names a page past the end of the file");
+                }
+        }
+    };
+    if (map[0] == 0) {
+        if (size < 5) throw DamagedFile("usage map of " + name + " cut short");
+        bitmap(Le32(map + 1), map + 5, size - 5);
+        return;
+    }
+    if (map[0] != 1) return;  // libmdb finds no page in a map of another type
+    const std::size_t perPage = (file.PageSize - 4) * 8;
+    std::string page;
+    for (std::size_t i = 0; 1 + 4 * i + 4 <= size; ++i) {
+        const std::uint32_t at = Le32(map + 1 + 4 * i);
+        if (at == 0) continue;
+        if (!file.ReadPage(at, page)) throw DamagedFile("usage map of " + name + " continues past the end of the file");
+        bitmap(std::uint64_t{i} * perPage, Bytes(page) + 4, page.size() - 4);
+    }
+}
 
 class LibmdbTable final : public IJetTable {
 public:
@@ -125,6 +230,10 @@ public:
         const std::uint32_t word = Le32(header);
         std::string out;
         if (maxBytes == 0) return out;
+        const std::string& name = mDef.Columns[column].Name;
+        // Inline data (0x80) needs no page; any other form names the page of its first part.
+        if ((word & 0x80000000u) == 0 && !mFile.InFile(Le32(header + 4) >> 8))
+            throw DamagedFile("long value of " + name + " lies past the end of the file");
         auto* col = static_cast<MdbColumn*>(g_ptr_array_index(mTable->columns, column));
         std::vector<char>& bind = mFile.Bind;
         col->bind_ptr = bind.data();
@@ -137,6 +246,11 @@ public:
         // Only the multi-page form has a chain to follow.
         if ((word & 0xC0000000u) == 0) {
             while (out.size() < maxBytes) {
+                // The link to the next part, as libmdb keeps it from the part just read.
+                if (col->cur_blob_pg_row != 0 && !mFile.InFile(col->cur_blob_pg_row >> 8)) {
+                    col->bind_ptr = nullptr;
+                    throw DamagedFile("long value of " + name + " continues past the end of the file");
+                }
                 got = mdb_ole_read_next(mFile.Mdb, col, header);
                 if (got == 0 || got > bind.size()) break;
                 out.append(bind.data(), std::min<std::size_t>(got, maxBytes - out.size()));
@@ -173,9 +287,11 @@ private:
 class LibmdbBackend final : public IJetBackend {
 public:
     std::optional<FileFormat> OpenFile(const std::string& path) override {
-        std::error_code ec;
-        const auto size = std::filesystem::file_size(path, ec);
-        return Opened(mdb_open(path.c_str(), MDB_NOFLAGS), ec ? 0 : size);
+        mFile.Fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (mFile.Fd < 0) return std::nullopt;
+        struct stat st {};
+        const std::uintmax_t size = ::fstat(mFile.Fd, &st) == 0 ? static_cast<std::uintmax_t>(st.st_size) : 0;
+        return Opened(mdb_open(path.c_str(), MDB_NOFLAGS), size);
     }
 
     std::optional<FileFormat> OpenBuffer(std::string_view bytes) override {
@@ -184,6 +300,12 @@ public:
     }
 
     std::unique_ptr<IJetTable> OpenTable(const std::string& name, std::uint32_t page) override {
+        std::string firstPage;
+        CheckDefinitionPages(mFile, name, page, firstPage);
+        const MdbFormatConstants& fmt = *mFile.Mdb->fmt;
+        CheckRowPointer(mFile, "usage map of " + name, firstPage, fmt.tab_usage_map_offset);
+        CheckRowPointer(mFile, "free space map of " + name, firstPage, fmt.tab_free_map_offset);
+        mFile.ForgetCurrentPage();
         MdbCatalogEntry e{};
         e.mdb = mFile.Mdb;
         std::snprintf(e.object_name, sizeof e.object_name, "%s", name.c_str());
@@ -201,6 +323,12 @@ public:
             mdb_free_tabledef(t);
             throw DamagedFile("usage map of " + name + " missing");
         }
+        try {
+            CheckUsageMap(mFile, name, t->usage_map, t->map_sz);
+        } catch (...) {
+            mdb_free_tabledef(t);
+            throw;
+        }
         mdb_rewind_table(t);
         try {
             return std::make_unique<LibmdbTable>(mFile, t, name);
@@ -217,7 +345,10 @@ private:
         FileFormat f;
         f.Version = static_cast<JetVersion>(mdb->f->jet_version);
         f.PageSize = static_cast<std::uint32_t>(mdb->fmt->pg_size);
-        f.PageCount = f.PageSize ? static_cast<std::uint32_t>(fileBytes / f.PageSize) : 0;
+        const std::uintmax_t pages = f.PageSize ? fileBytes / f.PageSize : 0;
+        f.PageCount = static_cast<std::uint32_t>(std::min<std::uintmax_t>(pages, 0xFFFFFFFFu));
+        mFile.PageSize = f.PageSize;
+        mFile.PageCount = f.PageCount;
         f.Encrypted = mdb->f->jet_version >= MDB_VER_ACCDB_2010 && mdb->f->db_key != 0;
         return f;
     }
