@@ -340,8 +340,9 @@ std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// One damaged copy: bit flips, overwritten integers, truncation, zeroed or duplicated pages,
-// mostly in the first pages where the header, the catalog and the small tables lie.
+// One damaged copy: bit flips, overwritten integers, page numbers past the end, truncation,
+// zeroed or duplicated pages, mostly in the first pages where the header, the catalog and the
+// small tables lie.
 std::string Mutate(const std::string& seed, std::mt19937& rng) {
     std::string m = seed;
     const std::size_t page = m.size() >= 4096 * 4 && m[0x14] != 0 ? 4096 : 2048;
@@ -352,7 +353,15 @@ std::string Mutate(const std::string& seed, std::mt19937& rng) {
     };
     const int edits = 1 + static_cast<int>(rng() % 4);
     for (int e = 0; e < edits && !m.empty(); ++e) {
-        switch (rng() % 6) {
+        switch (rng() % 7) {
+        case 6: {
+            // A page number past the end, or a row pointer to such a page (page << 8 | row).
+            const std::uint32_t past = static_cast<std::uint32_t>(pages + rng() % 64);
+            const std::uint32_t v = (rng() % 2) ? past : (past << 8) | (rng() % 4);
+            const std::size_t at = pos();
+            for (int k = 0; k < 4 && at + k < m.size(); ++k) m[at + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
+            break;
+        }
         case 0:
         case 1:
             for (int k = 0, n = 1 + static_cast<int>(rng() % 8); k < n; ++k) m[pos()] ^= static_cast<char>(1u << (rng() % 8));

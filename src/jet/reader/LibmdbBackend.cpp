@@ -230,7 +230,7 @@ public:
         const std::uint32_t word = Le32(header);
         std::string out;
         if (maxBytes == 0) return out;
-        const std::string& name = mDef.Columns[column].Name;
+        const std::string name = mDef.Columns[column].Name + " of " + mDef.Name;
         // Inline data (0x80) needs no page; any other form names the page of its first part.
         if ((word & 0x80000000u) == 0 && !mFile.InFile(Le32(header + 4) >> 8))
             throw DamagedFile("long value of " + name + " lies past the end of the file");
