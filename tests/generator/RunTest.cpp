@@ -164,15 +164,15 @@ TEST(Init, EmptyOpenResultIsAFailureNamingThePath) {
     EXPECT_EQ(h.engine->OpenedPaths, std::vector<Text>{h.DbPath()});
 }
 
-TEST(Creation, PrefixesOfTheWrongLengthAreRemovedWithATrace) {
+TEST(Creation, EmptyPrefixesAreRemovedWithATrace) {
     Harness h;
     EXPECT_TRUE(h.debug->Calls.empty()) << "the built-in prefixes pass";
     Dictionary d;
-    for (const char16_t* key : {u"TB", u"TBL", u"TBLX", u"USR", u""}) d.Add(key, u"x");
+    for (const char16_t* key : {u"T", u"", u"TBL", u"TBLX", u"USR"}) d.Add(key, u"x");
     A::CheckPrefixDict(*h.generator, d);
-    EXPECT_EQ(d.Keys(), (std::vector<Text>{u"TBL", u"USR"}));
+    EXPECT_EQ(d.Keys(), (std::vector<Text>{u"T", u"TBL", u"TBLX", u"USR"})) << "any length from one character on";
     const auto errors = h.debug->OfKind(u"error");
-    ASSERT_EQ(errors.size(), 3u);
+    ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].Function, u"CDbMorvane.checkPrefixDict");
     EXPECT_EQ(errors[0].Message, u"Invalid prefix length! Removed from list!");
 }
