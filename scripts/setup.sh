@@ -6,6 +6,7 @@ pkgs=(build-essential cmake ninja-build pkg-config git python3
       mdbtools mdbtools-dev libglib2.0-dev nlohmann-json3-dev
       qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
       xvfb xauth x11-utils fonts-dejavu-core
+      help2man groff-base man-db lintian binutils dpkg-dev
       nodejs npm)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -7,3 +7,4 @@ scripts/build.sh
 build_dir="${BUILD_DIR:-build}"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 ctest --test-dir "$build_dir" --output-on-failure -j "${JOBS:-$(nproc)}" "$@"
+scripts/check-package.sh  # the Debian package: built, checked with lintian, installed and run (needs root or sudo)

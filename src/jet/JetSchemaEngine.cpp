@@ -17,6 +17,7 @@
 #include "jet/JetProtocol.h"
 #include "jet/JetQueryShape.h"
 #include "jet/JetReaderProcess.h"
+#include "jet/ReaderLocation.h"
 #include "text/Err.h"
 
 namespace morvane {
@@ -840,7 +841,7 @@ int JetNameOrder(TextView a, TextView b) {
 
 Text JetSchemaEngine::DefaultReaderPath() {
     if (const char* env = std::getenv("MORVANE_JET_READER"); env && *env) return Utf8ToText(env);
-    return Utf8ToText(ExeDirectory() + "/morvane-jet-reader");
+    return Utf8ToText(LocateJetReader(ExeDirectory()).PathToUse().string());
 }
 
 JetSchemaEngine::JetSchemaEngine(JetEngineOptions options) : mOptions(std::move(options)) {}

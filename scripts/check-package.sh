@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build tree, checks it (dpkg-deb --info, lintian), installs
+# it with dpkg -i (apt-get -f for missing dependencies), runs the installed morvane-gen on the
+# example database and renders its man page; then removes the package again when it was not
+# installed before. Needs root or sudo; skipped otherwise.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir="${BUILD_DIR:-build}"
+
+sudo_cmd=""
+if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+        sudo_cmd="sudo"
+    else
+        echo "check-package: skipped (installing the package needs root or sudo)"
+        exit 0
+    fi
+fi
+
+fail() { echo "check-package: FAIL: $*" >&2; exit 1; }
+
+echo "== the package"
+rm -f "$build_dir"/morvane_*.deb
+(cd "$build_dir" && cpack -G DEB >/dev/null)
+debs=("$build_dir"/morvane_*.deb)
+[ -f "${debs[0]}" ] || fail "cpack made no package"
+deb="${debs[0]}"
+info=$(dpkg-deb --info "$deb")
+printf '%s\n' "$info"
+depends=$(printf '%s\n' "$info" | sed -n 's/^ Depends: //p')
+for dep in libmdb3 libqt6widgets6; do
+    [[ $depends == *"$dep"* ]] || fail "the package does not depend on $dep"
+done
+
+echo "== lintian"
+# lintian warns when run as root, and only that, on standard error.
+lintian --fail-on error --display-info "$deb" 2> >(grep -v 'running with root privileges' >&2) ||
+    fail "lintian reports errors"
+
+echo "== dpkg -i"
+was_installed=0
+dpkg-query -W -f='${Status}' morvane 2>/dev/null | grep -q "install ok installed" && was_installed=1
+if ! $sudo_cmd dpkg -i "$deb"; then
+    $sudo_cmd apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -f -y -qq
+fi
+dpkg-query -W -f='${Status}' morvane | grep -q "install ok installed" || fail "the package did not install"
+
+tmp=$(mktemp -d)
+cleanup() {
+    rm -rf "$tmp"
+    if [ "$was_installed" -eq 0 ]; then
+        # A run as root keeps its log beside the program, which dpkg does not know.
+        if [ -e /usr/bin/morvane-gen.txt ]; then
+            echo "check-package: note: the run as root wrote its log to /usr/bin/morvane-gen.txt; removed"
+            $sudo_cmd rm -f /usr/bin/morvane-gen.txt
+        fi
+        $sudo_cmd dpkg -r morvane >/dev/null
+    fi
+}
+trap cleanup EXIT
+
+echo "== the installed programs"
+[ -x /usr/libexec/morvane/morvane-jet-reader ] || fail "no reader in /usr/libexec/morvane"
+version=$(env -u MORVANE_JET_READER /usr/bin/morvane-gen --version)
+echo "$version"
+[[ $version == "morvane-gen "* ]] || fail "unexpected --version: $version"
+env -u MORVANE_JET_READER /usr/bin/morvane-gen "$build_dir/examples/example.mdb" "$tmp" ||
+    fail "the installed morvane-gen failed on the example"
+for m in modDbTblDefs.bas modDbQryDefs.bas; do
+    [ -s "$tmp/$m" ] || fail "$m was not written"
+done
+
+echo "== man morvane-gen"
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=w morvane-gen 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "man morvane-gen warns: $warnings"
+LC_ALL=C.UTF-8 MANWIDTH=80 man morvane-gen | grep -q '^EXIT STATUS$' || fail "man morvane-gen: no EXIT STATUS"
+LC_ALL=C.UTF-8 MANWIDTH=80 man morvane >/dev/null 2>&1 || echo "check-package: note: no man page morvane (built without the window)"
+
+echo "check-package: the package builds, passes lintian, installs and runs"
