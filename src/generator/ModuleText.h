@@ -1,7 +1,8 @@
 #pragma once
 // The layout of the generated modules: the rules and banners of the header, the star line that
-// opens every block, the column at which constant types start, and the constant stems made from
-// object names. Pure text: nothing here reads the database or knows a generator.
+// opens every block, the column at which constant types start, the constant line itself (its
+// quoting, and its continuation within the language's line limit), and the constant stems made
+// from object names. Pure text: nothing here reads the database or knows a generator.
 
 #include <cstdint>
 #include <optional>
