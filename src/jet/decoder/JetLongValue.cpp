@@ -49,7 +49,6 @@ std::string ReadLongValue(const JetFile& file, std::string_view field, std::uint
     case 0: {
         std::set<std::pair<std::uint32_t, unsigned>> seen;
         RowPointer at = SplitRowPointer(bytes::U32(field, 4));
-        out.reserve(declared);
         while (out.size() < declared) {
             if (at.Page == 0 && at.Row == 0) shorter();
             if (!seen.emplace(at.Page, at.Row).second)
