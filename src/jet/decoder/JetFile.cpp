@@ -49,8 +49,9 @@ JetFile::JetFile(std::string bytes) : mBytes(std::move(bytes)) {
     if (version > static_cast<std::uint32_t>(JetFormat::Ace17)) NotJet("unknown Jet format " + std::to_string(version));
     mFormat = static_cast<JetFormat>(version);
     mPageSize = mFormat == JetFormat::Jet3 ? 2048 : 4096;
+    if (b.size() < mPageSize) NotJet("file too short");
+    // A file cut short past its header is a damaged Jet file: its pages are missing.
     mPageCount = static_cast<std::uint32_t>(std::min<std::size_t>(b.size() / mPageSize, 0xFFFFFFFFu));
-    if (mPageCount < 2) NotJet("file too short");
 
     mRawHeader.assign(mBytes, 0, mPageSize);
     const std::size_t masked = IsJet3() ? 126 : 128;

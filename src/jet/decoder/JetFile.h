@@ -27,8 +27,8 @@ inline constexpr std::uint8_t kPageUsageMap = 0x05;
 
 class JetFile {
 public:
-    // Takes the file's bytes. Throws DecodeError: NotJet without a Jet/ACE header or when the
-    // file holds fewer than two pages, Encrypted for an ACE file with an encryption key.
+    // Takes the file's bytes. Throws DecodeError: NotJet without a whole Jet/ACE header page,
+    // Encrypted for an ACE file with an encryption key.
     explicit JetFile(std::string bytes);
     // Reads the file at path first (Damaged when it cannot be read).
     [[nodiscard]] static JetFile FromPath(const std::string& path);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Snapshot.h"
+#include "jet/decoder/JetCatalog.h"
 #include "support/TempDir.h"
 
 namespace morvane::decodertest {
@@ -73,6 +74,27 @@ TEST(JetDecoderComparison, EveryFixtureReadsAsLibmdbReadsIt) {
     }
     std::printf("compared %zu files, %zu tables, %zu rows; where libmdb is wrong:\n", files.size(), tables, rows);
     for (const auto& k : known) std::printf("  %s\n", k.c_str());
+}
+
+}  // namespace
+}  // namespace morvane::decodertest
+
+namespace morvane::decodertest {
+namespace {
+
+TEST(JetDecoderCatalog, TablesByNameAsTheCatalogListsThem) {
+    const jetdecoder::JetFile file(ReadWholeFile(std::string(MORVANE_ACCESS_FIXTURES) + "/jackcess/queryTestV2000.mdb"));
+    const Snapshot s = ThroughDecoder(ReadWholeFile(std::string(MORVANE_ACCESS_FIXTURES) + "/jackcess/queryTestV2000.mdb"));
+    ASSERT_FALSE(s.Tables.empty());
+    for (const auto& e : s.Catalog) {
+        if (e.Type != 1) continue;
+        EXPECT_EQ(jetdecoder::FindTablePage(file, e.Name), static_cast<std::uint32_t>(e.Id) & 0xFFFFFF) << e.Name;
+    }
+    const auto table1 = jetdecoder::ReadTableDefByName(file, "TABLE1");  // letter case ignored
+    ASSERT_TRUE(table1.has_value());
+    EXPECT_FALSE(table1->Columns.empty());
+    EXPECT_FALSE(jetdecoder::FindTablePage(file, "NoSuchTable").has_value());
+    EXPECT_FALSE(jetdecoder::FindTablePage(file, "SelectQuery").has_value());  // a query, not a table
 }
 
 }  // namespace

@@ -82,12 +82,16 @@ TEST(JetDecoderHeader, NotJetFilesAreRefusedAsSuch) {
     badMagic[1] = 0;
     std::string badVersion = good.Bytes();
     badVersion[0x14] = 9;
-    const std::string onePage = good.Bytes().substr(0, 4096 + 100);
+    const std::string onePage = good.Bytes().substr(0, 4000);
     const std::string tiny = "short";
     for (const std::string* bytes : std::initializer_list<const std::string*>{&badMagic, &badVersion, &onePage, &tiny}) {
         const std::string failure = FailureOf([&] { JetFile f(*bytes); });
         EXPECT_TRUE(StartsWith(failure, kNotJet)) << failure;
     }
+    // A whole header and nothing after it is a Jet file with its pages missing.
+    const JetFile headerOnly(good.Bytes().substr(0, 4096));
+    EXPECT_EQ(headerOnly.PageCount(), 1u);
+    EXPECT_TRUE(StartsWith(FailureOf([&] { (void)ReadTableDef(headerOnly, "MSysObjects", 2); }), kDamaged));
 }
 
 TEST(JetDecoderPages, APagePastTheEndIsAnErrorNamingTheObject) {

@@ -195,6 +195,7 @@ int ColumnIndex(const jetdecoder::TableDef& t, const char* name) {
 Snapshot ThroughDecoder(const std::string& bytes) {
     Snapshot s;
     std::unique_ptr<jetdecoder::JetFile> file;
+    std::vector<std::string> lvProps;  // by catalog index
     try {
         file = std::make_unique<jetdecoder::JetFile>(bytes);
         if (file->HasPassword()) {
@@ -208,7 +209,7 @@ Snapshot ThroughDecoder(const std::string& bytes) {
                   cType = ColumnIndex(objects, "Type"), cFlags = ColumnIndex(objects, "Flags"),
                   cCreate = ColumnIndex(objects, "DateCreate"), cUpdate = ColumnIndex(objects, "DateUpdate"),
                   cConnect = ColumnIndex(objects, "Connect"), cDatabase = ColumnIndex(objects, "Database"),
-                  cForeign = ColumnIndex(objects, "ForeignName");
+                  cForeign = ColumnIndex(objects, "ForeignName"), cLv = ColumnIndex(objects, "LvProp");
         if (cId < 0 || cName < 0 || cType < 0) jetdecoder::ThrowDamaged("catalog columns missing");
         auto asInt = [](const std::vector<WireValue>& row, int c) -> std::int64_t {
             if (c < 0) return 0;
@@ -232,6 +233,7 @@ Snapshot ThroughDecoder(const std::string& bytes) {
             e.Database = asText(row, cDatabase);
             e.ForeignName = asText(row, cForeign);
             s.Catalog.push_back(std::move(e));
+            lvProps.push_back(asText(row, cLv));
         }
     } catch (const jetdecoder::DecodeError& e) {
         s.Failure = KindText(e.Kind()) + ": " + e.what();
@@ -240,6 +242,13 @@ Snapshot ThroughDecoder(const std::string& bytes) {
     for (const CatalogEntry* e : Tables(s.Catalog)) {
         TableSnapshot t;
         t.Name = e->Name;
+        // The stored properties, parsed as the reader parses them before the definition.
+        std::vector<WireBlock> blocks;
+        if (!jetreader::ParseLvProp(lvProps[static_cast<std::size_t>(e - s.Catalog.data())], file->IsJet3(), blocks)) {
+            t.Failure = std::to_string(static_cast<int>(FailureKind::Damaged)) + ": stored properties of " + e->Name;
+            s.Tables.push_back(std::move(t));
+            continue;
+        }
         try {
             const jetdecoder::TableDef def =
                 jetdecoder::ReadTableDef(*file, e->Name, static_cast<std::uint32_t>(e->Id) & 0x00FFFFFF);
