@@ -51,7 +51,9 @@ void CrackRow(const JetFile& file, const TableDef& table, std::string_view row, 
               const std::string& what);
 
 // Walks the rows of a table page by page, as the usage map lists the pages: deleted rows are
-// left out, overflow rows are read where their pointer leads.
+// left out, overflow rows are read where their pointer leads. Pages the map lists that are not
+// this table's data pages are passed over. The file and the table must outlive the cursor, and
+// the fields' bytes point into the file.
 class RowCursor {
 public:
     RowCursor(const JetFile& file, const TableDef& table);
