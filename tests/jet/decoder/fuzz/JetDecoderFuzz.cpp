@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "jet/decoder/JetCatalog.h"
 #include "jet/decoder/JetDecodeError.h"
 #include "jet/decoder/JetFile.h"
 #include "jet/decoder/JetRows.h"
@@ -61,6 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<std::pair<std::int64_t, std::int64_t>> catalog;
         try {
             ReadTable(file, 2, &catalog);
+        } catch (const DecodeError&) {
+        }
+        try {
+            (void)FindTablePage(file, "MSysQueries");
         } catch (const DecodeError&) {
         }
         std::set<std::uint32_t> done{2};
