@@ -14,6 +14,7 @@
 #include "jet/decoder/JetTableDef.h"
 #include "jet/decoder/JetValues.h"
 #include "jet/reader/JetFileSession.h"
+#include "jet/reader/LvPropParser.h"
 
 namespace morvane::decodertest {
 
