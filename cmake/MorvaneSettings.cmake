@@ -10,3 +10,8 @@ if(MORVANE_SANITIZE)
     target_compile_options(morvane_settings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(morvane_settings INTERFACE -fsanitize=address,undefined)
 endif()
+if(WIN32)
+    # The Windows 10 API level, and the wide-character forms of the Win32 calls.
+    target_compile_definitions(morvane_settings INTERFACE
+        _WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE)
+endif()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test.
+# Sets up, builds and runs every test: the Linux suites, then the Windows suites (cross-built
+# into build-windows/, run under Wine). MORVANE_WINDOWS=0 leaves the Windows part out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -7,3 +8,6 @@ scripts/build.sh
 build_dir="${BUILD_DIR:-build}"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 ctest --test-dir "$build_dir" --output-on-failure -j "${JOBS:-$(nproc)}" "$@"
+if [ "${MORVANE_WINDOWS:-1}" != "0" ]; then
+    scripts/build-windows.sh --test "$@"
+fi

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "diagnostics/modDbgTraceIf.h"
+#include "diagnostics/platform/ProgramPath.h"
 #include "generator/CDbMorvane.h"
 #include "generator/VbCode.h"
 #include "text/Err.h"
@@ -20,7 +21,8 @@ Text Banner(const Text& title, std::size_t before, std::size_t after) {
 
 Text CDbMorvane::ModuleNameFromPath(const Text& path) {
     // Step-tolerant in the original sense; none of these steps can fail here.
-    const auto slash = path.find_last_of(u'/');
+    // The front ends join the module paths with the system's separator; only that one counts.
+    const auto slash = path.find_last_of(platform::kDirectorySeparator);
     Text name = slash == Text::npos ? path : path.substr(slash + 1);
     const auto dot = name.find(u'.');
     if (dot != Text::npos) {
