@@ -141,45 +141,46 @@ TEST_F(Win32PlatformTest, WindowSearchFindsTheWindowOfAnotherProcess) {
     EXPECT_EQ(FindWindowByTitle(u"probe \u00FC"), 0u) << "titles match case-sensitively";
 }
 
-struct ViewerCase {
-    const char* name;
-    bool beside;          // the viewer lies in the program directory
-    bool alreadyRunning;  // a window titled DebugView exists
-    bool started;
-};
-
-class Win32ViewerStartTest : public DiagnosticsTest, public testing::WithParamInterface<ViewerCase> {};
-
-TEST_P(Win32ViewerStartTest, StartsTheViewerBesideTheProgramByItsFullPath) {
-    const ViewerCase& c = GetParam();
-    const fs::path viewer = mProgramDir / "dbgview.exe";
-    if (c.beside) fs::copy_file(testkit::HelperProgram(), viewer);
-    std::optional<HelperProcess> running;
-    if (c.alreadyRunning) {
-        const fs::path ready = mTemp / "viewer.ready";
-        running.emplace(std::vector<std::wstring>{L"window", L"DebugView probe", ready.wstring()}, ready);
+// The cases run one after the other in one test: the windows of all test programs share one
+// desktop, so a "DebugView" window of a case run in parallel would change another's outcome.
+TEST_F(Win32PlatformTest, StartsTheViewerBesideTheProgramByItsFullPathWhenNotRunning) {
+    const struct {
+        const char* name;
+        bool beside;          // the viewer lies in the program directory
+        bool alreadyRunning;  // a window titled DebugView exists
+        bool started;
+    } cases[] = {
+        {"beside", true, false, true},
+        {"beside but running", true, true, false},
+        {"not beside", false, false, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A program directory of its own: a viewer that is still ending cannot be removed.
+        UseProgramDirectory(mTemp / ("prog" + std::to_string(++n)));
+        fs::create_directories(mProgramDir);
+        const fs::path viewer = mProgramDir / "dbgview.exe";
+        const fs::path note = mProgramDir / "dbgview.ran";
+        mStarted.clear();
+        if (c.beside) fs::copy_file(testkit::HelperProgram(), viewer);
+        std::optional<HelperProcess> running;
+        if (c.alreadyRunning) {
+            const fs::path ready = mProgramDir / "viewer.ready";
+            running.emplace(std::vector<std::wstring>{L"window", L"DebugView probe", ready.wstring()}, ready);
+        }
+        StartDebugView();
+        if (!c.started) {
+            EXPECT_TRUE(mStarted.empty());
+            continue;
+        }
+        ASSERT_EQ(mStarted.size(), 1u);
+        EXPECT_EQ(mStarted[0], viewer.u16string());
+        for (int i = 0; i < 1000 && !fs::exists(note); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(ReadBytes(note), "4\n\"dbgview.exe\"")
+            << "show state SW_SHOWNOACTIVATE, the file name as its command line";
     }
-    StartDebugView();
-    if (!c.started) {
-        EXPECT_TRUE(mStarted.empty());
-        return;
-    }
-    ASSERT_EQ(mStarted.size(), 1u);
-    EXPECT_EQ(mStarted[0], viewer.u16string());
-    const fs::path note = mProgramDir / "dbgview.ran";
-    for (int i = 0; i < 1000 && !fs::exists(note); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const std::string ran = ReadBytes(note);
-    ASSERT_FALSE(ran.empty()) << "the viewer did not run";
-    EXPECT_EQ(ran, "4\n\"dbgview.exe\"") << "show state SW_SHOWNOACTIVATE, the file name as its command line";
 }
-
-const ViewerCase kViewerCases[] = {
-    {"Beside", true, false, true},
-    {"BesideButRunning", true, true, false},
-    {"NotBeside", false, false, false},
-};
-INSTANTIATE_TEST_SUITE_P(Cases, Win32ViewerStartTest, testing::ValuesIn(kViewerCases),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Win32PlatformTest, StartingAMissingProgramIsFileNotFound) {
     try {
