@@ -30,14 +30,14 @@ CDebug::CDebug() {
     Text name;
     Step([&] {
         name = platform::ProgramName();
-        mLogPath = platform::ProgramDirectory() + u"/" + name + u".txt";
+        mLogPath = platform::JoinPath(platform::ProgramDirectory(), name + u".txt");
     });
     // Open (or create) the log beside the program. Where that is refused, keep the log in the
     // state directory under the same name, so that no trace line is lost.
     const bool opened = Step([&] { mLogFile.OpenAppend(mLogPath); });
     if (!opened && !name.empty()) {
         Step([&] {
-            const Text fallback = platform::EnsureStateDirectory() + u"/" + name + u".txt";
+            const Text fallback = platform::JoinPath(platform::EnsureStateDirectory(), name + u".txt");
             mLogFile.OpenAppend(fallback);
             mLogPath = fallback;
         });

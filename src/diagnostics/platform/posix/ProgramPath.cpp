@@ -57,6 +57,10 @@ Text ProgramName() {
     return name;
 }
 
+Text JoinPath(const Text& vDirectory, const Text& vName) { return vDirectory + kDirectorySeparator + vName; }
+
+Text ExecutableFileName(const Text& vName) { return vName; }
+
 void SetProgramDirectoryOverride(std::optional<Text> directory) { DirectoryOverride() = std::move(directory); }
 
 }  // namespace morvane::platform

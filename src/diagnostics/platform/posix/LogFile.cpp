@@ -50,12 +50,12 @@ void MakeDirectories(const std::string& path, mode_t mode) {
 }  // namespace
 
 LogFile::~LogFile() {
-    if (mFd >= 0) ::close(mFd);
+    if (mFd >= 0) ::close(static_cast<int>(mFd));
 }
 
 void LogFile::OpenAppend(const Text& vPath) {
     if (mFd >= 0) {
-        ::close(mFd);
+        ::close(static_cast<int>(mFd));
         mFd = -1;
     }
     const std::string path = TextToUtf8(vPath);
@@ -71,7 +71,7 @@ void LogFile::OpenAppend(const Text& vPath) {
 void LogFile::Write(std::string_view bytes) {
     if (mFd < 0) RaiseErrno(EBADF);
     while (!bytes.empty()) {
-        const ssize_t n = ::write(mFd, bytes.data(), bytes.size());
+        const ssize_t n = ::write(static_cast<int>(mFd), bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             RaiseErrno(errno);
@@ -82,7 +82,7 @@ void LogFile::Write(std::string_view bytes) {
 
 void LogFile::Close() {
     if (mFd < 0) RaiseErrno(EBADF);
-    const int fd = mFd;
+    const int fd = static_cast<int>(mFd);
     mFd = -1;
     // The descriptor is gone whatever close reports, so it is never closed twice.
     if (::close(fd) != 0 && errno != EINTR) RaiseErrno(errno);

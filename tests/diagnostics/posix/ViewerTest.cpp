@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "DiagTestSupport.h"
+#include "posix/XServer.h"
 #include "diagnostics/modToolDbg.h"
 #include "diagnostics/platform/WindowSearch.h"
 #include "text/Err.h"
