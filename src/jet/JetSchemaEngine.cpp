@@ -137,7 +137,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
 public:
     Connection(Text path, std::string absolute, const JetEngineOptions& options, std::string readerPath)
         : mPath(std::move(path)), mAbsolute(std::move(absolute)), mOptions(options),
-          mReader(std::move(readerPath), JetReaderLimits{options.WatchdogSeconds, options.AddressSpaceBytes, 16 * 1024}) {}
+          mReader(std::move(readerPath), JetReaderLimits{options.WatchdogSeconds, options.AddressSpaceBytes, 16 * 1024},
+                  options.ReaderBackend.empty() ? std::vector<std::string>{}
+                                                : std::vector<std::string>{"--backend=" + options.ReaderBackend}) {}
 
     const Text& Path() const { return mPath; }
     const JetEngineOptions& Options() const { return mOptions; }

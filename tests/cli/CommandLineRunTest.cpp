@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -62,7 +63,6 @@ protected:
         context.Clock = std::make_shared<FixedClock>();
         context.Con = &console;
         context.Interrupted = &interrupted;
-        context.TempRoot = scratch.Path();
     }
     void TearDown() override { DbgReset(); }
 
@@ -83,7 +83,7 @@ protected:
     std::ostringstream out;
     std::ostringstream err;
     Console console{out, err, false};
-    std::atomic<bool> interrupted{false};
+    std::atomic<int> interrupted{0};
     CliContext context;
     bool mTracing = false;
 };
@@ -92,7 +92,8 @@ TEST_F(CommandLineRunTest, WritesBothModulesAndNamesTheBackups) {
     ASSERT_EQ(Run({dbPath, dir}), cliexit::Written) << err.str();
     EXPECT_NE(ReadFile(tblPath).find("Public Const TDEF_Customer_strName"), std::string::npos);
     EXPECT_NE(ReadFile(qryPath).find("Public Const QDEF_Customers_strName"), std::string::npos);
-    EXPECT_EQ(out.str(), "Wrote " + tblPath + "\nWrote " + qryPath + "\n");
+    EXPECT_EQ(out.str(), "Wrote " + tblPath + "\nWrote " + qryPath +
+                             "\nmodDbTblDefs.bas: 1 table, 0 enumerations\nmodDbQryDefs.bas: 1 query\n");
 
     ASSERT_EQ(Run({dbPath, dir}), cliexit::Written) << err.str();
     EXPECT_TRUE(Exists(tblPath + "bak0"));
@@ -118,13 +119,15 @@ TEST_F(CommandLineRunTest, ALockedModuleWithoutATerminalIsAbortedWithStatus4) {
     faults->Move = {Fault::Always(errc::PermissionDenied), u"modDbQryDefs.bas"};
 
     EXPECT_EQ(Run({dbPath, dir}), cliexit::ModuleNotWritten);
-    EXPECT_NE(err.str().find("File " + qryPath + " is locked! Aborted (no terminal to ask for Retry)."), std::string::npos)
-        << err.str();
+    EXPECT_EQ(err.str(), "morvane-gen: " + qryPath +
+                             ": the file is locked (error 70); aborted, as there is no terminal to ask for Retry\n")
+        << "one message, no trace line without -v";
     EXPECT_EQ(ReadFile(qryPath), "the old query module");
     EXPECT_NE(ReadFile(tblPath).find("TDEF_Customer"), std::string::npos) << "the table module is complete";
     EXPECT_EQ(out.str().find("Wrote"), std::string::npos);
     if (mTracing) {
-        EXPECT_NE(err.str().find("CDbMorvane.Run"), std::string::npos) << "the error trace line is shown";
+        EXPECT_EQ(Run({"-v", dbPath, dir}), cliexit::ModuleNotWritten);
+        EXPECT_NE(err.str().find("CDbMorvane.Run"), std::string::npos) << "-v shows the error trace line";
     }
 }
 
@@ -153,12 +156,12 @@ TEST_F(CommandLineRunTest, ALockedModuleOnATerminalIsRetriedAsAnswered) {
 TEST_F(CommandLineRunTest, AWriteFailureNamesTheFileAndTheCause) {
     faults->Open = {Fault::Always(errc::DiskFull), u"modDbTblDefs.bas"};
     EXPECT_EQ(Run({dbPath, dir}), cliexit::ModuleNotWritten);
-    EXPECT_NE(err.str().find("cannot create '" + tblPath + "': Disk full (error 61)"), std::string::npos) << err.str();
+    EXPECT_EQ(err.str(), "morvane-gen: " + tblPath + ": cannot create it: Disk full (error 61)\n");
 }
 
 TEST_F(CommandLineRunTest, CtrlCEndsTheRunWithStatus130AndKeepsThePartlyWrittenModules) {
     for (int i = 0; i < 20; ++i) db->AddTable(u"tblMore" + NumberText(i)).AddField(u"x");
-    interrupted = true;  // as if Ctrl-C came before the first cancel question
+    interrupted = SIGINT;  // as if Ctrl-C came before the first cancel question
     EXPECT_EQ(Run({dbPath, dir}), cliexit::Cancelled);
     EXPECT_NE(err.str().find("cancelled"), std::string::npos);
     const std::string tables = ReadFile(tblPath);
@@ -170,8 +173,7 @@ TEST_F(CommandLineRunTest, CtrlCEndsTheRunWithStatus130AndKeepsThePartlyWrittenM
 TEST_F(CommandLineRunTest, DatabaseThatCannotBeOpenedGivesStatus3WithTheCause) {
     engine->FailOpen = Fault::Record(ErrRecord{errc::NotValidPassword, u"DAO.Workspace", u"Not a valid password."});
     EXPECT_EQ(Run({dbPath, dir}), cliexit::DatabaseNotOpened);
-    EXPECT_NE(err.str().find("cannot open database '" + dbPath + "': Not a valid password. (error 3031)"), std::string::npos)
-        << err.str();
+    EXPECT_EQ(err.str(), "morvane-gen: " + dbPath + ": Not a valid password. (error 3031)\n");
     EXPECT_FALSE(Exists(tblPath));
 
     engine->FailOpen = {};
@@ -197,6 +199,7 @@ TEST_F(CommandLineRunTest, PathsThatAreNoFileAreRefusedBeforeOpening) {
 TEST_F(CommandLineRunTest, CheckComparesWithoutWritingAndNamesTheChangedConstant) {
     ASSERT_EQ(Run({dbPath, dir}), cliexit::Written);
     const std::string before = ReadFile(tblPath);
+    faults->Calls.clear();
 
     EXPECT_EQ(Run({"--check", dbPath, dir}), cliexit::Written) << out.str() << err.str();
     EXPECT_NE(out.str().find(tblPath + " is up to date"), std::string::npos);
@@ -211,10 +214,12 @@ TEST_F(CommandLineRunTest, CheckComparesWithoutWritingAndNamesTheChangedConstant
 
     EXPECT_EQ(ReadFile(tblPath), before) << "--check writes nothing";
     EXPECT_FALSE(Exists(tblPath + "bak0"));
-    // The private directory is gone again: only the database, the modules and nothing else.
+    // Nothing was made beside them: only the database and the modules.
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++entries;
     EXPECT_EQ(entries, 3u);
+    // And nothing anywhere: the file layer was only asked whether files exist.
+    for (const Text& call : faults->Calls) EXPECT_EQ(call.rfind(u"exists ", 0), 0u) << TextToUtf8(call);
 
     EXPECT_EQ(Run({"--check", "-q", dbPath, dir}), cliexit::Differences);
     EXPECT_EQ(out.str(), "");

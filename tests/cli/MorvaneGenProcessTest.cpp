@@ -84,7 +84,17 @@ TEST(MorvaneGenProcess, WritingTwiceKeepsTheFirstModulesAsBackups) {
     ASSERT_EQ(first.status, 0) << first.err;
     const std::string tbl = dir / "modDbTblDefs.bas";
     const std::string qry = dir / "modDbQryDefs.bas";
-    EXPECT_EQ(first.out, "Wrote " + tbl + "\nWrote " + qry + "\n");
+    // No table or query of this file has a built-in prefix: the summary says so and hints at
+    // the options.
+    EXPECT_EQ(first.out,
+              "Wrote " + tbl + "\nWrote " + qry +
+                  "\nmodDbTblDefs.bas: 0 tables, 0 enumerations (8 of 8 tables left out: 3 without the prefix tbl,"
+                  " 5 system tables)"
+                  "\nmodDbQryDefs.bas: 0 queries (9 of 9 queries left out: their names do not start with qry)"
+                  "\nhint: no table name starts with tbl; name the prefix your table names use with --table-prefix P"
+                  " (or as table=P under [prefixes] in morvane.ini beside the database)"
+                  "\nhint: no query name starts with qry; name the prefix your query names use with --query-prefix P"
+                  " (or as query=P under [prefixes] in morvane.ini beside the database)\n");
     const std::string firstTables = ReadFile(tbl);
     EXPECT_EQ(firstTables.rfind("Attribute VB_Name = \"modDbTblDefs\"\r\n", 0), 0u) << firstTables.substr(0, 80);
 
@@ -166,8 +176,9 @@ TEST(MorvaneGenProcess, DatabasesThatCannotBeOpenedGiveStatus3AndTheCause) {
             if (*mode != '\0') args.insert(args.begin(), mode);
             const Finished run = RunGen(args, {dir.Path()});
             EXPECT_EQ(run.status, 3) << run.err;
-            EXPECT_NE(run.err.find("morvane-gen: cannot open database '" + c.path + "': " + c.cause), std::string::npos)
-                << run.err;
+            EXPECT_EQ(run.err.rfind("morvane-gen: " + c.path + ": " + c.cause, 0), 0u) << run.err;
+            EXPECT_EQ(Count(run.err, "\n"), 1u) << "one message: " << run.err;
+            EXPECT_EQ(Count(run.err, c.path), 1u) << "the path once: " << run.err;
             EXPECT_EQ(run.out, "");
         }
     }
@@ -181,10 +192,9 @@ TEST(MorvaneGenProcess, AnUnwritableDirectoryGivesStatus4AndNamesTheModule) {
     WriteFile(file, "x");
     const Finished belowFile = RunGen({kQueryTest, file + "/out"});
     EXPECT_EQ(belowFile.status, 4);
-    EXPECT_NE(belowFile.err.find("morvane-gen: cannot create '" + file + "/out/modDbTblDefs.bas': "), std::string::npos)
-        << belowFile.err;
-    EXPECT_NE(belowFile.err.find("; a part of '" + file + "/out' is not a directory\n"), std::string::npos) << belowFile.err;
-    EXPECT_NE(belowFile.err.find("CDbMorvane.Run"), std::string::npos) << "the error trace line is shown too";
+    EXPECT_EQ(belowFile.err, "morvane-gen: " + file + "/out/modDbTblDefs.bas: cannot create it: Path not found (error 76)"
+                             "; a part of '" + file + "/out' is not a directory\n")
+        << "one message, no trace line without -v";
 
     // A read-only file system, where this process may mount one.
     const std::string ro = dir / "ro";
@@ -195,7 +205,7 @@ TEST(MorvaneGenProcess, AnUnwritableDirectoryGivesStatus4AndNamesTheModule) {
     const Finished readOnly = RunGen({kQueryTest, ro});
     ::umount2(ro.c_str(), MNT_DETACH);
     EXPECT_EQ(readOnly.status, 4);
-    EXPECT_NE(readOnly.err.find("morvane-gen: cannot create '" + ro + "/modDbTblDefs.bas': "), std::string::npos)
+    EXPECT_EQ(readOnly.err.rfind("morvane-gen: " + ro + "/modDbTblDefs.bas: cannot create it: ", 0), 0u)
         << readOnly.err;
     EXPECT_NE(readOnly.err.find("; the directory '" + ro + "' is on a read-only file system\n"), std::string::npos)
         << readOnly.err;
@@ -231,9 +241,8 @@ TEST(MorvaneGenProcess, ALockedModuleWithoutATerminalIsAborted) {
     const Finished run = RunGen({kQueryTest, dir.Path()});
     locked.Release();
     EXPECT_EQ(run.status, 4);
-    EXPECT_NE(run.err.find("morvane-gen: File " + qry + " is locked! Aborted (no terminal to ask for Retry)."),
-              std::string::npos)
-        << run.err;
+    EXPECT_EQ(run.err, "morvane-gen: " + qry +
+                           ": the file is locked (error 70); aborted, as there is no terminal to ask for Retry\n");
     EXPECT_EQ(ReadFile(qry), before);
     EXPECT_FALSE(Exists(qry + "bak0"));
     EXPECT_TRUE(Exists(dir / "modDbTblDefs.basbak0")) << "the table module went through before";
