@@ -114,11 +114,7 @@ int RunGenerateMode(const ModeRun& run) {
         con.Err(WriteFailureMessage(outcome, prompt, run.Context.Interactive));
         return cliexit::ModuleNotWritten;
     }
-    if (outcome.ErrorTraces > 0) {
-        if (!check && !run.Quiet()) {
-            con.Out("Wrote " + tblPath);
-            con.Out("Wrote " + qryPath);
-        }
+    if (check && outcome.ErrorTraces > 0) {
         con.Err(ReadsFailedMessage(options.Database, outcome, check));
         return cliexit::ReadsFailed;
     }
@@ -143,6 +139,10 @@ int RunGenerateMode(const ModeRun& run) {
         con.Out(QuerySummaryLine(outcome.Queries, queryPrefixes));
         if (const std::string hint = TableHint(outcome.Tables, tablePrefixes); !hint.empty()) con.Out(hint);
         if (const std::string hint = QueryHint(outcome.Queries, queryPrefixes); !hint.empty()) con.Out(hint);
+    }
+    if (outcome.ErrorTraces > 0) {
+        con.Err(ReadsFailedMessage(options.Database, outcome, check));
+        return cliexit::ReadsFailed;
     }
     return cliexit::Written;
 }

@@ -47,12 +47,12 @@ ProjectIniResult ParseProjectIni(std::string_view text) {
             if (section.empty()) return Failure(lineNumber, "the section has no name");
             continue;
         }
+        if (!section.empty() && section != "prefixes") continue;  // another reader's section
         const std::string_view::size_type equals = line.find('=');
         if (equals == std::string_view::npos) return Failure(lineNumber, "expected KEY=VALUE or [SECTION]");
         const std::string key = Lower(Trimmed(line.substr(0, equals)));
         if (key.empty()) return Failure(lineNumber, "the line has no key before '='");
         if (section.empty()) return Failure(lineNumber, "'" + key + "' stands before any [section]");
-        if (section != "prefixes") continue;  // another reader's section
 
         std::vector<std::string>* list = nullptr;
         bool* seen = nullptr;
