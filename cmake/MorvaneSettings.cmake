@@ -10,3 +10,8 @@ if(MORVANE_SANITIZE)
     target_compile_options(morvane_settings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(morvane_settings INTERFACE -fsanitize=address,undefined)
 endif()
+# The usual hardening of Debian's packages: fortified libc calls and immediate binding.
+if(NOT WIN32 AND NOT MORVANE_SANITIZE AND NOT MORVANE_FUZZ)
+    target_compile_definitions(morvane_settings INTERFACE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+    target_link_options(morvane_settings INTERFACE -Wl,-z,relro -Wl,-z,now)
+endif()

@@ -93,6 +93,8 @@ private:
 
     // Naming and layout
     bool HasKnownPrefix(const Text& name, const Dictionary& prefixes) const;
+    // How many characters of the name its prefix takes (the built-in length when none matches).
+    std::int32_t PrefixLengthOf(const Text& name, const Dictionary& prefixes) const;
     // The names abbreviated in this run (Run makes the registry; before that, error 91).
     Dictionary& UsedNames();
     Text TableConstHead(const Text& stem);
@@ -101,6 +103,10 @@ private:
     Text UniqueNamePart(const Text& namePart);
     Text FieldConstLine(const Text& fieldPrefix, const Text& fieldName);
     Text ParamConstLine(const Text& fieldPrefix, const Text& paramName);
+    // A constant's line or lines (continued when long); empty, with a warning, when the value
+    // is too long for any. A value that the module's code page cannot hold is written all the
+    // same, with one warning: its constant can never match its object.
+    Text ConstLine(const Text& paddedNamePart, const Text& value);
 
     // Table definitions
     void writeTableDefs(ITextStream& stream, IDatabase& database);
@@ -130,7 +136,7 @@ private:
     std::unique_ptr<Dictionary> mUsedNames;
     Dictionary mTblPrefixes;
     Dictionary mQryPrefixes;
-    std::int32_t mPrefixLen = kPrefixLen;
+    std::int32_t mPrefixLen = kPrefixLen;  // the built-in prefixes' length
 
     // Names already written in the module being built (kept valid and unique without case).
     NameRegistry mModuleNames;
@@ -139,6 +145,7 @@ private:
     RunStep mActiveStep = RunStep::None;
     RunProgress mProgress;
     Text mHeaderText;  // the header last written, for its Report
+    Text mBlockObject;  // "Table name" or "Query name" of the block being built, for warnings
 };
 
 }  // namespace morvane

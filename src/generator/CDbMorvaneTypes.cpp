@@ -29,17 +29,20 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
     const std::unique_ptr<IRecordset> records = table.OpenRecordset(kDbOpenTable, kDbConsistent);
     cStringBuffer block;
     Text tableName;
+    Text enumText;
     Step([&] { tableName = table.Name(); });
     Step([&] { block.AppendLine(); });
     Step([&] {
-        const Text enumName = u"gt_" + CleanIdentifierPart(Mid(tableName, kPrefixLen));
+        const Text enumName = u"gt_" + CleanIdentifierPart(Mid(tableName, static_cast<std::size_t>(PrefixLengthOf(tableName, mTblPrefixes))));
         const Text unique = mModuleNames.MakeUnique(enumName);
         if (unique != enumName) {
             TraceRunWarning(u"CDbMorvane.writeTypeEnum",
                          u"Enumeration name " + enumName + u" is already used in this module or too long; written as " + unique);
         }
         block.AppendLine(u"Public Enum " + unique);
+        enumText = unique;
     });
+    std::int32_t memberCount = 0;
 
     NameRegistry members;
     TypeMarkerMemo markers;
@@ -66,6 +69,7 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
                                                                       base + u" is already used or too long; written as " + unique);
                     }
                     block.AppendLine(u"  " + EnumMemberText(unique) + u" = " + id);
+                    ++memberCount;
                 });
             }
         }
@@ -74,6 +78,11 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
         }
     }
     Step([&] { block.AppendLine(u"End Enum"); });
+    if (memberCount == 0) {
+        // The language takes no Enum without a member: the module will not compile as it is.
+        TraceRunWarning(u"CDbMorvane.writeTypeEnum",
+                        u"Table " + tableName + u": the enumeration " + enumText + u" has no member (no record gives a name and a whole-number id)");
+    }
     return block;
 }
 

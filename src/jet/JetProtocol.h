@@ -19,12 +19,16 @@
 //   kBye      -                     -> - (the reader ends)
 // kFailed carries u8 FailureKind and a text.
 //
-// This header is shared by both sides and depends on nothing but the standard library.
+// This header holds the fields (Writer, Reader) and the frames (FrameHeader, FrameReader);
+// JetMessages.h encodes and decodes the messages themselves. Both are shared by both sides and
+// depend on nothing but the standard library.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace morvane::jetwire {
@@ -58,12 +62,22 @@ struct WireValue {
     std::int64_t Int = 0;        // kInt, kCurrency (ten-thousandths), kBool (0/1)
     double Real = 0.0;           // kDouble, kDate
     std::string Bytes;           // kText (UTF-8), kBinary
+    friend bool operator==(const WireValue&, const WireValue&) = default;
+};
+
+// A value read where it lies in a payload; Bytes lives as long as the payload.
+struct WireValueView {
+    ValueTag Tag = kNull;
+    std::int64_t Int = 0;
+    double Real = 0.0;
+    std::string_view Bytes;
 };
 
 struct WireProperty {
     std::string Name;
     std::uint8_t StoredType = 0;  // the Jet column type the value was stored with
     WireValue Value;
+    friend bool operator==(const WireProperty&, const WireProperty&) = default;
 };
 
 // One property block of an object's stored properties: the object's own (empty name, or
@@ -71,6 +85,7 @@ struct WireProperty {
 struct WireBlock {
     std::string Name;
     std::vector<WireProperty> Properties;
+    friend bool operator==(const WireBlock&, const WireBlock&) = default;
 };
 
 struct CatalogEntry {
@@ -83,6 +98,7 @@ struct CatalogEntry {
     std::string Connect;
     std::string Database;
     std::string ForeignName;
+    friend bool operator==(const CatalogEntry&, const CatalogEntry&) = default;
 };
 
 struct Column {
@@ -93,6 +109,7 @@ struct Column {
     std::uint8_t AutoNumber = 0;  // long or GUID auto-number
     std::int32_t Precision = 0;
     std::int32_t Scale = 0;
+    friend bool operator==(const Column&, const Column&) = default;
 };
 
 struct QueryRow {
@@ -102,6 +119,7 @@ struct QueryRow {
     std::string Name1;
     std::string Name2;
     std::string Order;            // raw bytes of the Order column
+    friend bool operator==(const QueryRow&, const QueryRow&) = default;
 };
 
 // Builds one payload.
@@ -152,14 +170,9 @@ public:
         return *this;
     }
     [[nodiscard]] std::size_t Size() const noexcept { return mBuf.size(); }
-    // The payload as built so far, without the length prefix.
+    // The payload as built so far.
     [[nodiscard]] const std::string& Payload() const noexcept { return mBuf; }
-    // The frame: length prefix and payload.
-    [[nodiscard]] std::string Frame() const {
-        Writer len;
-        len.U32(static_cast<std::uint32_t>(mBuf.size()));
-        return len.mBuf + mBuf;
-    }
+    [[nodiscard]] std::string Take() noexcept { return std::move(mBuf); }
 
 private:
     std::string mBuf;
@@ -227,18 +240,23 @@ public:
         }
         return n;
     }
-    WireValue Value() {
-        WireValue v;
-        std::uint8_t tag = U8();
+    // One value without a copy; an unknown tag is damage and reads as Null.
+    WireValueView ValueView() {
+        WireValueView v;
+        const std::uint8_t tag = U8();
         switch (tag) {
         case kNull: break;
         case kInt: case kCurrency: case kBool: v.Int = I64(); break;
         case kDouble: case kDate: v.Real = F64(); break;
-        case kText: case kBinary: v.Bytes = Str(); break;
+        case kText: case kBinary: v.Bytes = StrView(); break;
         default: mFailed = true; return {};
         }
         v.Tag = static_cast<ValueTag>(tag);
         return v;
+    }
+    WireValue Value() {
+        const WireValueView v = ValueView();
+        return WireValue{v.Tag, v.Int, v.Real, std::string(v.Bytes)};
     }
     std::vector<WireProperty> Props() {
         std::vector<WireProperty> props(Count(6));
@@ -261,6 +279,94 @@ private:
     std::string_view mData;
     std::size_t mPos = 0;
     bool mFailed = false;
+};
+
+// The 4-byte length prefix of a frame with a payload of n bytes.
+inline std::string FrameHeader(std::size_t n) {
+    Writer w;
+    w.U32(static_cast<std::uint32_t>(n));
+    return w.Take();
+}
+
+// A whole frame: length prefix and payload.
+inline std::string Framed(std::string_view payload) {
+    std::string out = FrameHeader(payload.size());
+    out.append(payload);
+    return out;
+}
+
+// Takes one frame from a byte stream in whatever pieces the stream gives: asks for room, is
+// told how many bytes landed there, and says when the payload is whole. Never asks for a byte
+// past the frame, so that the next frame stays in the stream.
+//
+//   FrameReader frames(limit);
+//   frames.Begin(payload);
+//   while (frames.State() == FrameReader::kMore) {
+//       auto room = frames.Room();
+//       frames.Took(read(fd, room.data(), room.size()));   // after checking the read
+//   }
+class FrameReader {
+public:
+    enum Status { kMore, kWhole, kTooLong };
+
+    explicit FrameReader(std::uint32_t maxPayload, std::size_t chunk = 64 * 1024)
+        : mMax(maxPayload), mChunk(chunk) {}
+
+    // Starts a frame whose payload lands in payload (emptied; its room kept).
+    void Begin(std::string& payload) {
+        mPayload = &payload;
+        payload.clear();
+        mHeaderGot = 0;
+        mWant = 0;
+        mStatus = kMore;
+    }
+
+    struct Span {
+        char* Data;
+        std::size_t Size;
+        [[nodiscard]] char* data() const noexcept { return Data; }
+        [[nodiscard]] std::size_t size() const noexcept { return Size; }
+    };
+    // Where the next bytes go: the rest of the length prefix, else up to one chunk of the
+    // payload. Only while State() is kMore.
+    Span Room() {
+        if (mHeaderGot < 4) return {mHeader + mHeaderGot, 4 - mHeaderGot};
+        const std::size_t have = mPayload->size();
+        const std::size_t step = std::min(mChunk, mWant - have);
+        mPayload->resize(have + step);
+        mPending = step;
+        return {mPayload->data() + have, step};
+    }
+    // n bytes landed at the last Room().
+    Status Took(std::size_t n) {
+        if (mHeaderGot < 4) {
+            mHeaderGot += n;
+            if (mHeaderGot == 4) {
+                Reader r(std::string_view(mHeader, 4));
+                mWant = r.U32();
+                if (mWant > mMax) return mStatus = kTooLong;
+                // Room for a usual payload at once (a buffer used again keeps its room); a
+                // claimed length alone is no reason to take more.
+                if (mPayload->capacity() < mWant) mPayload->reserve(std::min<std::size_t>(mWant, 8u << 20));
+            }
+        } else {
+            mPayload->resize(mPayload->size() - (mPending - n));
+            mPending = 0;
+        }
+        if (mHeaderGot == 4 && mPayload->size() == mWant) mStatus = kWhole;
+        return mStatus;
+    }
+    [[nodiscard]] Status State() const noexcept { return mStatus; }
+
+private:
+    std::uint32_t mMax;
+    std::size_t mChunk;
+    std::string* mPayload = nullptr;
+    char mHeader[4] = {};
+    std::size_t mHeaderGot = 0;
+    std::size_t mWant = 0;
+    std::size_t mPending = 0;
+    Status mStatus = kMore;
 };
 
 }  // namespace morvane::jetwire

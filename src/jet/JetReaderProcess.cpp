@@ -16,7 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "jet/JetProtocol.h"
+#include "jet/JetMessages.h"
 
 extern char** environ;
 
@@ -225,10 +225,7 @@ bool JetReaderProcess::Exchange(std::string_view request, std::string& answer) {
 
 bool JetReaderProcess::Send(std::string_view request) {
     if (mPid <= 0) return Fail(mFault == JetReaderFault::None ? JetReaderFault::Died : mFault);
-    jetwire::Writer len;
-    len.U32(static_cast<std::uint32_t>(request.size()));
-    std::string out = len.Frame().substr(4);
-    out.append(request);
+    const std::string out = jetwire::Framed(request);
     std::size_t sent = 0;
     auto deadline = Clock::now() + std::chrono::seconds(mLimits.WatchdogSeconds);
     // Requests are small and the reader reads each one before it answers, so the pipe has
@@ -273,32 +270,21 @@ bool JetReaderProcess::Receive(std::string& answer) {
     if (mPid <= 0) return Fail(mFault == JetReaderFault::None ? JetReaderFault::Died : mFault);
     // An answer with no request is something the reader made up.
     if (mUnanswered == 0) return Lost(JetReaderFault::Malformed);
-    std::string header;
-    std::size_t want = 4;
-    bool haveLength = false;
+    jetwire::FrameReader frames(jetwire::kMaxFrame);
+    frames.Begin(answer);
     auto deadline = Clock::now() + std::chrono::seconds(mLimits.WatchdogSeconds);
-
     while (true) {
         const Wait wait = WaitFor(mFromChild, POLLIN, deadline);
         if (wait == Wait::Timeout) return Lost(JetReaderFault::Timeout);
         if (wait == Wait::Failed) return Lost(JetReaderFault::Died);
-        std::size_t room = haveLength ? want - answer.size() : want - header.size();
-        char buf[65536];
-        ssize_t got = ::read(mFromChild, buf, std::min(sizeof buf, room));
-        if (got > 0) (haveLength ? answer : header).append(buf, static_cast<std::size_t>(got));
+        const auto room = frames.Room();
+        const ssize_t got = ::read(mFromChild, room.data(), room.size());
+        frames.Took(got > 0 ? static_cast<std::size_t>(got) : 0);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return Lost(JetReaderFault::Died);
         deadline = Clock::now() + std::chrono::seconds(mLimits.WatchdogSeconds);
-        if (!haveLength && header.size() == 4) {
-            jetwire::Reader r(header);
-            want = r.U32();
-            if (want > jetwire::kMaxFrame) return Lost(JetReaderFault::Malformed);
-            haveLength = true;
-            // Room for a usual answer at once (a buffer used again keeps its room); a
-            // claimed length alone is no reason to take more.
-            if (answer.capacity() < want) answer.reserve(std::min<std::size_t>(want, 8u << 20));
-        }
-        if (haveLength && answer.size() == want) {
+        if (frames.State() == jetwire::FrameReader::kTooLong) return Lost(JetReaderFault::Malformed);
+        if (frames.State() == jetwire::FrameReader::kWhole) {
             --mUnanswered;
             return true;
         }
@@ -309,7 +295,7 @@ void JetReaderProcess::Stop() {
     if (mPid <= 0) return;
     // A polite end first: the reader leaves after answering kBye.
     std::string answer;
-    std::string bye(1, static_cast<char>(jetwire::kBye));
+    const std::string bye = jetwire::EncodeRequest(jetwire::ByeRequest{});
     const int saved = mLimits.WatchdogSeconds;
     mLimits.WatchdogSeconds = 1;
     JetReaderFault before = mFault;

@@ -105,6 +105,32 @@ TEST(TypeTable, RecognitionByDescriptionAndFields) {
              f.AddProperty(u"Description", u"TYPENAME").FailValue = Fault::Always(3265);
          },
          {false, true, true, false}},
+        {"a field's property walk stops at its first marker: TYPEID hides a later TYPENAME",
+         [](MemoryTable& t) {
+             t.Description(u"TypeTable");
+             auto& f = t.AddField(u"lngKey");
+             f.Describe(u"TYPEID");
+             f.AddProperty(u"Caption", u"TYPENAME");
+             t.AddField(u"strLabel").Describe(u"plain");
+         },
+         {false, true, true, false}},
+        {"and TYPENAME hides a later TYPEID",
+         [](MemoryTable& t) {
+             t.Description(u"TypeTable");
+             auto& f = t.AddField(u"strLabel");
+             f.Describe(u"TYPENAME");
+             f.AddProperty(u"Caption", u"TYPEID");
+         },
+         {false, true, false, true}},
+        {"a value with \"type\" but no marker does not stop the walk",
+         [](MemoryTable& t) {
+             t.Description(u"TypeTable");
+             auto& f = t.AddField(u"lngKey");
+             f.Describe(u"a type of key");
+             f.AddProperty(u"Caption", u"TYPEID");
+             t.AddField(u"strType");
+         },
+         {true, true, true, true}},
         {"unreadable table properties",
          [](MemoryTable& t) {
              t.Description(u"TypeTable");
@@ -414,6 +440,42 @@ TEST(TypeTable, UnopenableRecordsKeepTheConstantsAndTrace) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].Function, u"CDbMorvane.writeTableDef");
     EXPECT_EQ(errors[0].Message, u"DAO.TableDef: (3011) Could not find object");
+}
+
+// A type table whose stem is empty writes no constants, but its enumeration all the same: in
+// the table block, in the module and in the run's counts.
+TEST(TypeTable, AnEmptyStemKeepsTheEnumeration) {
+    const struct {
+        const char16_t* table;
+        const char16_t* enumName;
+    } cases[] = {
+        {u"tbl", u""},
+        {u"tblcolourtypesofarticles", u"colourtypesofarticles"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(TextToUtf8(c.table));
+        const Text expected = Enum({u"  Red = 1", u"  Green = 2"}, c.enumName);
+        {
+            Harness h;
+            auto& t = h.db->AddTable(c.table).Description(u"TypeTable");
+            t.AddField(u"lngId");
+            t.AddField(u"strType");
+            t.AddRecord({1, u"Red"}).AddRecord({2, u"Green"});
+            A::BeginRun(*h.generator);
+            A::BeginModule(*h.generator);
+            EXPECT_EQ(A::WriteTableDef(*h.generator, t), expected) << "the table block";
+        }
+        Harness h;
+        auto& t = h.db->AddTable(c.table).Description(u"TypeTable");
+        t.AddField(u"lngId");
+        t.AddField(u"strType");
+        t.AddRecord({1, u"Red"}).AddRecord({2, u"Green"});
+        h.Run();
+        EXPECT_EQ(h.Body(h.Tbl()), TextToUtf8(expected)) << "the module";
+        EXPECT_EQ(h.generator->Outcome().Tables.Enumerations, 1);
+        EXPECT_EQ(h.generator->Outcome().Tables.Blocks, 1);
+        EXPECT_EQ(h.events.Reports.size() >= 3 ? h.events.Reports[1] : Text(), expected) << "the reported block";
+    }
 }
 
 TEST(TypeTable, EnumerationNameDropsThreeCharactersAndIsCleaned) {

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "jet/reader/DatabaseHeader.h"
 #include "jet/reader/JetFileSession.h"
+#include "jet/reader/JetText.h"
+#include "jet/reader/LvPropParser.h"
 
 namespace morvane::jetreader {
 namespace {

@@ -42,7 +42,7 @@ bool ReadExact(int fd, char* p, std::size_t n) {
 }
 
 void Send(const jetwire::Writer& w) {
-    std::string f = w.Frame();
+    std::string f = jetwire::Framed(w.Payload());
     (void)!::write(1, f.data(), f.size());
 }
 
@@ -128,7 +128,7 @@ void AnswerOpenAndCatalog() {
         NextRequest(req);
         jetwire::Writer w;
         w.U8(jetwire::kOk).U8(1);
-        std::string f = w.Frame();
+        std::string f = jetwire::Framed(w.Payload());
         for (char c : f) {
             (void)!::write(1, &c, 1);
             usleep(300 * 1000);

@@ -109,6 +109,7 @@ public:
 // Small conversions shared by the parser, the writer and their tests.
 [[nodiscard]] std::u16string Utf8ToUtf16(const std::string& vText);
 [[nodiscard]] std::string Utf16ToUtf8(const std::u16string& vText);
+[[nodiscard]] std::string Quoted(const std::u16string& vName);  // a name in a message, in quotes
 [[nodiscard]] bool ParseDateTime(const std::string& vText, double& rDays);
 [[nodiscard]] int ColumnTypeCode(ColumnType vType);       // the Jet column type byte
 [[nodiscard]] int DataTypeCode(ColumnType vType);         // the engine's data type number (dbText = 10…)

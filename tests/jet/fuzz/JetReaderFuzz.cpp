@@ -1,5 +1,6 @@
-// Fuzz entry point over the reader's reading code: open the bytes as a database file and
-// answer every request the schema source would make, as the reader process does.
+// Fuzz entry point over the reader's reading code: the pure parsers on the raw bytes, then the
+// bytes opened as a database file and every request answered that the schema source would
+// make, as the reader process does.
 
 #include <cstddef>
 #include <cstdint>
@@ -7,76 +8,64 @@
 #include <string_view>
 #include <vector>
 
-#include "jet/JetProtocol.h"
+#include "jet/JetMessages.h"
+#include "jet/reader/DatabaseHeader.h"
 #include "jet/reader/JetFileSession.h"
+#include "jet/reader/JetText.h"
+#include "jet/reader/LvPropParser.h"
 
 using namespace morvane;
+using namespace morvane::jetwire;
 
 namespace {
 
-std::string Ask(jetreader::JetFileSession& s, const jetwire::Writer& w) { return s.Handle(w.Frame().substr(4)); }
-
-bool Ok(const std::string& a) { return !a.empty() && static_cast<unsigned char>(a[0]) == jetwire::kOk; }
+std::string_view OkBody(const std::string& answer) {
+    const Envelope e = OpenEnvelope(answer);
+    return e.Status == Envelope::kOk ? e.Body : std::string_view();
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    // The stored-properties parser on its own, both dialects.
-    std::vector<jetwire::WireBlock> blocks;
+    // The pure parsers on their own, both dialects; and the messages, as a damaged answer.
+    std::vector<WireBlock> blocks;
     (void)jetreader::ParseLvProp(bytes, false, blocks);
     (void)jetreader::ParseLvProp(bytes, true, blocks);
     (void)jetreader::Jet4TextToUtf8(bytes.substr(0, 4096));
+    (void)jetreader::HeaderHasPassword(bytes.substr(0, 4096));
+    {
+        const std::string_view head = bytes.substr(0, 4096);
+        TableAnswer t;
+        CatalogAnswer c;
+        QueryAnswer q;
+        NextAnswer n;
+        (void)DecodeAnswer(head, t);
+        (void)DecodeAnswer(head, c);
+        (void)DecodeAnswer(head, q);
+        (void)DecodeAnswer(head, n);
+        (void)DecodeRequest(head);
+    }
 
     jetreader::JetFileSession session;
-    if (!Ok(session.OpenBuffer(bytes))) return 0;
-    jetwire::Writer cat;
-    cat.U8(jetwire::kCatalog);
-    std::string answer = Ask(session, cat);
-    if (!Ok(answer)) return 0;
-    jetwire::Reader r(std::string_view(answer).substr(1));
-    struct Entry {
-        std::string Name;
-        std::int32_t Id, Type;
-    };
-    std::vector<Entry> entries;
-    for (std::uint32_t i = 0, n = r.Count(18); i < n && !r.Failed(); ++i) {
-        Entry e;
-        e.Name = r.Str();
-        e.Id = r.I32();
-        e.Type = r.I32();
-        (void)r.I32();
-        (void)r.Value();
-        (void)r.Value();
-        (void)r.Str();
-        (void)r.Str();
-        (void)r.Str();
-        entries.push_back(e);
-    }
-    for (const auto& e : entries) {
+    if (OpenEnvelope(session.OpenBuffer(bytes)).Status != Envelope::kOk) return 0;
+    const std::string catalog = session.Handle(EncodeRequest(CatalogRequest{}));
+    CatalogAnswer cat;
+    if (OpenEnvelope(catalog).Status != Envelope::kOk || !DecodeAnswer(OkBody(catalog), cat)) return 0;
+    for (const auto& e : cat.Entries) {
         if (e.Type == 1) {
-            jetwire::Writer t;
-            t.U8(jetwire::kTable).Str(e.Name);
-            (void)Ask(session, t);
-            jetwire::Writer rec;
-            rec.U8(jetwire::kRecords).Str(e.Name);
-            std::string open = Ask(session, rec);
-            if (!Ok(open)) continue;
-            jetwire::Reader rr(std::string_view(open).substr(1));
-            std::uint32_t cursor = rr.U32();
+            (void)session.Handle(EncodeRequest(TableRequest{e.Name}));
+            const std::string open = session.Handle(EncodeRequest(RecordsRequest{e.Name}));
+            RecordsAnswer cursor;
+            if (OpenEnvelope(open).Status != Envelope::kOk || !DecodeAnswer(OkBody(open), cursor)) continue;
             for (int batch = 0; batch < 1000; ++batch) {
-                jetwire::Writer next;
-                next.U8(jetwire::kNext).U32(cursor).U32(256);
-                std::string rows = Ask(session, next);
-                if (!Ok(rows) || rows.size() < 2 || rows[1] != 0) break;
+                const std::string rows = session.Handle(EncodeRequest(NextRequest{cursor.Cursor, 256}));
+                NextAnswer next;
+                if (OpenEnvelope(rows).Status != Envelope::kOk || !DecodeAnswer(OkBody(rows), next) || next.Done) break;
             }
-            jetwire::Writer close;
-            close.U8(jetwire::kClose).U32(cursor);
-            (void)Ask(session, close);
+            (void)session.Handle(EncodeRequest(CloseRequest{cursor.Cursor}));
         } else if (e.Type == 5) {
-            jetwire::Writer q;
-            q.U8(jetwire::kQuery).I32(e.Id);
-            (void)Ask(session, q);
+            (void)session.Handle(EncodeRequest(QueryRequest{e.Id}));
         }
     }
     return 0;

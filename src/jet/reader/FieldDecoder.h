@@ -1,0 +1,19 @@
+#pragma once
+// The values of a table's current row, decoded from the fields a backend hands out. The same
+// for every backend: only long values and numerics go back to it.
+
+#include <cstddef>
+#include <vector>
+
+#include "jet/JetProtocol.h"
+#include "jet/reader/JetBackend.h"
+
+namespace morvane::jetreader {
+
+// One field of the table's current row. Throws DamagedFile for a fixed field cut short or a
+// long value claiming more than jetwire::kMaxValueBytes.
+[[nodiscard]] jetwire::WireValue DecodeField(IJetTable& table, std::size_t column, bool jet3);
+// Every field of the current row, in column order (out is replaced).
+void DecodeRow(IJetTable& table, bool jet3, std::vector<jetwire::WireValue>& out);
+
+}  // namespace morvane::jetreader

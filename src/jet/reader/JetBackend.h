@@ -1,0 +1,136 @@
+#pragma once
+// What the reader session needs of a Jet file: its format, table definitions with their
+// columns, and a walk over a table's rows with the raw bytes of each field. The session turns
+// those bytes into values itself (FieldDecoder.h), so every backend yields the same answers.
+//
+// The interface holds no library types; an implementation may use any means to read the file
+// (LibmdbBackend.h reads it through libmdb). Everything here runs inside the reader process.
+//
+// Failures: every operation that meets structures that do not hold together throws
+// DamagedFile, whose message names the object ("columns of tblOrders unreadable"). The
+// session answers it as FailureKind::Damaged. std::bad_alloc passes through unchanged.
+// Nothing else is thrown.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvane::jetreader {
+
+// A structure of the file that does not hold together.
+struct DamagedFile : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The version field of the database header (offset 0x14 of page 0).
+enum class JetVersion : std::uint8_t {
+    Jet3 = 0,     // Access 97, 2048-byte pages, Windows-1252 text
+    Jet4 = 1,     // Access 2000-2003, 4096-byte pages, UCS-2 text
+    Ace12 = 2,    // Access 2007
+    Ace14 = 3,    // Access 2010
+    Ace15 = 4,    // Access 2013
+    Ace16 = 5,    // Access 2016
+    Ace17 = 6,    // Access 2019
+};
+
+struct FileFormat {
+    JetVersion Version = JetVersion::Jet4;
+    std::uint32_t PageSize = 0;   // 2048 for Jet 3, 4096 otherwise
+    std::uint32_t PageCount = 0;  // whole pages in the file
+    // An ACE file with a database key: ACE does not scramble its pages the way Jet 4 does, so
+    // a key there means encryption with a password.
+    bool Encrypted = false;
+};
+
+// One column as the table definition holds it.
+struct ColumnDef {
+    std::string Name;             // UTF-8
+    std::uint8_t Type = 0;        // Jet column type (jettype:: in JetTypes.h)
+    std::int32_t Size = 0;        // bytes as stored (text: bytes, not characters)
+    bool Fixed = false;           // lies in the fixed part of a row
+    bool AutoNumber = false;      // long or GUID auto-number
+    std::int32_t Precision = 0;   // numeric (decimal) columns
+    std::int32_t Scale = 0;
+};
+
+struct TableDef {
+    std::string Name;             // as asked for
+    std::uint32_t Rows = 0;       // the row count the definition states
+    std::vector<ColumnDef> Columns;  // in column order (at most 255)
+};
+
+// One field of the current row.
+struct RawField {
+    // The field is Null, or the row was written without its column. A Yes/No column (type 1)
+    // is never Null in a row that has it: its value is one byte, 0 or 1 (Jet keeps it in the
+    // row's null mask).
+    bool Null = true;
+    // The field's bytes as stored in the row (a long value: its 12-byte header with the
+    // inline data or the pointer to it). Valid until the next NextRow or OpenTable on any
+    // table of the same backend; reading a long value or a numeric of the row leaves them
+    // valid.
+    std::string_view Bytes;
+};
+
+// One open table definition. Destroying it releases everything the backend holds for it; it
+// must not outlive its backend. Several tables of one file may be open and walked at once.
+// Column indexes passed in are below Definition().Columns.size().
+class IJetTable {
+public:
+    virtual ~IJetTable() = default;
+    IJetTable() = default;
+    IJetTable(const IJetTable&) = delete;
+    IJetTable& operator=(const IJetTable&) = delete;
+
+    [[nodiscard]] virtual const TableDef& Definition() const = 0;
+
+    // Finds and reads the next row of the walk (the first row after opening). True with the
+    // row current; false at the end of the table (and on every later call). Throws
+    // DamagedFile when the row or its page does not hold together.
+    virtual bool NextRow() = 0;
+    // A field of the current row, by column index of Definition(). A column the row was
+    // written without is Null. Throws DamagedFile when this field does not lie inside the
+    // row's page (the other fields stay readable).
+    [[nodiscard]] virtual const RawField& Field(std::size_t column) const = 0;
+
+    // The data of the current row's long value (memo or OLE) in the given column, whose
+    // field is Field(column): at most maxBytes bytes (the length the value's header
+    // declares); fewer when the chain of its pages ends early. Throws DamagedFile for a
+    // header cut short or a chunk longer than a page.
+    [[nodiscard]] virtual std::string ReadLongValue(std::size_t column, std::uint32_t maxBytes) = 0;
+    // The current row's numeric (decimal) field in the given column as text, with the
+    // column's precision and scale ("-12.50"). Throws DamagedFile when the field does not
+    // lie where the row says it does.
+    [[nodiscard]] virtual std::string NumericText(std::size_t column) = 0;
+};
+
+// One open file.
+class IJetBackend {
+public:
+    virtual ~IJetBackend() = default;
+    IJetBackend() = default;
+    IJetBackend(const IJetBackend&) = delete;
+    IJetBackend& operator=(const IJetBackend&) = delete;
+
+    // Opens the file at path, or a file held in memory (the backend keeps its own copy).
+    // Nothing when the bytes are not a Jet or ACE database file. At most one file per
+    // backend: a second open is a programming error (the session never makes one).
+    [[nodiscard]] virtual std::optional<FileFormat> OpenFile(const std::string& path) = 0;
+    [[nodiscard]] virtual std::optional<FileFormat> OpenBuffer(std::string_view bytes) = 0;
+
+    // Reads the table definition on the given page (MSysObjects lies on page 2; any other
+    // table on the page its catalog Id names, Id & 0x00FFFFFF). name only names the table in
+    // failures and in Definition(). Throws DamagedFile when the definition, its columns or
+    // its usage map cannot be read. The table's walk starts before its first row.
+    [[nodiscard]] virtual std::unique_ptr<IJetTable> OpenTable(const std::string& name, std::uint32_t page) = 0;
+};
+
+// The backend the reader uses.
+[[nodiscard]] std::unique_ptr<IJetBackend> MakeDefaultBackend();
+
+}  // namespace morvane::jetreader

@@ -1,0 +1,19 @@
+#pragma once
+// Text as Jet files store it, turned into UTF-8. Pure: bytes in, text out.
+
+#include <string>
+#include <string_view>
+
+namespace morvane::jetreader {
+
+// Jet 4 text: UCS-2 little-endian, or the compressed form (starts FF FE) → UTF-8. Unpaired
+// surrogates become U+FFFD.
+[[nodiscard]] std::string Jet4TextToUtf8(std::string_view raw);
+// Jet 3 text: Windows-1252 bytes → UTF-8.
+[[nodiscard]] std::string AnsiTextToUtf8(std::string_view raw);
+// The one or the other, by the file's version.
+[[nodiscard]] inline std::string JetTextToUtf8(std::string_view raw, bool jet3) {
+    return jet3 ? AnsiTextToUtf8(raw) : Jet4TextToUtf8(raw);
+}
+
+}  // namespace morvane::jetreader

@@ -1,0 +1,233 @@
+#include "jet/reader/LibmdbBackend.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+
+#include "jet/JetProtocol.h"
+#include "jet/reader/JetTypes.h"
+#include "jet/reader/LittleEndian.h"
+
+extern "C" {
+#include <mdbtools.h>
+}
+
+namespace morvane::jetreader {
+
+namespace {
+
+constexpr int kOffsetMask = 0x1FFF;  // a row's offset in the page's row table
+static_assert(kMaxColumns < MDB_MAX_COLS);  // libmdb's arrays hold 256
+static_assert(kLongValueHeader == MDB_MEMO_OVERHEAD);
+
+// The libmdb file, shared by the backend and its open tables.
+struct File {
+    MdbHandle* Mdb = nullptr;
+    std::string Buffer;                   // the file for OpenBuffer
+    std::deque<MdbCatalogEntry> Entries;  // kept alive for the open table definitions
+    std::vector<char> Bind = std::vector<char>(4 * MDB_PGSIZE);
+
+    ~File() {
+        if (Mdb) mdb_close(Mdb);
+    }
+};
+
+class LibmdbTable final : public IJetTable {
+public:
+    LibmdbTable(File& file, MdbTableDef* table, const std::string& name) : mFile(file), mTable(table) {
+        mDef.Name = name;
+        mDef.Rows = table->num_rows;
+        for (unsigned i = 0; i < table->num_cols; ++i) {
+            const auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
+            ColumnDef c;
+            c.Name = col->name;
+            c.Type = static_cast<std::uint8_t>(col->col_type);
+            c.Size = col->col_size;
+            c.Fixed = col->is_fixed != 0;
+            c.AutoNumber = col->is_long_auto || col->is_uuid_auto;
+            c.Precision = col->col_prec;
+            c.Scale = col->col_scale;
+            mDef.Columns.push_back(std::move(c));
+        }
+        mFields.assign(mDef.Columns.size(), RawField{});
+    }
+    ~LibmdbTable() override { mdb_free_tabledef(mTable); }
+
+    const TableDef& Definition() const override { return mDef; }
+    const RawField& Field(std::size_t column) const override {
+        switch (mFaults.at(column)) {
+        case Fault::OutOfPage: throw DamagedFile("field out of page");
+        case Fault::OutOfRange: throw DamagedFile("field out of range");
+        case Fault::None: break;
+        }
+        return mFields[column];
+    }
+
+    bool NextRow() override {
+        if (mDone || !mdb_fetch_row(mTable)) {
+            mDone = true;
+            return false;
+        }
+        MdbHandle* mdb = mFile.Mdb;
+        int start = 0;
+        size_t len = 0;
+        if (mTable->cur_row == 0 || mdb_find_row(mdb, static_cast<int>(mTable->cur_row) - 1, &start, &len) != 0)
+            throw DamagedFile("row out of page");
+        start &= kOffsetMask;
+        MdbField fields[MDB_MAX_COLS];
+        std::memset(fields, 0, sizeof fields);
+        // The result counts the columns the row was written with; the fields filled are the
+        // table's columns.
+        if (mdb_crack_row(mTable, start, len, fields) < 0) throw DamagedFile("row does not hold together");
+        const unsigned n = mTable->num_cols;
+        mFields.assign(n, RawField{});
+        mSeen.assign(n, false);
+        mFaults.assign(n, Fault::None);
+        mPointers.assign(n, nullptr);
+        for (unsigned i = 0; i < n; ++i) {
+            const int c = fields[i].colnum;
+            if (c < 0 || static_cast<unsigned>(c) >= n || mSeen[c]) continue;
+            mSeen[c] = true;
+            const auto* v = static_cast<const unsigned char*>(fields[i].value);
+            const int size = fields[i].siz;
+            if (!fields[i].is_null && size > 0 && (v < mdb->pg_buf || v + size > mdb->pg_buf + sizeof mdb->pg_buf)) {
+                mFaults[c] = Fault::OutOfPage;
+                continue;
+            }
+            RawField& f = mFields[c];
+            if (mDef.Columns[c].Type == jettype::kBool) {
+                // Jet keeps a Yes/No value in the row's null mask: a set bit (not Null) is Yes.
+                static constexpr char kNo = 0, kYes = 1;
+                f.Null = false;
+                f.Bytes = std::string_view(fields[i].is_null ? &kNo : &kYes, 1);
+                continue;
+            }
+            f.Null = fields[i].is_null != 0;
+            if (f.Null) continue;
+            if (size < 0 || (size > 0 && !v)) {
+                mFaults[c] = Fault::OutOfRange;
+                continue;
+            }
+            f.Bytes = std::string_view(reinterpret_cast<const char*>(v), static_cast<std::size_t>(size));
+            mPointers[c] = v;
+        }
+        return true;
+    }
+
+    // Chunks in a loop, capped by the declared length.
+    std::string ReadLongValue(std::size_t column, std::uint32_t maxBytes) override {
+        const std::string_view field = Field(column).Bytes;
+        if (field.size() < MDB_MEMO_OVERHEAD) throw DamagedFile("long value header cut short");
+        unsigned char header[MDB_MEMO_OVERHEAD];
+        std::memcpy(header, field.data(), sizeof header);
+        const std::uint32_t word = Le32(header);
+        std::string out;
+        if (maxBytes == 0) return out;
+        auto* col = static_cast<MdbColumn*>(g_ptr_array_index(mTable->columns, column));
+        std::vector<char>& bind = mFile.Bind;
+        col->bind_ptr = bind.data();
+        std::size_t got = mdb_ole_read(mFile.Mdb, col, header, MDB_PGSIZE);
+        if (got > bind.size()) {
+            col->bind_ptr = nullptr;
+            throw DamagedFile("long value chunk too long");
+        }
+        out.append(bind.data(), std::min<std::size_t>(got, maxBytes));
+        // Only the multi-page form has a chain to follow.
+        if ((word & 0xC0000000u) == 0) {
+            while (out.size() < maxBytes) {
+                got = mdb_ole_read_next(mFile.Mdb, col, header);
+                if (got == 0 || got > bind.size()) break;
+                out.append(bind.data(), std::min<std::size_t>(got, maxBytes - out.size()));
+            }
+        }
+        col->bind_ptr = nullptr;
+        return out;
+    }
+
+    std::string NumericText(std::size_t column) override {
+        MdbHandle* mdb = mFile.Mdb;
+        const int start = static_cast<int>(mPointers.at(column) - mdb->pg_buf);
+        if (!mPointers[column] || start < 0 || start + 17 > static_cast<int>(sizeof mdb->pg_buf))
+            throw DamagedFile("numeric field out of page");
+        const auto* col = static_cast<MdbColumn*>(g_ptr_array_index(mTable->columns, column));
+        char* s = mdb_numeric_to_string(mdb, start, col->col_scale, col->col_prec);
+        std::string out = s ? s : "";
+        g_free(s);
+        return out;
+    }
+
+private:
+    File& mFile;
+    MdbTableDef* mTable;
+    TableDef mDef;
+    bool mDone = false;
+    std::vector<RawField> mFields;
+    std::vector<bool> mSeen;
+    enum class Fault : std::uint8_t { None, OutOfPage, OutOfRange };
+    std::vector<Fault> mFaults;  // of the current row's fields, told when a field is asked for
+    std::vector<const unsigned char*> mPointers;  // where each field lies in the page buffer
+};
+
+class LibmdbBackend final : public IJetBackend {
+public:
+    std::optional<FileFormat> OpenFile(const std::string& path) override {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path, ec);
+        return Opened(mdb_open(path.c_str(), MDB_NOFLAGS), ec ? 0 : size);
+    }
+
+    std::optional<FileFormat> OpenBuffer(std::string_view bytes) override {
+        mFile.Buffer.assign(bytes);
+        return Opened(mdb_open_buffer(mFile.Buffer.data(), mFile.Buffer.size(), MDB_NOFLAGS), bytes.size());
+    }
+
+    std::unique_ptr<IJetTable> OpenTable(const std::string& name, std::uint32_t page) override {
+        MdbCatalogEntry e{};
+        e.mdb = mFile.Mdb;
+        std::snprintf(e.object_name, sizeof e.object_name, "%s", name.c_str());
+        e.object_type = MDB_TABLE;
+        e.table_pg = page;
+        mFile.Entries.push_back(e);
+        MdbTableDef* t = mdb_read_table(&mFile.Entries.back());
+        if (!t) throw DamagedFile("table definition of " + name + " unreadable");
+        if (!mdb_read_columns(t) || t->num_cols > kMaxColumns || !t->columns || t->columns->len != t->num_cols) {
+            mdb_free_tabledef(t);
+            throw DamagedFile("columns of " + name + " unreadable");
+        }
+        // libmdb walks the data pages through the usage map without looking at its size.
+        if (!t->usage_map || t->map_sz < 2) {
+            mdb_free_tabledef(t);
+            throw DamagedFile("usage map of " + name + " missing");
+        }
+        mdb_rewind_table(t);
+        try {
+            return std::make_unique<LibmdbTable>(mFile, t, name);
+        } catch (...) {
+            mdb_free_tabledef(t);
+            throw;
+        }
+    }
+
+private:
+    std::optional<FileFormat> Opened(MdbHandle* mdb, std::uintmax_t fileBytes) {
+        if (!mdb) return std::nullopt;
+        mFile.Mdb = mdb;
+        FileFormat f;
+        f.Version = static_cast<JetVersion>(mdb->f->jet_version);
+        f.PageSize = static_cast<std::uint32_t>(mdb->fmt->pg_size);
+        f.PageCount = f.PageSize ? static_cast<std::uint32_t>(fileBytes / f.PageSize) : 0;
+        f.Encrypted = mdb->f->jet_version >= MDB_VER_ACCDB_2010 && mdb->f->db_key != 0;
+        return f;
+    }
+
+    File mFile;
+};
+
+}  // namespace
+
+std::unique_ptr<IJetBackend> MakeLibmdbBackend() { return std::make_unique<LibmdbBackend>(); }
+std::unique_ptr<IJetBackend> MakeDefaultBackend() { return MakeLibmdbBackend(); }
+
+}  // namespace morvane::jetreader

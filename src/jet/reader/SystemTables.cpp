@@ -1,0 +1,104 @@
+#include "jet/reader/SystemTables.h"
+
+#include "jet/reader/FieldDecoder.h"
+#include "jet/reader/JetTypes.h"
+
+namespace morvane::jetreader {
+
+using namespace morvane::jetwire;
+
+namespace {
+
+bool SameAscii(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// A table's columns by name, without ASCII letter case; -1 for a column the table lacks.
+class Columns {
+public:
+    explicit Columns(const TableDef& def) : mDef(def) {}
+    int operator[](std::string_view name) const {
+        for (std::size_t i = 0; i < mDef.Columns.size(); ++i)
+            if (SameAscii(mDef.Columns[i].Name, name)) return static_cast<int>(i);
+        return -1;
+    }
+
+private:
+    const TableDef& mDef;
+};
+
+std::int64_t AsInt(const std::vector<WireValue>& row, int c) {
+    if (c < 0) return 0;
+    const WireValue& v = row[c];
+    return v.Tag == kInt || v.Tag == kBool || v.Tag == kCurrency ? v.Int : 0;
+}
+std::string AsText(const std::vector<WireValue>& row, int c) {
+    if (c < 0) return {};
+    const WireValue& v = row[c];
+    return v.Tag == kText || v.Tag == kBinary ? v.Bytes : std::string();
+}
+std::int32_t AsLong(const std::vector<WireValue>& row, int c) { return static_cast<std::int32_t>(AsInt(row, c)); }
+WireValue At(const std::vector<WireValue>& row, int c) { return c < 0 ? WireValue{} : row[c]; }
+
+}  // namespace
+
+Catalog ReadCatalog(IJetBackend& backend, bool jet3) {
+    const auto table = backend.OpenTable("MSysObjects", kCatalogPage);
+    const Columns col(table->Definition());
+    const int cId = col["Id"], cName = col["Name"], cType = col["Type"], cFlags = col["Flags"],
+              cCreate = col["DateCreate"], cUpdate = col["DateUpdate"], cConnect = col["Connect"],
+              cDatabase = col["Database"], cForeign = col["ForeignName"], cLv = col["LvProp"];
+    if (cId < 0 || cName < 0 || cType < 0) throw DamagedFile("catalog columns missing");
+    Catalog out;
+    std::vector<WireValue> row;
+    while (table->NextRow()) {
+        DecodeRow(*table, jet3, row);
+        CatalogEntry e;
+        e.Name = AsText(row, cName);
+        e.Id = AsLong(row, cId);
+        e.Type = AsLong(row, cType);
+        e.Flags = AsLong(row, cFlags);
+        e.DateCreate = At(row, cCreate);
+        e.DateUpdate = At(row, cUpdate);
+        e.Connect = AsText(row, cConnect);
+        e.Database = AsText(row, cDatabase);
+        e.ForeignName = AsText(row, cForeign);
+        out.Entries.push_back(std::move(e));
+        out.LvProps.push_back(AsText(row, cLv));
+    }
+    return out;
+}
+
+std::map<std::int32_t, std::vector<QueryRow>> ReadQueryRows(IJetBackend& backend, const std::vector<CatalogEntry>& catalog,
+                                                            bool jet3) {
+    std::map<std::int32_t, std::vector<QueryRow>> out;
+    const CatalogEntry* found = nullptr;
+    for (const auto& e : catalog)
+        if (e.Type == objtype::kTable && e.Name == "MSysQueries") found = &e;
+    if (!found) return out;
+    const auto table = backend.OpenTable(found->Name, static_cast<std::uint32_t>(found->Id) & kPageOfId);
+    const Columns col(table->Definition());
+    const int cAttr = col["Attribute"], cExpr = col["Expression"], cFlag = col["Flag"], cN1 = col["Name1"],
+              cN2 = col["Name2"], cObj = col["ObjectId"], cOrder = col["Order"];
+    if (cAttr < 0 || cObj < 0) throw DamagedFile("query catalog columns missing");
+    std::vector<WireValue> row;
+    while (table->NextRow()) {
+        DecodeRow(*table, jet3, row);
+        QueryRow q;
+        q.Attribute = AsLong(row, cAttr);
+        q.Flag = AsLong(row, cFlag);
+        q.Expression = AsText(row, cExpr);
+        q.Name1 = AsText(row, cN1);
+        q.Name2 = AsText(row, cN2);
+        q.Order = AsText(row, cOrder);
+        out[AsLong(row, cObj)].push_back(std::move(q));
+    }
+    return out;
+}
+
+}  // namespace morvane::jetreader

@@ -1,0 +1,223 @@
+// The reader session over a backend made in memory: what the session makes of the raw fields
+// any IJetBackend hands out (values of every kind, Yes/No from one byte, missing columns,
+// long values capped by their header), and how the backend's failures become answers. The
+// same session answers through libmdb in the fixture tests.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "jet/JetMessages.h"
+#include "jet/reader/JetFileSession.h"
+#include "jet/reader/JetTypes.h"
+
+namespace morvane::jetreader {
+namespace {
+
+using namespace jetwire;
+
+std::string Ucs2(std::string_view ascii) {
+    std::string out;
+    for (char c : ascii) out += {c, '\0'};
+    return out;
+}
+std::string Le(std::uint64_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return out;
+}
+// A row field: present with its bytes, or Null (std::nullopt).
+using Row = std::vector<std::optional<std::string>>;
+
+struct FakeTable {
+    TableDef Def;
+    std::vector<Row> Rows;
+    std::map<std::size_t, std::string> LongValues;  // by column: what the long value holds
+    int DamagedField = -1;                          // a column whose field lies outside its page
+};
+
+class FakeBackend final : public IJetBackend {
+public:
+    std::optional<FileFormat> Format = FileFormat{JetVersion::Jet4, 4096, 3, false};
+    std::map<std::uint32_t, FakeTable> Tables;  // by page
+    std::vector<std::uint32_t>* LongValueAsks = nullptr;
+
+    std::optional<FileFormat> OpenFile(const std::string&) override { return Format; }
+    std::optional<FileFormat> OpenBuffer(std::string_view) override { return Format; }
+    std::unique_ptr<IJetTable> OpenTable(const std::string& name, std::uint32_t page) override {
+        auto it = Tables.find(page);
+        if (it == Tables.end()) throw DamagedFile("table definition of " + name + " unreadable");
+        return std::make_unique<Table>(it->second, LongValueAsks);
+    }
+
+private:
+    class Table final : public IJetTable {
+    public:
+        Table(const FakeTable& t, std::vector<std::uint32_t>* asks) : mT(t), mAsks(asks) {}
+        const TableDef& Definition() const override { return mT.Def; }
+        bool NextRow() override {
+            if (mNext >= mT.Rows.size()) return false;
+            const Row& row = mT.Rows[mNext++];
+            mFields.assign(mT.Def.Columns.size(), RawField{});
+            for (std::size_t c = 0; c < row.size(); ++c)
+                if (row[c]) mFields[c] = RawField{false, *row[c]};
+            return true;
+        }
+        const RawField& Field(std::size_t column) const override {
+            if (static_cast<int>(column) == mT.DamagedField) throw DamagedFile("field out of page");
+            return mFields.at(column);
+        }
+        std::string ReadLongValue(std::size_t column, std::uint32_t maxBytes) override {
+            if (mAsks) mAsks->push_back(maxBytes);
+            return mT.LongValues.at(column).substr(0, maxBytes);
+        }
+        std::string NumericText(std::size_t) override { return "-12.50"; }
+
+    private:
+        const FakeTable& mT;
+        std::vector<std::uint32_t>* mAsks;
+        std::size_t mNext = 0;
+        std::vector<RawField> mFields;
+    };
+};
+
+ColumnDef Col(std::string name, std::uint8_t type, std::int32_t size = 0) {
+    return ColumnDef{std::move(name), type, size, type <= jettype::kDateTime, false, 0, 0};
+}
+
+// A file with a catalog of one table (tblThing, page 10) and one query without rows.
+std::unique_ptr<FakeBackend> OneTableFile(std::vector<std::uint32_t>* asks = nullptr) {
+    auto b = std::make_unique<FakeBackend>();
+    b->LongValueAsks = asks;
+    FakeTable& objects = b->Tables[kCatalogPage];
+    objects.Def = {"MSysObjects", 2, {Col("Id", jettype::kLong), Col("NAME", jettype::kText), Col("type", jettype::kInt),
+                                      Col("Flags", jettype::kLong), Col("DateCreate", jettype::kDateTime)}};
+    double created = 45000.5;
+    std::string date(reinterpret_cast<const char*>(&created), 8);
+    objects.Rows = {{Le(10, 4), Ucs2("tblThing"), Le(1, 2), Le(0x80000000u, 4), date},
+                    {Le(0x80000008u, 4), std::string("\xFF\xFE" "qryA", 6), Le(5, 2), Le(16, 4), std::nullopt}};
+    FakeTable& thing = b->Tables[10];
+    thing.Def = {"tblThing", 2, {Col("ysnDone", jettype::kBool), Col("intN", jettype::kInt), Col("memNote", jettype::kMemo),
+                                 Col("decPrice", jettype::kNumeric, 17), Col("guidId", jettype::kRepId, 16),
+                                 Col("curCost", jettype::kMoney)}};
+    thing.Rows = {{std::string(1, '\1'), Le(0xFFFE, 2), Le(10, 4) + std::string(8, '\0'), std::string(17, '\0'),
+                   std::string("\x78\x56\x34\x12\x34\x12\x78\x56\x01\x02\x03\x04\x05\x06\x07\x08", 16), Le(12345, 8)},
+                  {std::string(1, '\0')}};  // written before the other columns existed
+    thing.LongValues[2] = Ucs2("Hello, world");  // longer than the 10 bytes its header declares
+    return b;
+}
+
+template <class Answer>
+Answer Ask(JetFileSession& s, const Request& q) {
+    const std::string payload = s.Handle(EncodeRequest(q));
+    const Envelope e = OpenEnvelope(payload);
+    EXPECT_EQ(e.Status, Envelope::kOk) << e.Message;
+    Answer a;
+    EXPECT_TRUE(DecodeAnswer(e.Body, a));
+    return a;
+}
+
+Envelope AskFailing(JetFileSession& s, const Request& q) { return OpenEnvelope(s.Handle(EncodeRequest(q))); }
+
+std::string Opened(JetFileSession& s) {
+    std::string page(4096, '\0');
+    page[0x14] = '\x7F';  // no version the password check knows
+    return s.OpenBuffer(page);
+}
+
+TEST(JetSession, DecodesTheFieldsEveryBackendHandsOut) {
+    std::vector<std::uint32_t> asks;
+    JetFileSession s(OneTableFile(&asks));
+    ASSERT_EQ(OpenEnvelope(Opened(s)).Status, Envelope::kOk);
+
+    const auto cat = Ask<CatalogAnswer>(s, CatalogRequest{});
+    ASSERT_EQ(cat.Entries.size(), 2u);
+    EXPECT_EQ(cat.Entries[0].Name, "tblThing");  // columns found without ASCII letter case
+    EXPECT_EQ(cat.Entries[0].Type, 1);
+    EXPECT_EQ(cat.Entries[0].Flags, static_cast<std::int32_t>(0x80000000u));
+    EXPECT_EQ(cat.Entries[0].DateCreate.Tag, kDate);
+    EXPECT_EQ(cat.Entries[1].Name, "qryA");  // compressed text
+    EXPECT_EQ(cat.Entries[1].DateCreate.Tag, kNull);
+
+    const auto table = Ask<TableAnswer>(s, TableRequest{"tblThing"});
+    EXPECT_EQ(table.Rows, 2u);
+    ASSERT_EQ(table.Columns.size(), 6u);
+    EXPECT_EQ(table.Columns[3].Name, "decPrice");
+    EXPECT_EQ(table.Columns[3].Type, jettype::kNumeric);
+
+    const auto cursor = Ask<RecordsAnswer>(s, RecordsRequest{"tblThing"});
+    const auto batch = Ask<NextAnswer>(s, NextRequest{cursor.Cursor, 10});
+    EXPECT_TRUE(batch.Done);
+    ASSERT_EQ(batch.Rows, 2u);
+    ASSERT_EQ(batch.Columns, 6u);
+    Reader r(batch.Values);
+    std::vector<WireValue> v;
+    for (int i = 0; i < 12; ++i) v.push_back(r.Value());
+    EXPECT_EQ(v[0], (WireValue{kBool, 1, 0, ""}));
+    EXPECT_EQ(v[1], (WireValue{kInt, -2, 0, ""}));
+    EXPECT_EQ(v[2], (WireValue{kText, 0, 0, "Hello"}));  // capped by the declared length
+    EXPECT_EQ(asks, std::vector<std::uint32_t>{10});
+    EXPECT_EQ(v[3], (WireValue{kText, 0, 0, "-12.50"}));
+    EXPECT_EQ(v[4], (WireValue{kText, 0, 0, "{12345678-1234-5678-0102-030405060708}"}));
+    EXPECT_EQ(v[5], (WireValue{kCurrency, 12345, 0, ""}));
+    EXPECT_EQ(v[6], (WireValue{kBool, 0, 0, ""}));
+    for (int i = 7; i < 12; ++i) EXPECT_EQ(v[i].Tag, kNull) << i;  // columns the row lacks
+    EXPECT_EQ(Ask<NextAnswer>(s, NextRequest{cursor.Cursor, 10}).Rows, 0u);
+}
+
+TEST(JetSession, BackendFailuresBecomeAnswersNamingWhatFailed) {
+    struct Case {
+        const char* What;
+        std::function<void(FakeBackend&)> Damage;
+        FailureKind Kind;
+        const char* Message;
+    };
+    const std::vector<Case> cases = {
+        {"field outside its page", [](FakeBackend& b) { b.Tables[10].DamagedField = 1; }, FailureKind::Damaged,
+         "field out of page"},
+        {"fixed field cut short", [](FakeBackend& b) { b.Tables[10].Rows[0][1] = std::string(1, '\x01'); },
+         FailureKind::Damaged, "fixed field cut short"},
+        {"long value beyond the cap", [](FakeBackend& b) { b.Tables[10].Rows[0][2] = Le(0x3FFFFFFF, 4) + std::string(8, '\0'); },
+         FailureKind::Damaged, "long value too long"},
+        {"long value header cut short", [](FakeBackend& b) { b.Tables[10].Rows[0][2] = std::string(4, '\x05'); },
+         FailureKind::Damaged, "long value header cut short"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        auto backend = OneTableFile();
+        c.Damage(*backend);
+        JetFileSession s(std::move(backend));
+        ASSERT_EQ(OpenEnvelope(Opened(s)).Status, Envelope::kOk);
+        const auto cursor = Ask<RecordsAnswer>(s, RecordsRequest{"tblThing"});
+        const Envelope e = AskFailing(s, NextRequest{cursor.Cursor, 10});
+        EXPECT_EQ(e.Status, Envelope::kFailed);
+        EXPECT_EQ(e.Kind, c.Kind);
+        EXPECT_EQ(e.Message, c.Message);
+    }
+
+    JetFileSession s(OneTableFile());
+    EXPECT_EQ(AskFailing(s, CatalogRequest{}).Kind, FailureKind::Protocol);  // not open yet
+    ASSERT_EQ(OpenEnvelope(Opened(s)).Status, Envelope::kOk);
+    EXPECT_EQ(OpenEnvelope(Opened(s)).Message, "already open");
+    const Envelope missing = AskFailing(s, TableRequest{"tblGone"});
+    EXPECT_EQ(missing.Kind, FailureKind::NotFound);
+    EXPECT_EQ(missing.Message, "no table tblGone");
+    EXPECT_EQ(AskFailing(s, NextRequest{99, 1}).Message, "no such cursor");
+
+    auto notJet = std::make_unique<FakeBackend>();
+    notJet->Format.reset();
+    JetFileSession refused(std::move(notJet));
+    EXPECT_EQ(OpenEnvelope(Opened(refused)).Kind, FailureKind::NotJet);
+    auto encrypted = std::make_unique<FakeBackend>();
+    encrypted->Format->Encrypted = true;
+    JetFileSession locked(std::move(encrypted));
+    EXPECT_EQ(OpenEnvelope(Opened(locked)).Kind, FailureKind::Encrypted);
+}
+
+}  // namespace
+}  // namespace morvane::jetreader

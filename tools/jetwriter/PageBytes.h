@@ -1,0 +1,34 @@
+#pragma once
+// Bytes of a Jet 4 file as the writer lays them down: little-endian fields, stored text, row
+// pointers, and the sizes of a page and its parts.
+
+#include "JetDescription.h"
+#include "JetWriter.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace morvane::jetwriter::jetfile {
+
+inline constexpr int kPage = JetWriter::kPageSize;
+inline constexpr int kDataHeader = 14;             // type, free space, owner, 4 spare bytes, row count
+inline constexpr int kMaxRowsPerPage = 255;         // a row pointer keeps the row number in one byte
+inline constexpr int kMaxRow = kPage - kDataHeader - 2;
+
+using Bytes = std::vector<std::uint8_t>;
+
+void Put16(std::uint8_t* p, std::uint32_t v);
+void Put32(std::uint8_t* p, std::uint32_t v);
+[[nodiscard]] int Get16(const std::uint8_t* p);
+void Append16(Bytes& b, std::uint32_t v);
+void Append32(Bytes& b, std::uint32_t v);
+void AppendUcs2(Bytes& b, const std::u16string& s);
+
+// Text as stored: one byte per character after FF FE when every character fits a byte and
+// that is shorter, otherwise UCS-2.
+[[nodiscard]] Bytes EncodeText(const std::u16string& s);
+
+[[nodiscard]] std::uint32_t RowPointer(int page, int row);
+
+} // namespace morvane::jetwriter::jetfile
