@@ -66,29 +66,17 @@ const char* QueryTypeName(QueryType type) {
     return "Unknown";
 }
 
-// "qualifies", then "reason" when it does not, then "system".
-void Qualification(Json& entry, bool named, const Text& name, const std::vector<Text>& prefixes, const Text& builtIn) {
+// "qualifies", then "reason" when it does not, then "system". prefixed: by the generator's own
+// rule, so that the report and the modules agree.
+void Qualification(Json& entry, bool named, const Text& name, bool prefixed) {
     const bool system = named && IsSystemName(name);
-    const bool prefixed = named && StartsWithPrefix(name, prefixes, builtIn);
-    entry["qualifies"] = prefixed && !system;
+    entry["qualifies"] = named && prefixed && !system;
     if (named && system) entry["reason"] = "system";
     else if (named && !prefixed) entry["reason"] = "prefix";
     entry["system"] = system;
 }
 
 }  // namespace
-
-bool StartsWithPrefix(const Text& name, const std::vector<Text>& prefixes, const Text& builtIn) {
-    const auto starts = [&](const Text& prefix) {
-        return !prefix.empty() && name.size() >= prefix.size() &&
-               CompareNoCase(TextView(name).substr(0, prefix.size()), prefix) == 0;
-    };
-    if (prefixes.empty()) return starts(builtIn);
-    for (const Text& prefix : prefixes) {
-        if (starts(prefix)) return true;
-    }
-    return false;
-}
 
 Json SchemaTableJson(ITableDef& table, const SchemaReportSettings& settings) {
     Json entry;
@@ -98,7 +86,7 @@ Json SchemaTableJson(ITableDef& table, const SchemaReportSettings& settings) {
         name = table.Name();
         entry["name"] = TextToUtf8(name);
     });
-    Qualification(entry, named, name, settings.TablePrefixes, u"tbl");
+    Qualification(entry, named, name, named && HasTablePrefix(name, settings.TablePrefixes));
 
     const auto examined = ExamineTypeTable(table);
     Json typeTable;
@@ -144,7 +132,7 @@ Json SchemaQueryJson(IQueryDef& query, const SchemaReportSettings& settings) {
         entry["type"] = QueryTypeName(type);
         entry["typeCode"] = static_cast<std::int32_t>(type);
     });
-    Qualification(entry, named, name, settings.QueryPrefixes, u"qry");
+    Qualification(entry, named, name, named && HasQueryPrefix(name, settings.QueryPrefixes));
 
     entry["fields"] = Json::array();
     FieldList fields;

@@ -36,9 +36,6 @@ bool WriteSchemaReport(IDatabase& database, const Text& databasePath, std::ostre
 [[nodiscard]] nlohmann::ordered_json SchemaTableJson(ITableDef& table, const SchemaReportSettings& settings = {});
 [[nodiscard]] nlohmann::ordered_json SchemaQueryJson(IQueryDef& query, const SchemaReportSettings& settings = {});
 
-// True when name starts with one of prefixes, without letter case (empty prefixes: builtIn).
-[[nodiscard]] bool StartsWithPrefix(const Text& name, const std::vector<Text>& prefixes, const Text& builtIn);
-
 // A property or field value as JSON: text as a string, numbers and booleans as themselves,
 // currency and dates as their Basic text, Null as null.
 [[nodiscard]] nlohmann::ordered_json VariantToJson(const Variant& value);

@@ -440,6 +440,77 @@ TEST_F(CommandLineRunTest, AMorvaneIniBesideTheDatabaseAndTheOptionsChooseThePre
     }
 }
 
+// The constant names of the table module, in order ("TDEF_Customer", "TDEF_Customer_strName"...).
+std::vector<std::string> TableConstants(const std::string& module) {
+    std::vector<std::string> names;
+    const std::string lead = "Public Const ";
+    for (auto at = module.find(lead); at != std::string::npos; at = module.find(lead, at + 1)) {
+        const auto start = at + lead.size();
+        names.push_back(module.substr(start, module.find(' ', start) - start));
+    }
+    return names;
+}
+
+TEST_F(CommandLineRunTest, ThePrefixesInEffectChooseTheTablesAndTheirStems) {
+    // The same stems behind two prefixes: 20 characters are kept whole, 21 are abbreviated, and
+    // the names come out the same whatever the prefix's length.
+    const Text stem20 = u"CustomerOrderHistory";   // 20 characters
+    const Text stem21 = u"CustomerOrderHistoryX";  // 21 characters
+    auto builtIn = std::make_shared<MemoryDatabase>();
+    builtIn->AddTable(u"tbl" + stem20).AddField(u"lngId");
+    builtIn->AddTable(u"tbl" + stem21).AddField(u"lngId");
+    auto longer = std::make_shared<MemoryDatabase>();
+    longer->AddTable(u"Dat_" + stem20).AddField(u"lngId");
+    longer->AddTable(u"dat_" + stem21).AddField(u"lngId");
+    longer->AddTable(u"tblOther").AddField(u"lngId");
+    longer->AddQuery(u"vwSales").AddField(u"x");
+
+    context.Engine = std::make_shared<MemoryEngine>(builtIn);
+    ASSERT_EQ(Run({"-q", dbPath, dir}), cliexit::Written) << err.str();
+    const std::vector<std::string> expected = TableConstants(ReadFile(tblPath));
+    ASSERT_EQ(expected.size(), 4u);
+    EXPECT_EQ(expected[0], "TDEF_" + TextToUtf8(stem20));
+    EXPECT_NE(expected[2], "TDEF_" + TextToUtf8(stem21)) << "abbreviated";
+
+    const std::string ini = scratch / "morvane.ini";
+    struct Case {
+        const char* what;
+        const char* ini;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"an option", nullptr, {"--table-prefix", "DAT_"}},
+        {"morvane.ini", "[prefixes]\ntable=dat_\nquery=vw\n", {}},
+        {"an option over the file", "[prefixes]\ntable=tbl\n", {"--table-prefix=dat_", "--query-prefix", "vw"}},
+    };
+    context.Engine = std::make_shared<MemoryEngine>(longer);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(ini);
+        if (c.ini != nullptr) WriteFile(ini, c.ini);
+        std::vector<std::string> args = c.options;
+        args.push_back(dbPath);
+        args.push_back(dir);
+        ASSERT_EQ(Run(args), cliexit::Written) << err.str();
+        EXPECT_EQ(TableConstants(ReadFile(tblPath)), expected);
+        EXPECT_NE(out.str().find("\nmodDbTblDefs.bas: 2 tables, 0 enumerations (1 of 3 tables left out: its name does not"
+                                 " start with "),
+                  std::string::npos)
+            << out.str();
+        EXPECT_EQ(out.str().find("hint: no table"), std::string::npos) << out.str();
+    }
+    // The file's query prefix stays when only the table prefix is given.
+    WriteFile(ini, "[prefixes]\nquery=vw\n");
+    ASSERT_EQ(Run({"--table-prefix", "dat_", dbPath, dir}), cliexit::Written) << err.str();
+    EXPECT_NE(ReadFile(qryPath).find("\"vwSales\""), std::string::npos);
+    EXPECT_NE(out.str().find("\nmodDbQryDefs.bas: 1 query\n"), std::string::npos) << out.str();
+
+    // Two prefixes, the hint names both.
+    std::filesystem::remove(ini);
+    ASSERT_EQ(Run({"--query-prefix", "q_", "--query-prefix", "qy", dbPath, dir}), cliexit::Written) << err.str();
+    EXPECT_NE(out.str().find("\nhint: no query name starts with q_ or qy; "), std::string::npos) << out.str();
+}
+
 TEST_F(CommandLineRunTest, AMalformedMorvaneIniIsAUsageErrorNamingTheFileAndLine) {
     const std::string ini = scratch / "morvane.ini";
     WriteFile(ini, "[prefixes]\ntable=tbl,,tab\n");
