@@ -53,8 +53,8 @@ std::string LeftOut(const ModuleCounts& counts, const char* many, const char* sy
 std::string Hint(const ModuleCounts& counts, const std::vector<std::string>& prefixes, const char* kind,
                  const char* option, const char* iniKey) {
     if (counts.Blocks > 0 || counts.SkippedPrefix == 0) return {};
-    return std::string("hint: no ") + kind + " name starts with " + PrefixList(prefixes) +
-           "; name the prefix your " + kind + " names use with " + option + " P (or as " + iniKey +
+    return std::string("hint: no ") + kind + " name starts with " + PrefixList(prefixes) + "; name the prefix your " +
+           kind + " names use with " + option + " P (or as " + iniKey +
            "=P under [prefixes] in morvane.ini beside the database)";
 }
 
@@ -63,7 +63,8 @@ std::string Hint(const ModuleCounts& counts, const std::vector<std::string>& pre
 std::string ErrText(const ErrRecord& record, const std::string& path) {
     std::string text = TextToUtf8(record.Description);
     if (!path.empty()) {
-        if (text.size() > path.size() + 2 && text.compare(text.size() - path.size() - 2, std::string::npos, ": " + path) == 0) {
+        if (text.size() > path.size() + 2 &&
+            text.compare(text.size() - path.size() - 2, std::string::npos, ": " + path) == 0) {
             text.erase(text.size() - path.size() - 2);
         }
         EraseAll(text, " '" + path + "'");
@@ -73,7 +74,8 @@ std::string ErrText(const ErrRecord& record, const std::string& path) {
     return text + " (error " + std::to_string(record.Number) + ")";
 }
 
-std::string CannotOpenMessage(const std::string& database, const RunOutcome& outcome, const std::string& readerProblem) {
+std::string CannotOpenMessage(const std::string& database, const RunOutcome& outcome,
+                              const std::string& readerProblem) {
     std::string cause;
     if (!outcome.Error) {
         cause = "the reader gave no database";
@@ -96,11 +98,11 @@ std::string WriteFailureMessage(const RunOutcome& outcome, const TerminalPrompt&
     }
     std::string what;
     switch (outcome.FailedStep) {
-        case RunStep::Backup: what = "cannot move it to its backup"; break;
-        case RunStep::Create: what = "cannot create it"; break;
-        case RunStep::Write: what = "cannot write it"; break;
-        case RunStep::Close: what = "cannot close it"; break;
-        default: what = "the run ended"; break;
+    case RunStep::Backup: what = "cannot move it to its backup"; break;
+    case RunStep::Create: what = "cannot create it"; break;
+    case RunStep::Write: what = "cannot write it"; break;
+    case RunStep::Close: what = "cannot close it"; break;
+    default: what = "the run ended"; break;
     }
     std::string message = kProgram + path + ": " + what + ": " + ErrText(failure, path);
     if (outcome.FailedStep == RunStep::Create || outcome.FailedStep == RunStep::Backup) {

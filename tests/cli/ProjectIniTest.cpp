@@ -21,10 +21,18 @@ TEST(ProjectIni, ReadsThePrefixLists) {
         {"an empty file says nothing", "", {}, {}},
         {"both lists, items trimmed", "[prefixes]\ntable = tbl, tab\nquery=qry\n", {"tbl", "tab"}, {"qry"}},
         {"names and keys in any letter case, CR LF, a byte-order mark, comments",
-         "\xEF\xBB\xBF; the project's prefixes\r\n[Prefixes]\r\n# tables\r\nTABLE=t_\r\n", {"t_"}, {}},
-        {"a prefix keeps its letter case and inner characters", "[prefixes]\nquery=vw Sales,QRY\n", {}, {"vw Sales", "QRY"}},
+         "\xEF\xBB\xBF; the project's prefixes\r\n[Prefixes]\r\n# tables\r\nTABLE=t_\r\n",
+         {"t_"},
+         {}},
+        {"a prefix keeps its letter case and inner characters",
+         "[prefixes]\nquery=vw Sales,QRY\n",
+         {},
+         {"vw Sales", "QRY"}},
         {"the last line without a line end", "[prefixes]\nquery=q", {}, {"q"}},
-        {"another section is left to its reader", "[window]\nwidth=800\nanything\n[prefixes]\ntable=tab\n", {"tab"}, {}},
+        {"another section is left to its reader",
+         "[window]\nwidth=800\nanything\n[prefixes]\ntable=tab\n",
+         {"tab"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
