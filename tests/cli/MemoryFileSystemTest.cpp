@@ -41,7 +41,8 @@ TEST(MemoryFileSystem, OwnedPathsBehaveAsFilesAndNothingElseIsWritten) {
     ASSERT_NE(files.Bytes(module), nullptr);
     EXPECT_EQ(*files.Bytes(module), "Caf\xE9\r\n");
     EXPECT_FALSE(clitest::Exists(TextToUtf8(module)));
-    EXPECT_EQ(ErrorOf([&] { (void)files.OpenTextFile(module, kForAppendingNewFile, true, 0); }), errc::FileAlreadyExists);
+    EXPECT_EQ(ErrorOf([&] { (void)files.OpenTextFile(module, kForAppendingNewFile, true, 0); }),
+              errc::FileAlreadyExists);
 
     const Text backup = module + u"bak0";
     files.MoveFile(module, backup);
