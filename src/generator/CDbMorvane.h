@@ -13,6 +13,7 @@
 #include "generator/FileSystem.h"
 #include "generator/MorvaneHost.h"
 #include "generator/NameRegistry.h"
+#include "generator/RunOutcome.h"
 #include "generator/SchemaSource.h"
 #include "text/Text.h"
 
@@ -57,6 +58,8 @@ public:
     // otherwise the error number that ended it (Abort after error 70 gives 70).
     [[nodiscard]] std::int32_t LastRunError() const noexcept { return mLastRunError; }
     [[nodiscard]] bool LastRunCancelled() const noexcept { return mCancelFlag; }
+    // How the last Init and Run ended, for the front ends' messages and status line.
+    [[nodiscard]] const RunOutcome& Outcome() const noexcept;
 
 private:
     friend class CDbMorvaneTestAccess;
