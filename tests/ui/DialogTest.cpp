@@ -102,24 +102,27 @@ private slots:
 
         // The next dialog starts with that file preset, its name selected so that typing
         // replaces it; cancelling it keeps the first choice. A completer pop-up that is open
-        // when the dialog goes closes with it.
+        // when the dialog goes closes with it. (Checks inside the answer only record: the
+        // dialog must close whatever they find.)
         QStringList preset;
         QString nameText;
         QString nameSelected;
         QPointer<QWidget> popup;
+        bool popupShown = false;
         {
             uitest::ModalAnswer answer([&](QWidget* w) {
                 QFileDialog* dialog = AsFileDialog(w);
                 preset = dialog->selectedFiles();
-                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                QVERIFY(name);
-                QTRY_VERIFY(name->hasSelectedText());
-                nameText = name->text();
-                nameSelected = name->selectedText();
-                QVERIFY(name->completer());
-                name->completer()->complete();
-                popup = static_cast<QWidget*>(name->completer()->popup());
-                QVERIFY(popup && popup->isVisible());
+                if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+                    QTest::qWaitFor([name] { return name->hasSelectedText(); }, 2000);
+                    nameText = name->text();
+                    nameSelected = name->selectedText();
+                    if (name->completer() != nullptr) {
+                        name->completer()->complete();
+                        popup = static_cast<QWidget*>(name->completer()->popup());
+                        popupShown = popup && popup->isVisible();
+                    }
+                }
                 dialog->reject();
             });
             window.cmdOpen->click();
@@ -128,20 +131,36 @@ private slots:
         QCOMPARE(preset, QStringList{first});
         QVERIFY(!nameText.isEmpty());
         QCOMPARE(nameSelected, nameText);
+        QVERIFY(popupShown);
         QVERIFY(popup);
         QVERIFY(!popup->isVisible());
         QCOMPARE(window.txtDb->text(), first);
         QCOMPARE(QString::fromStdU16String(gDbPath), first);
         QVERIFY(window.cmdRun->isEnabled());
 
-        // Another choice replaces it.
+        // Another choice, typed over the preset, replaces it.
+        QString typed;
         {
             uitest::ModalAnswer answer([&](QWidget* w) {
-                Choose(AsFileDialog(w), second);
+                QFileDialog* dialog = AsFileDialog(w);
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (name == nullptr) {
+                    dialog->reject();
+                    return;
+                }
+                QTest::qWaitFor([name] { return name->hasSelectedText(); }, 2000);
+                QTest::keyClicks(name, second);
+                typed = name->text();
+                if (typed == second) {
+                    static_cast<QDialog*>(dialog)->accept();
+                } else {
+                    dialog->reject();
+                }
             });
             window.cmdOpen->click();
             QVERIFY(answer.Answered());
         }
+        QCOMPARE(typed, second);
         QCOMPARE(QString::fromStdU16String(gDbPath), second);
 
         // A file that vanished after it was chosen: Run stays enabled, and a run says why nothing

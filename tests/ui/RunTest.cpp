@@ -2,6 +2,8 @@
 // files, Cancel, two runs, the locked-file question, and the window's own rules during a run.
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLabel>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -125,7 +127,9 @@ private slots:
         RunFixture f(ManyTables(5, 2));
         bool listEnabled = true;
         bool buttonsEnabled = false;
+        bool progressShown = false;
         QTimer::singleShot(0, f.Window.get(), [&] {
+            progressShown = f.Window->prgRun->isVisible() && f.Window->prgRun->format().startsWith(QStringLiteral("tables "));
             listEnabled = f.Window->lstInfo->isEnabled();
             buttonsEnabled = f.Window->cmdRun->isEnabled() && f.Window->cmdOpen->isEnabled() &&
                              f.Window->cmdCancel->isEnabled() && f.Window->Form().RunInProgress();
@@ -133,6 +137,10 @@ private slots:
         f.Window->cmdRun->click();
         QVERIFY(!listEnabled);
         QVERIFY(buttonsEnabled);
+        QVERIFY(progressShown);
+        QVERIFY(!f.Window->prgRun->isVisible());
+        QVERIFY(f.Window->lblStatus->isVisible());
+        QVERIFY2(f.Window->lblStatus->text().startsWith(QStringLiteral("Done")), qPrintable(f.Window->lblStatus->text()));
         QVERIFY(f.Window->lstInfo->isEnabled());
         QVERIFY(!f.Window->Form().RunInProgress());
     }
@@ -147,6 +155,11 @@ private slots:
         QVERIFY(f.Tbl().find("T00000") != std::string::npos);
         QVERIFY(f.Tbl().find("T00199") == std::string::npos);
         QVERIFY(f.temp.Exists("modDbQryDefs.bas"));
+        QVERIFY(f.Window->lblStatus->isVisible());
+        QVERIFY2(f.Window->lblStatus->text().startsWith(QStringLiteral("Cancelled: the modules in ") +
+                                                        QString::fromStdString(f.temp.Native()) +
+                                                        QStringLiteral(" are incomplete")),
+                 qPrintable(f.Window->lblStatus->text()));
         const qsizetype firstRunLines = f.Window->InfoLines().size();
         QVERIFY(firstRunLines > 0);
 

@@ -1,6 +1,10 @@
 // The real window on the offscreen platform: its fresh state, controls and settings, keys,
 // layout, and the small routines its handlers use.
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QStackedWidget>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -266,6 +270,135 @@ private slots:
         QTest::keyClick(window.lstInfo, Qt::Key_End);
         QCOMPARE(window.lstInfo->CurrentRow(), 1000);
         QCOMPARE(window.lstInfo->TopRow(), 1001 - visible);
+    }
+
+    // The list's font is fixed-pitch whatever fonts are installed: asked for by name, by a
+    // proportional family's name, or by a family that does not exist. (Also run under limited
+    // font sets, see the test list.)
+    void listFontIsFixedPitchOnAnyFontSet() {
+        frmMorvaneQt window(Services());
+        QVERIFY2(QFontInfo(window.lstInfo->font()).fixedPitch(), qPrintable(QFontInfo(window.lstInfo->font()).family()));
+        QCOMPARE(window.lstInfo->font().pointSizeF(), 8.25);
+        QStringList asked{QStringLiteral("Courier New"), QStringLiteral("No Such Family 12345")};
+        for (const QString& family : QFontDatabase::families()) {
+            if (!QFontDatabase::isFixedPitch(family)) {
+                asked << family;
+                break;
+            }
+        }
+        for (const QString& family : asked) {
+            const QFont font = frmMorvaneQt::FixedPitchFont(family, 8.25);
+            QVERIFY2(QFontInfo(font).fixedPitch(), qPrintable(family + QStringLiteral(" gave ") + QFontInfo(font).family()));
+            QCOMPARE(font.pointSizeF(), 8.25);
+            QVERIFY(!font.bold());
+        }
+    }
+
+    // The path box shows the chosen file only: typing does not change it, its text can still be
+    // selected and copied.
+    void pathBoxIsReadOnlyButSelectable() {
+        frmMorvaneQt window(Services());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.txtDb->isReadOnly());
+        window.txtDb->setFocus();
+        QTest::keyClicks(window.txtDb, QStringLiteral("/typed/path.mdb"));
+        QTest::keyClick(window.txtDb, Qt::Key_Backspace);
+        QCOMPARE(window.txtDb->text(), QStringLiteral("..."));
+        window.txtDb->selectAll();
+        QCOMPARE(window.txtDb->selectedText(), QStringLiteral("..."));
+        QVERIFY(window.txtDb->focusPolicy() != Qt::NoFocus);
+    }
+
+    // Arrow keys move the highlight and the target directory without opening anything; Right
+    // and Enter open, Left closes and then goes to the parent; Enter does not press Run.
+    void directoryListKeysDoNotDive() {
+        testkit::TempDir temp;
+        const QString base = QString::fromStdString(temp.Native());
+        QVERIFY(QDir(base).mkpath(QStringLiteral("a/deep")));
+        QVERIFY(QDir(base).mkpath(QStringLiteral("b/deeper")));
+        frmMorvaneQt window(Services(base));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.cmdRun->setEnabled(true);
+        auto* model = window.Dir->model();
+        const QModelIndex root = window.Dir->currentIndex();
+        QCOMPARE(window.Dir->Path(), base);
+        QTRY_COMPARE(model->rowCount(root), 2);
+        window.Dir->setFocus();
+        const auto target = [&] { return QString::fromStdU16String(window.Form().TargetDir()); };
+
+        QTest::keyClick(window.Dir, Qt::Key_Down);
+        QCOMPARE(target(), base + QStringLiteral("/a"));
+        const QModelIndex a = window.Dir->currentIndex();
+        QVERIFY(!window.Dir->isExpanded(a));
+        QTest::keyClick(window.Dir, Qt::Key_Down);
+        QCOMPARE(target(), base + QStringLiteral("/b"));
+        const QModelIndex b = window.Dir->currentIndex();
+        QVERIFY(!window.Dir->isExpanded(b));
+        QTest::keyClick(window.Dir, Qt::Key_Up);
+        QCOMPARE(target(), base + QStringLiteral("/a"));
+        QVERIFY(!window.Dir->isExpanded(a));
+
+        QTest::keyClick(window.Dir, Qt::Key_Right);
+        QTRY_VERIFY(window.Dir->isExpanded(a));
+        QCOMPARE(target(), base + QStringLiteral("/a"));
+        QTest::keyClick(window.Dir, Qt::Key_Left);
+        QVERIFY(!window.Dir->isExpanded(a));
+        QTest::keyClick(window.Dir, Qt::Key_Left);
+        QCOMPARE(target(), base);
+
+        QSignalSpy runs(window.cmdRun, &QPushButton::clicked);
+        QTest::keyClick(window.Dir, Qt::Key_Down);
+        QTest::keyClick(window.Dir, Qt::Key_Down);
+        QCOMPARE(target(), base + QStringLiteral("/b"));
+        QTest::keyClick(window.Dir, Qt::Key_Return);
+        QTRY_VERIFY(window.Dir->isExpanded(window.Dir->currentIndex()));
+        QCOMPARE(runs.count(), 0);
+        QCOMPARE(target(), base + QStringLiteral("/b"));
+    }
+
+    // A line wider than the list brings the horizontal scroll bar, which reaches its end;
+    // narrow lines need none.
+    void wideLinesScrollSideways() {
+        frmMorvaneQt window(Services());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.Form().m_Morvane_Report(u"Public Const TDEF_X As String = \"x\"");
+        window.InfoLines();
+        QCOMPARE(window.lstInfo->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(!window.lstInfo->horizontalScrollBar()->isVisible());
+
+        const Text wide = u"CDbMorvane.writeTableDef: " + Text(400, u'x') + u" the end";
+        window.Form().m_Morvane_Report(wide);
+        window.InfoLines();
+        QScrollBar* bar = window.lstInfo->horizontalScrollBar();
+        QTRY_VERIFY(bar->isVisible());
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->maximum(), window.lstInfo->WidestLine() - window.lstInfo->viewport()->width());
+        bar->setValue(bar->maximum());
+        QCOMPARE(window.lstInfo->LeftColumn(), bar->maximum());
+    }
+
+    // The status area lies right of Cancel at the buttons' height, inside the window and clear
+    // of every other control; it starts empty.
+    void statusAreaBesideTheButtons() {
+        frmMorvaneQt window(Services());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect status = window.staStatus->geometry();
+        const QRect cancel = window.cmdCancel->geometry();
+        QCOMPARE(status.top(), cancel.top());
+        QCOMPARE(status.height(), cancel.height());
+        QVERIFY(status.left() > cancel.right());
+        QVERIFY(status.right() < window.width());
+        for (QWidget* other : {static_cast<QWidget*>(window.cmdRun), static_cast<QWidget*>(window.cmdCancel),
+                               static_cast<QWidget*>(window.frDbOpen), static_cast<QWidget*>(window.lstInfo)}) {
+            QVERIFY2(!status.intersects(other->geometry()), qPrintable(other->objectName()));
+        }
+        QVERIFY(window.staStatus->isVisible());
+        QCOMPARE(window.staStatus->currentWidget(), static_cast<QWidget*>(window.lblStatus));
+        QVERIFY(window.lblStatus->text().isEmpty());
     }
 
     void checkCancelAnswersTheCancelState() {
