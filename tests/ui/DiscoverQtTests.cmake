@@ -1,7 +1,8 @@
 # Writes the ctest entries of the Qt Test program: one per test class and test function, read
 # from the program itself ("--suites", then "CLASS -functions"). The font tests run once more
-# under each limited font set (FONT_SETS, configurations under FONT_DIR/fonts-SET).
+# under each limited font set (FONT_SETS, joined by ","; configurations under FONT_DIR/fonts-SET).
 set(ENV{QT_QPA_PLATFORM} offscreen)
+string(REPLACE "," ";" FONT_SETS "${FONT_SETS}")
 execute_process(COMMAND ${PROGRAM} --suites OUTPUT_VARIABLE suites RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${PROGRAM} --suites failed: ${rc}")
