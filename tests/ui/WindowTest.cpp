@@ -325,6 +325,9 @@ private slots:
         const QModelIndex root = window.Dir->currentIndex();
         QCOMPARE(window.Dir->Path(), base);
         QTRY_COMPARE(model->rowCount(root), 2);
+        // The model sorts its rows a moment after reading them.
+        QTRY_COMPARE(model->data(model->index(0, 0, root)).toString(), QStringLiteral("a"));
+        QTRY_COMPARE(model->data(model->index(1, 0, root)).toString(), QStringLiteral("b"));
         window.Dir->setFocus();
         const auto target = [&] { return QString::fromStdU16String(window.Form().TargetDir()); };
 
