@@ -114,7 +114,7 @@ private slots:
                 QFileDialog* dialog = AsFileDialog(w);
                 preset = dialog->selectedFiles();
                 if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
-                    QTest::qWaitFor([name] { return name->hasSelectedText(); }, 2000);
+                    (void)QTest::qWaitFor([name] { return name->hasSelectedText(); }, 2000);
                     nameText = name->text();
                     nameSelected = name->selectedText();
                     if (name->completer() != nullptr) {
@@ -148,7 +148,7 @@ private slots:
                     dialog->reject();
                     return;
                 }
-                QTest::qWaitFor([name] { return name->hasSelectedText(); }, 2000);
+                (void)QTest::qWaitFor([name] { return name->hasSelectedText(); }, 2000);
                 QTest::keyClicks(name, second);
                 typed = name->text();
                 if (typed == second) {

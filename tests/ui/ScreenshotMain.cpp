@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
         watch.stop();
         QTimer::singleShot(500, &window, [&] {
             Shoot(window, outDir + QStringLiteral("/qt-cancelled.png"));
-            window.Form().Form_QueryUnload();
+            (void)window.Form().Form_QueryUnload();  // idle: nothing to wait for
             QApplication::quit();
         });
     });
