@@ -1,6 +1,7 @@
 #include "ui/qt/CInfoListView.h"
 
 #include <QEvent>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -49,12 +50,19 @@ int CInfoListView::LeftColumn() const { return horizontalScrollBar()->value(); }
 void CInfoListView::WidenFor(int first, int last) {
     const QFontMetrics metrics(font());
     // A line cannot be wider than its characters at the widest character: shorter lines are
-    // skipped without measuring them.
+    // skipped without measuring them. In a fixed-pitch font a line of plain ASCII is as wide as
+    // its length in characters.
     const int widest = std::max(1, metrics.maxWidth());
+    const bool fixedPitch = QFontInfo(font()).fixedPitch();
+    const int pitch = metrics.horizontalAdvance(QLatin1Char('M'));
     for (int row = std::max(0, first); row <= last; ++row) {
         const QString& line = mModel->Line(row);
         if (static_cast<qint64>(line.size()) * widest + 4 <= mWidestLine) continue;
-        mWidestLine = std::max(mWidestLine, metrics.horizontalAdvance(line) + 4);
+        const bool ascii = fixedPitch && std::all_of(line.begin(), line.end(), [](QChar c) {
+                               return c.unicode() >= 0x20 && c.unicode() < 0x7F;
+                           });
+        const qint64 width = ascii ? static_cast<qint64>(line.size()) * pitch : metrics.horizontalAdvance(line);
+        mWidestLine = static_cast<int>(std::min<qint64>(std::max<qint64>(mWidestLine, width + 4), 1 << 24));
     }
 }
 
