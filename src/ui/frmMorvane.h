@@ -66,6 +66,8 @@ public:
 
     // Shows the lines reported since the last yield, then serves pending events.
     void ProcessPendingEvents();
+    // Only shows the lines reported since the last yield.
+    void FlushInfoLines();
 
     // The window's state, for the views and tests.
     [[nodiscard]] const Text& TargetDir() const noexcept { return mTargetDir; }
@@ -93,7 +95,6 @@ private:
     void Report(const Text& vInfo) override { m_Morvane_Report(vInfo); }
     // IProgressSink: the status area's progress bar.
     void Progress(const RunProgress& progress) override;
-    void FlushInfoLines();
     void AppendErrorTrace(const Text& line);
     void EndRun();
 

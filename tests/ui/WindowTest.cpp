@@ -368,13 +368,13 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.Form().m_Morvane_Report(u"Public Const TDEF_X As String = \"x\"");
-        window.Form().ProcessPendingEvents();
+        window.Form().FlushInfoLines();
         QCOMPARE(window.lstInfo->horizontalScrollBar()->maximum(), 0);
         QVERIFY(!window.lstInfo->horizontalScrollBar()->isVisible());
 
         const Text wide = u"CDbMorvane.writeTableDef: " + Text(400, u'x') + u" the end";
         window.Form().m_Morvane_Report(wide);
-        window.Form().ProcessPendingEvents();
+        window.Form().FlushInfoLines();
         QScrollBar* bar = window.lstInfo->horizontalScrollBar();
         QTRY_VERIFY(bar->isVisible());
         QVERIFY(bar->maximum() > 0);

@@ -265,7 +265,7 @@ void frmMorvaneQt::AddLines(const std::vector<Text>& lines) {
 }
 
 QStringList frmMorvaneQt::InfoLines() {
-    mForm.ProcessPendingEvents();
+    mForm.FlushInfoLines();
     const CInfoListModel* model = lstInfo->Lines();
     QStringList lines;
     lines.reserve(model->rowCount());
