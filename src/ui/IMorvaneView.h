@@ -58,9 +58,10 @@ public:
     // when the path changed.
     [[nodiscard]] virtual Text DirPath() = 0;
     virtual void SetDirPath(const Text& path) = 0;
-    // A modal message box; style is a kMb… sum. Returns kVbAbort, kVbRetry or kVbIgnore (or the
+    // A modal message box (not named MessageBox: the Windows headers define that name as a
+    // macro); style is a kMb… sum. Returns kVbAbort, kVbRetry or kVbIgnore (or the
     // toolkit's answer to other styles).
-    virtual int MessageBox(const Text& message, const Text& title, int style) = 0;
+    virtual int ShowMessageBox(const Text& message, const Text& title, int style) = 0;
     // Serves pending window events (clicks, repaints, resizes), then returns.
     virtual void DoEvents() = 0;
     // The status area during a run: a progress bar at value of maximum with a short label

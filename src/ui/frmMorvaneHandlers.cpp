@@ -139,7 +139,7 @@ void frmMorvane::ProcessPendingEvents() {
 
 int frmMorvane::AbortRetryIgnore(const Text& message, const Text& title) {
     FlushInfoLines();
-    const int answer = mView.MessageBox(message, title, kMbAbortRetryIgnore + kMbIconCritical);
+    const int answer = mView.ShowMessageBox(message, title, kMbAbortRetryIgnore + kMbIconCritical);
     if (answer == kVbRetry || answer == kVbIgnore) return answer;
     return kVbAbort;
 }

@@ -307,7 +307,7 @@ Text frmMorvaneQt::DirPath() { return ToText(Dir->Path()); }
 
 void frmMorvaneQt::SetDirPath(const Text& path) { Dir->SetPath(ToQString(path)); }
 
-int frmMorvaneQt::MessageBox(const Text& message, const Text& title, int style) {
+int frmMorvaneQt::ShowMessageBox(const Text& message, const Text& title, int style) {
     const bool critical = (style & kMbIconCritical) != 0;
     const bool abortRetryIgnore = (style & 0xF) == kMbAbortRetryIgnore;
     QMessageBox box(critical ? QMessageBox::Critical : QMessageBox::NoIcon, ToQString(title), ToQString(message),

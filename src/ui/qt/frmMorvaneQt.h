@@ -86,7 +86,7 @@ public:
     Text ShowFileDialog(const FileDialogRequest& request) override;
     [[nodiscard]] Text DirPath() override;
     void SetDirPath(const Text& path) override;
-    int MessageBox(const Text& message, const Text& title, int style) override;
+    int ShowMessageBox(const Text& message, const Text& title, int style) override;
     void DoEvents() override;
     void ShowProgress(std::int32_t value, std::int32_t maximum, const Text& label) override;
     void CloseWindow() override;

@@ -89,7 +89,7 @@ public:
         Path = clean;
         if (Form != nullptr) Form->Dir_Change();
     }
-    int MessageBox(const Text& message, const Text& title, int style) override {
+    int ShowMessageBox(const Text& message, const Text& title, int style) override {
         Calls.push_back("message");
         Messages.push_back({message, title, style, Lines.size()});
         if (Answers.empty()) return kVbAbort;
