@@ -63,7 +63,13 @@ Text frmMorvane::FileDefaultExt(std::int32_t vFileType) {
     return type ? Text(type->DefaultExt) : Text();
 }
 
-Text frmMorvane::ModulePath(const Text& directory, const Text& fileName) { return directory + u"/" + fileName; }
+Text frmMorvane::ModulePath(const Text& directory, const Text& fileName) {
+#ifdef _WIN32
+    return directory + u"\\" + fileName;
+#else
+    return directory + u"/" + fileName;
+#endif
+}
 
 std::vector<Text> frmMorvane::ReportLines(const Text& vInfo) {
     std::vector<Text> lines;
