@@ -80,8 +80,9 @@ public:
 
     [[nodiscard]] static Text FileFilter(std::int32_t vFileType);
     [[nodiscard]] static Text FileDefaultExt(std::int32_t vFileType);
-    // The module file in a directory: the directory, the separator ("/"; "\\" on Windows), the
-    // file name; nothing is added or removed, so a directory ending in one gives two in a row.
+    // The module file in a directory: the directory, the separator ("/", a backslash on
+    // Windows), the file name; nothing is added or removed, so a directory ending in a
+    // separator gives two in a row.
     [[nodiscard]] static Text ModulePath(const Text& directory, const Text& fileName);
     // The pieces of a reported text, one per list line: split at every CR LF pair (a lone CR or
     // LF does not split); empty pieces count, and an empty text has no pieces.
