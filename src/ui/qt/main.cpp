@@ -2,7 +2,7 @@
 // before the program ends.
 #include <cstdlib>
 
-#include "ui/modMain.h"
+#include "ui/qt/modMain.h"
 
 int main(int argc, char** argv) {
     morvane::CMorvaneApplication app(argc, argv);

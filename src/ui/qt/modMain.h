@@ -10,13 +10,13 @@
 #include "generator/SchemaSource.h"
 #include "text/Err.h"
 #include "text/Text.h"
+#include "ui/frmMorvane.h"
 
 namespace morvane {
 
 // The trace object made at start; kept until the program ends.
 extern std::shared_ptr<IDebug> mDebug;
-// The database file chosen in the main window; empty at start.
-extern Text gDbPath;
+// gDbPath, the database file chosen in the main window, is declared with the window's logic.
 
 // The program's entry procedure: listener registry, trace object, DbgInit, then the window.
 void Main();

@@ -1,14 +1,15 @@
 // The main window's layout: the designed sizes, and the sizes the layout routine reads and sets,
 // kept in twips and rounded to pixels only when handed to a widget.
-#include "ui/frmMorvane.h"
+#include "ui/qt/frmMorvaneQt.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 
 #include "text/Err.h"
-#include "ui/CDirList.h"
-#include "ui/CInfoListView.h"
+#include "ui/qt/CDirList.h"
+#include "ui/qt/CInfoListView.h"
 #include "ui/Twips.h"
 
 namespace morvane {
@@ -26,7 +27,7 @@ float ReadBack(float kept, int pixels, double dpi) {
 
 }  // namespace
 
-void frmMorvane::SetDesignedGeometry() {
+void frmMorvaneQt::SetDesignedGeometry() {
     using C = LayoutControl;
     mOuterWidth = 10995.0F;
     mOuterHeight = 8625.0F;
@@ -38,16 +39,13 @@ void frmMorvane::SetDesignedGeometry() {
     Move(C::Info, 120, 2280, 10695, 5730);
     Move(C::Run, 120, 8160, 1215, 375);
     Move(C::Cancel, 1440, 8160, 1215, 375);
+    Move(C::Status, 2755, 8160, 8190, 375);
 }
 
-void frmMorvane::Arrange() { ArrangeControls(*this, mArrangeBusy); }
+double frmMorvaneQt::DpiX() const { return logicalDpiX() > 0 ? logicalDpiX() : 96.0; }
+double frmMorvaneQt::DpiY() const { return logicalDpiY() > 0 ? logicalDpiY() : 96.0; }
 
-TwipsRect frmMorvane::ControlTwips(LayoutControl control) { return Rect(control); }
-
-double frmMorvane::DpiX() const { return logicalDpiX() > 0 ? logicalDpiX() : 96.0; }
-double frmMorvane::DpiY() const { return logicalDpiY() > 0 ? logicalDpiY() : 96.0; }
-
-QWidget* frmMorvane::Widget(LayoutControl control) const {
+QWidget* frmMorvaneQt::Widget(LayoutControl control) const {
     switch (control) {
         case LayoutControl::Run: return cmdRun;
         case LayoutControl::Cancel: return cmdCancel;
@@ -56,53 +54,54 @@ QWidget* frmMorvane::Widget(LayoutControl control) const {
         case LayoutControl::TxtDb: return txtDb;
         case LayoutControl::Open: return cmdOpen;
         case LayoutControl::Info: return lstInfo;
+        case LayoutControl::Status: return staStatus;
     }
-    Raise(errc::InvalidCall, u"frmMorvane.Widget");
+    Raise(errc::InvalidCall, u"frmMorvaneQt.Widget");
 }
 
-float frmMorvane::OuterWidth() { return ReadBack(mOuterWidth, frameGeometry().width(), DpiX()); }
-float frmMorvane::OuterHeight() { return ReadBack(mOuterHeight, frameGeometry().height(), DpiY()); }
+float frmMorvaneQt::OuterWidth() { return ReadBack(mOuterWidth, frameGeometry().width(), DpiX()); }
+float frmMorvaneQt::OuterHeight() { return ReadBack(mOuterHeight, frameGeometry().height(), DpiY()); }
 
-void frmMorvane::SetOuterWidth(float width) {
-    if (width < 0) Raise(kInvalidPropertyValue, u"frmMorvane.Width", u"Invalid property value");
+void frmMorvaneQt::SetOuterWidth(float width) {
+    if (width < 0) Raise(kInvalidPropertyValue, u"frmMorvaneQt.Width", u"Invalid property value");
     const int border = frameGeometry().width() - geometry().width();
     mOuterWidth = width;
     resize(std::max(0, TwipsToPixels(width, DpiX()) - border), height());
 }
 
-void frmMorvane::SetOuterHeight(float height) {
-    if (height < 0) Raise(kInvalidPropertyValue, u"frmMorvane.Height", u"Invalid property value");
+void frmMorvaneQt::SetOuterHeight(float height) {
+    if (height < 0) Raise(kInvalidPropertyValue, u"frmMorvaneQt.Height", u"Invalid property value");
     const int border = frameGeometry().height() - geometry().height();
     mOuterHeight = height;
     resize(width(), std::max(0, TwipsToPixels(height, DpiY()) - border));
 }
 
-float frmMorvane::ClientWidth() {
+float frmMorvaneQt::ClientWidth() {
     const int border = frameGeometry().width() - geometry().width();
     return OuterWidth() - PixelsToTwips(border, DpiX());
 }
 
-float frmMorvane::ClientHeight() {
+float frmMorvaneQt::ClientHeight() {
     const int border = frameGeometry().height() - geometry().height();
     return OuterHeight() - PixelsToTwips(border, DpiY());
 }
 
-TwipsRect frmMorvane::Rect(LayoutControl control) {
+TwipsRect frmMorvaneQt::Rect(LayoutControl control) {
     const QRect g = Widget(control)->geometry();
     const TwipsRect& kept = mTwips[Slot(control)];
     return TwipsRect{ReadBack(kept.Left, g.x(), DpiX()), ReadBack(kept.Top, g.y(), DpiY()),
                      ReadBack(kept.Width, g.width(), DpiX()), ReadBack(kept.Height, g.height(), DpiY())};
 }
 
-void frmMorvane::Move(LayoutControl control, float left, float top) {
+void frmMorvaneQt::Move(LayoutControl control, float left, float top) {
     TwipsRect& kept = mTwips[Slot(control)];
     const TwipsRect now = Rect(control);
     kept = TwipsRect{left, top, now.Width, now.Height};
     Widget(control)->move(TwipsToPixels(left, DpiX()), TwipsToPixels(top, DpiY()));
 }
 
-void frmMorvane::Move(LayoutControl control, float left, float top, double width, float height) {
-    if (width < 0 || height < 0) Raise(kInvalidPropertyValue, u"frmMorvane.Move", u"Invalid property value");
+void frmMorvaneQt::Move(LayoutControl control, float left, float top, double width, float height) {
+    if (width < 0 || height < 0) Raise(kInvalidPropertyValue, u"frmMorvaneQt.Move", u"Invalid property value");
     int pixelHeight = TwipsToPixels(height, DpiY());
     // The message list shows whole lines only and takes the height that holds them.
     if (control == LayoutControl::Info) pixelHeight = lstInfo->WholeLinesHeight(pixelHeight);

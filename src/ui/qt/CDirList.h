@@ -2,6 +2,10 @@
 // The directory list: a tree of the file system's directories, opened down to the current path
 // so that the current path and its subdirectories show. Its current path can be read and set;
 // PathChanged is emitted whenever it changes, by code or by the user.
+//
+// Moving the highlight (arrow keys, a click) makes the highlighted directory the current path
+// without opening it; Right, Enter or a double-click opens it, Left closes it or moves to its
+// parent.
 
 #include <QString>
 #include <QTreeView>
@@ -23,6 +27,9 @@ public:
 
 signals:
     void PathChanged(const QString& path);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void OnCurrentChanged(const QModelIndex& current);

@@ -1,4 +1,4 @@
-#include "ui/modMain.h"
+#include "ui/qt/modMain.h"
 
 #include <QFileInfo>
 #include <QMessageBox>
@@ -8,7 +8,7 @@
 #include "diagnostics/CDebug.h"
 #include "diagnostics/modDbgTraceIf.h"
 #include "diagnostics/modToolDbg.h"
-#include "ui/frmMorvane.h"
+#include "ui/qt/frmMorvaneQt.h"
 
 #if defined(MORVANE_HAVE_JET) && __has_include("jet/JetSchemaEngine.h")
 #include "jet/JetSchemaEngine.h"
@@ -18,7 +18,6 @@
 namespace morvane {
 
 std::shared_ptr<IDebug> mDebug;
-Text gDbPath;
 
 namespace {
 
@@ -53,9 +52,9 @@ void Main() {
 }
 
 void ShowMainForm() {
-    MorvaneWindowServices services;
+    MorvaneQtServices services;
     services.Engine = CreateSchemaEngine();
-    auto window = std::make_unique<frmMorvane>(std::move(services));
+    auto window = std::make_unique<frmMorvaneQt>(std::move(services));
     window->setModal(true);
     window->exec();
 }

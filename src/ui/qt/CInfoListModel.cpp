@@ -1,4 +1,4 @@
-#include "ui/CInfoListModel.h"
+#include "ui/qt/CInfoListModel.h"
 
 namespace morvane {
 

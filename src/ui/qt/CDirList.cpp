@@ -1,9 +1,10 @@
-#include "ui/CDirList.h"
+#include "ui/qt/CDirList.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QKeyEvent>
 
 namespace morvane {
 
@@ -51,9 +52,19 @@ void CDirList::OnCurrentChanged(const QModelIndex& current) {
     if (!current.isValid()) return;
     const QString clean = QDir::cleanPath(mModel->filePath(current));
     if (clean.isEmpty() || clean == mPath) return;
-    expand(current);
     mPath = clean;
     emit PathChanged(mPath);
+}
+
+void CDirList::keyPressEvent(QKeyEvent* event) {
+    // Enter opens the highlighted directory (and is not passed on to the window's default
+    // button); Right, Left and the other keys keep the tree's own meaning.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+        expand(currentIndex());
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 }  // namespace morvane

@@ -1,7 +1,8 @@
 #pragma once
 // The message list: a single column of lines in a fixed-pitch font, every line the same height,
 // that shows whole lines only (given a height, it takes the largest height holding a whole
-// number of lines). It paints only the lines in view, so appending to a list of hundreds of
+// number of lines). A line wider than the list can be read with the horizontal scroll bar, which
+// shows only then. It paints only the lines in view, so appending to a list of hundreds of
 // thousands of lines costs as much as the lines appended.
 
 #include <QAbstractScrollArea>
@@ -23,6 +24,9 @@ public:
     // The selected line (-1: none) and the first line in view.
     [[nodiscard]] int CurrentRow() const { return mCurrentRow; }
     [[nodiscard]] int TopRow() const;
+    // The widest line in pixels, and the first pixel column in view.
+    [[nodiscard]] int WidestLine() const { return mWidestLine; }
+    [[nodiscard]] int LeftColumn() const;
     void SetCurrentRow(int row);
 
 protected:
@@ -36,6 +40,10 @@ private:
     void OnRowsInserted(int first, int last);
     void UpdateScrollRange();
     [[nodiscard]] int VisibleRows() const;
+    void WidenFor(int first, int last);
+
+    // The width in pixels of the widest line so far.
+    int mWidestLine = 0;
 
     CInfoListModel* mModel = nullptr;
     int mCurrentRow = -1;
