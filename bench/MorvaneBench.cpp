@@ -558,7 +558,7 @@ int BenchSchema(int reps, const std::string& half, const std::string& one, const
     std::fflush(stdout);
     const auto f1 = MeasureFile(one, reps, true);
     const double rLimit = f1.Generation / f1.Limit;
-    std::printf("  the limit writes %zu bytes (%.1f MB), as many as the generation; %.1f MB of them are the values read\n",
+    std::printf("  the limit writes %zu bytes (%.1f MB), as many as the generation (its lines of the values read: %.1f MB, cut or padded to that)\n",
                 f1.ModuleBytes, static_cast<double>(f1.ModuleBytes) / mb, static_cast<double>(gLimitTextBytes) / mb);
     std::printf("  ratio generation/limit          %8.2f  (target <= 1.5: %s)\n", rLimit, Verdict(rLimit <= 1.5));
     std::printf("  for reference: source/limit %.2f, generation/mdb-schema %.2f, limit/mdb-schema %.2f\n",
