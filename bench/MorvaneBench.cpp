@@ -176,7 +176,7 @@ std::size_t gLimitTextBytes = 0;
 // The output of the limit: what was read, in lines, written to a file in large blocks.
 class LimitOutput {
 public:
-    explicit LimitOutput(const std::string& path) : mFile(std::fopen(path.c_str(), "wb")) {
+    LimitOutput(const std::string& path, std::size_t target) : mFile(std::fopen(path.c_str(), "wb")), mTarget(target) {
         if (mFile == nullptr) throw std::runtime_error("cannot write " + path);
         mPending.reserve(kBlock + 4096);
     }
@@ -195,12 +195,9 @@ public:
     }
     // Pads (or cuts) what was written to exactly `bytes`, then closes the file.
     std::size_t Finish(std::size_t bytes) {
-        if (bytes != 0) gLimitTextBytes = mWritten + mPending.size();
-        if (mWritten + mPending.size() < bytes) {
-            mPending.append(bytes - mWritten - mPending.size(), ' ');
-        } else {
-            mPending.resize(bytes > mWritten ? bytes - mWritten : 0);
-        }
+        if (bytes != 0) gLimitTextBytes = mMade + mPending.size();
+        mTarget = bytes;
+        if (mWritten + mPending.size() < bytes) mPending.append(bytes - mWritten - mPending.size(), ' ');
         Flush();
         std::fclose(mFile);
         mFile = nullptr;
@@ -209,14 +206,17 @@ public:
 
 private:
     static constexpr std::size_t kBlock = 64 * 1024;
+    // Writes what is pending, never more than the target in all.
     void Flush() {
-        if (!mPending.empty() && std::fwrite(mPending.data(), 1, mPending.size(), mFile) != mPending.size()) {
-            throw std::runtime_error("the limit's output cannot be written");
-        }
-        mWritten += mPending.size();
+        mMade += mPending.size();
+        const std::size_t n = std::min(mPending.size(), mTarget > mWritten ? mTarget - mWritten : 0);
+        if (n > 0 && std::fwrite(mPending.data(), 1, n, mFile) != n) throw std::runtime_error("the limit's output cannot be written");
+        mWritten += n;
         mPending.clear();
     }
     std::FILE* mFile;
+    std::size_t mTarget;
+    std::size_t mMade = 0;
     std::string mPending;
     std::size_t mWritten = 0;
 };
@@ -244,35 +244,46 @@ bool HasTypeMarker(MdbColumn* col) {
 
 // The columns of a type table whose values identical modules need: the id and name columns (by
 // their fixed names or a marker) and every text, memo and binary column.
+bool IdOrNameColumn(MdbColumn* col);
 bool NeededInTypeTable(MdbColumn* col) {
-    if (col->col_type == MDB_TEXT || col->col_type == MDB_MEMO || col->col_type == MDB_BINARY) return true;
-    const std::string name = Lower(col->name);
-    return name == "lngid" || name == "strtype" || HasTypeMarker(col);
+    return col->col_type == MDB_TEXT || col->col_type == MDB_MEMO || col->col_type == MDB_BINARY || IdOrNameColumn(col);
 }
 
-// Reads every row with the chosen columns bound; each row's bound values become one line when
-// out is given.
-void ReadRows(MdbTableDef* table, const std::function<bool(MdbColumn*)>& wanted, LimitOutput* out) {
+// Reads every row with the chosen columns bound; the values of the columns `shown` picks become
+// one line per row when out is given (the others are decoded and looked at, not written).
+void ReadRows(MdbTableDef* table, const std::function<bool(MdbColumn*)>& wanted, const std::function<bool(MdbColumn*)>& shown,
+              LimitOutput* out) {
     std::vector<std::vector<char>> buffers(table->num_cols);
     std::vector<int> lengths(table->num_cols);
     std::vector<unsigned int> bound;
+    std::vector<bool> written(table->num_cols);
     for (unsigned int c = 0; c < table->num_cols; ++c) {
         auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c));
         if (!wanted(col)) continue;
         buffers[c].resize(MDB_BIND_SIZE);
         mdb_bind_column(table, static_cast<int>(c) + 1, buffers[c].data(), &lengths[c]);
         bound.push_back(c);
+        written[c] = out != nullptr && shown(col);
     }
     mdb_rewind_table(table);
     std::size_t bytes = 0;
     while (mdb_fetch_row(table)) {
         for (const unsigned int c : bound) {
-            bytes += static_cast<std::size_t>(lengths[c]);
-            if (out != nullptr) out->Add(buffers[c].data(), static_cast<std::size_t>(lengths[c]));
+            // What a marker test does with a text: look for the marker in it.
+            bytes += static_cast<std::size_t>(lengths[c]) + (std::memchr(buffers[c].data(), 'T', static_cast<std::size_t>(lengths[c])) != nullptr);
+            if (written[c]) {
+                out->Add(buffers[c].data(), static_cast<std::size_t>(lengths[c]));
+                out->Add(" ");
+            }
         }
         if (out != nullptr) out->EndLine();
     }
     gSink = gSink + bytes;
+}
+
+bool IdOrNameColumn(MdbColumn* col) {
+    const std::string name = Lower(col->name);
+    return name == "lngid" || name == "strtype" || HasTypeMarker(col);
 }
 
 // leanRecords: the reference walk, only the id and name columns of type tables, no output.
@@ -282,7 +293,7 @@ std::size_t LimitWalk(const std::string& path, std::size_t bytes, bool leanRecor
     const std::string outPath = (std::filesystem::temp_directory_path() / ("morvane-bench-limit-" + std::to_string(::getpid()))).string();
     std::size_t written = 0;
     {
-        LimitOutput out(outPath);
+        LimitOutput out(outPath, bytes);
         LimitOutput* lines = leanRecords ? nullptr : &out;
         GPtrArray* catalog = mdb_read_catalog(mdb, MDB_ANY);
         for (guint i = 0; catalog != nullptr && i < catalog->len; ++i) {
@@ -312,16 +323,9 @@ std::size_t LimitWalk(const std::string& path, std::size_t bytes, bool leanRecor
                 }
             }
             if (msysQueries) {
-                ReadRows(table, [](MdbColumn*) { return true; }, lines);
+                ReadRows(table, [](MdbColumn*) { return true; }, [](MdbColumn*) { return true; }, lines);
             } else if (DescriptionMarksTypeTable(table)) {
-                if (leanRecords) {
-                    ReadRows(table, [](MdbColumn* col) {
-                        const std::string name = Lower(col->name);
-                        return name == "lngid" || name == "strtype" || HasTypeMarker(col);
-                    }, nullptr);
-                } else {
-                    ReadRows(table, NeededInTypeTable, lines);
-                }
+                ReadRows(table, leanRecords ? IdOrNameColumn : NeededInTypeTable, IdOrNameColumn, lines);
             }
             mdb_free_tabledef(table);
         }
