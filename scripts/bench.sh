@@ -72,18 +72,34 @@ checksums() {
 
 # Instructions of one generation of FILE through morvane-gen, counted by callgrind in the
 # generator and in the reader process: prints "GENERATOR READER". The profiles are kept in
-# BUILD_DIR/callgrind-NAME/ for callgrind_annotate.
+# BUILD_DIR/callgrind-NAME/ for callgrind_annotate. The reader runs under its own callgrind,
+# started by a small wrapper: the generator ends a reader that is slow to leave, and a reader
+# under callgrind writes its profile only on its way out; the wrapper's end leaves the reader
+# (which has its answer and its pipes) to finish and write it.
 instructions() {
-    local dir
+    local dir keep real pid
     dir="$(mktemp -d)"
-    valgrind --tool=callgrind --trace-children=yes --callgrind-out-file="$dir/cg.%p.out" --log-file="$dir/cg.%p.log" \
-        "$build/bin/morvane-gen" -q "$1" "$dir" >/dev/null 2>&1
-    awk '/^cmd:/ { generator = ($0 ~ /morvane-gen/) } /^totals:/ { if (generator) g += $2; else r += $2 } END { print g + 0, r + 0 }' "$dir"/cg.*.out
-    local keep
+    real="${MORVANE_JET_READER:-$build/bin/morvane-jet-reader}"
+    cat >"$dir/reader.sh" <<WRAPPER
+#!/bin/sh
+exec 3<&0
+valgrind --tool=callgrind --callgrind-out-file="$dir/reader.%p.out" --log-file="$dir/reader.%p.log" "$real" "\$@" 0<&3 3<&- &
+echo \$! >"$dir/reader.pid"
+wait
+WRAPPER
+    chmod +x "$dir/reader.sh"
+    MORVANE_JET_READER="$dir/reader.sh" valgrind --tool=callgrind --callgrind-out-file="$dir/generator.%p.out" \
+        --log-file="$dir/generator.%p.log" "$build/bin/morvane-gen" -q "$1" "$dir" >/dev/null 2>&1 || true
+    pid="$(cat "$dir/reader.pid" 2>/dev/null || true)"
+    if [[ -n "$pid" ]]; then
+        while kill -0 "$pid" 2>/dev/null; do sleep 0.2; done
+    fi
+    awk 'FNR == 1 { generator = (FILENAME ~ /generator[.]/) } /^totals:/ { if (generator) g += $2; else r += $2 }
+         END { printf "%.0f %.0f\n", g, r }' "$dir"/*.out
     keep="$build/callgrind-$(basename "$1" .mdb)"
     rm -rf "$keep"
     mkdir -p "$keep"
-    mv "$dir"/cg.*.out "$keep"/
+    mv "$dir"/*.out "$keep"/
     rm -rf "$dir"
 }
 
