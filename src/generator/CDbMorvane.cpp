@@ -23,8 +23,8 @@ CDbMorvane::CDbMorvane(MorvaneServices services) : mServices(std::move(services)
     if (!mServices.Files) mServices.Files = RealFileSystem();
     if (!mServices.Clock) mServices.Clock = SystemClock();
     mPrefixLen = kPrefixLen;
-    mTblPrefixes.Add(u"TBL", u"tbl");
-    mQryPrefixes.Add(u"QRY", u"qry");
+    mTblPrefixes = MakePrefixDictionary(mServices.TablePrefixes, kBuiltInTablePrefix);
+    mQryPrefixes = MakePrefixDictionary(mServices.QueryPrefixes, kBuiltInQueryPrefix);
     checkPrefixDict(mQryPrefixes);
     checkPrefixDict(mTblPrefixes);
 }
@@ -39,9 +39,10 @@ CDbMorvane::~CDbMorvane() {
 }
 
 void CDbMorvane::checkPrefixDict(Dictionary& dictionary) {
-    // Keys() is a copy, so removing the current key cannot disturb the walk.
+    // A prefix may have any length from one character on. Keys() is a copy, so removing the
+    // current key cannot disturb the walk.
     for (const Text& key : dictionary.Keys()) {
-        if (static_cast<std::int64_t>(key.size()) != mPrefixLen) {
+        if (key.empty()) {
             DbgTraceError(u"CDbMorvane.checkPrefixDict", u"Invalid prefix length! Removed from list!", false);
             dictionary.Remove(key);
         }
@@ -118,6 +119,8 @@ void CDbMorvane::NoteFailure(RunModule module, const Text& path, const ErrRecord
 }
 
 void CDbMorvane::ForgetFailure() {
+    // The step's trace stays in the log, but a step that is tried again is no failed read.
+    if (mOutcome.ErrorTraces > 0) --mOutcome.ErrorTraces;
     mOutcome.State = RunState::NotRun;
     mOutcome.FailedModule = RunModule::None;
     mOutcome.FailedStep = RunStep::None;
@@ -188,8 +191,11 @@ void CDbMorvane::MoveToFreeBackup(const Text& path) {
             return;
         } catch (const VbError& e) {
             const std::int32_t number = e.Record().Number;
-            if (number == errc::FileNotFound && !files.FileExists(path)) {
-                return;  // another run moved it first: the path is free
+            if (number == errc::FileNotFound) {
+                // Another run moved it first: the path was free. When yet another module
+                // stands there already, creating the new file fails and the next round moves
+                // that one aside.
+                return;
             }
             // Another run took this backup name after the search: take the next free one.
             if (number != errc::FileAlreadyExists || n == std::numeric_limits<std::int32_t>::max()) {

@@ -83,6 +83,13 @@ private:
     // The generator's own error and warning traces, counted in the outcome.
     void TraceRunError(const Text& sFunction, const Text& msg, bool vPrintErr);
     void TraceRunWarning(const Text& sFunction, const Text& msg);
+    // A step of a step-tolerant routine whose failure loses something read from the database:
+    // the step is skipped as usual, and an error trace with the failure says so. Returns
+    // whether the step completed.
+    template <class F>
+    bool StepOrTraceLoss(const Text& sFunction, const Text& msg, F&& step) {
+        return Guarded(std::forward<F>(step), [&](const ErrRecord&) { TraceRunError(sFunction, msg, true); });
+    }
     // Records in the outcome the failure that ended the run.
     void NoteFailure(RunModule module, const Text& path, const ErrRecord& failure);
     // A failed step that is tried again: the outcome no longer says failed.
@@ -93,6 +100,8 @@ private:
 
     // Naming and layout
     bool HasKnownPrefix(const Text& name, const Dictionary& prefixes) const;
+    // How many characters of the name its prefix takes (the built-in length when none matches).
+    std::int32_t PrefixLengthOf(const Text& name, const Dictionary& prefixes) const;
     // The names abbreviated in this run (Run makes the registry; before that, error 91).
     Dictionary& UsedNames();
     Text TableConstHead(const Text& stem);
@@ -101,6 +110,10 @@ private:
     Text UniqueNamePart(const Text& namePart);
     Text FieldConstLine(const Text& fieldPrefix, const Text& fieldName);
     Text ParamConstLine(const Text& fieldPrefix, const Text& paramName);
+    // A constant's line or lines (continued when long); empty, with a warning, when the value
+    // is too long for any. A value that the module's code page cannot hold is written all the
+    // same, with one warning: its constant can never match its object.
+    Text ConstLine(const Text& paddedNamePart, const Text& value);
 
     // Table definitions
     void writeTableDefs(ITextStream& stream, IDatabase& database);
@@ -130,7 +143,7 @@ private:
     std::unique_ptr<Dictionary> mUsedNames;
     Dictionary mTblPrefixes;
     Dictionary mQryPrefixes;
-    std::int32_t mPrefixLen = kPrefixLen;
+    std::int32_t mPrefixLen = kPrefixLen;  // the built-in prefixes' length
 
     // Names already written in the module being built (kept valid and unique without case).
     NameRegistry mModuleNames;
@@ -139,6 +152,7 @@ private:
     RunStep mActiveStep = RunStep::None;
     RunProgress mProgress;
     Text mHeaderText;  // the header last written, for its Report
+    Text mBlockObject;  // "Table name" or "Query name" of the block being built, for warnings
 };
 
 }  // namespace morvane

@@ -14,7 +14,12 @@ constexpr std::u16string_view kPublicConst = u"Public Const ";
 }  // namespace
 
 bool CDbMorvane::HasKnownPrefix(const Text& name, const Dictionary& prefixes) const {
-    return morvane::HasKnownPrefix(name, prefixes, mPrefixLen);
+    return morvane::HasKnownPrefix(name, prefixes);
+}
+
+std::int32_t CDbMorvane::PrefixLengthOf(const Text& name, const Dictionary& prefixes) const {
+    const auto length = KnownPrefixLength(name, prefixes);
+    return length ? static_cast<std::int32_t>(*length) : mPrefixLen;
 }
 
 Dictionary& CDbMorvane::UsedNames() {
@@ -42,10 +47,28 @@ Text CDbMorvane::QueryConstHead(const Text& stem) {
     return PadToColumn(UniqueNamePart(u"Public Const QDEF_" + stem), kConstColumn);
 }
 
+Text CDbMorvane::ConstLine(const Text& paddedNamePart, const Text& value) {
+    const Text constName = TrimTrailingSpaces(Mid(paddedNamePart, kPublicConst.size()));
+    if (!AnsiHoldsAll(value)) {
+        ++mOutcome.UnmatchableNames;
+        TraceRunWarning(u"CDbMorvane.ConstLine", u"The name " + value + u" holds characters that Windows-1252 cannot hold; the constant " +
+                                                     constName + u" can never match it");
+    }
+    auto lines = ConstLineText(paddedNamePart, value);
+    if (!lines) {
+        TraceRunWarning(u"CDbMorvane.ConstLine", mBlockObject + u": the name " + Left(value, 64) + u"... (" + NumberText(static_cast<std::int64_t>(value.size())) +
+                                                     u" characters) is too long for a constant, even continued over " +
+                                                     NumberText(static_cast<std::int64_t>(kMaxContinuations)) + u" lines; " +
+                                                     constName + u" is left out");
+        return {};
+    }
+    return std::move(*lines);
+}
+
 Text CDbMorvane::FieldConstLine(const Text& fieldPrefix, const Text& fieldName) {
     Text namePart;
     Step([&] { namePart = PadToColumn(UniqueNamePart(fieldPrefix + u"_" + CleanIdentifierPart(fieldName)), kConstColumn); });
-    return namePart + u"As String = \"" + QuoteLiteralBody(fieldName) + u"\"";
+    return ConstLine(namePart, fieldName);
 }
 
 Text CDbMorvane::ParamConstLine(const Text& fieldPrefix, const Text& paramName) {
@@ -53,7 +76,7 @@ Text CDbMorvane::ParamConstLine(const Text& fieldPrefix, const Text& paramName) 
     Step([&] { cleaned = ParamNameText(paramName); });
     Text namePart;
     Step([&] { namePart = PadToColumn(UniqueNamePart(fieldPrefix + u"_P_" + CleanIdentifierPart(cleaned)), kConstColumn); });
-    return namePart + u"As String = \"" + QuoteLiteralBody(cleaned) + u"\"";
+    return ConstLine(namePart, cleaned);
 }
 
 }  // namespace morvane

@@ -49,23 +49,24 @@ cStringBuffer CDbMorvane::writeQueryDef(IQueryDef& query) {
     Guarded(
         [&] {
             const Text name = query.Name();
-            const Text stem = MakeConstName(name, UsedNames(), mPrefixLen, kAbbreviationThreshold);
+            const Text stem = MakeConstName(name, UsedNames(), PrefixLengthOf(name, mQryPrefixes), kAbbreviationThreshold);
             if (stem.empty()) {
                 return;
             }
+            mBlockObject = u"Query " + name;
             block.AppendLine();
             block.AppendLine(StarLine());
             const Text head = QueryConstHead(stem);
-            block.AppendLine(head + u"As String = \"" + QuoteLiteralBody(name) + u"\"");
+            AppendConstLine(block, ConstLine(head, name));
             const Text fieldPrefix = TrimTrailingSpaces(head);
             for (const auto& field : query.Fields()) {
-                block.AppendLine(FieldConstLine(fieldPrefix, field->Name()));
+                AppendConstLine(block, FieldConstLine(fieldPrefix, field->Name()));
                 if (IsCancelled()) {
                     break;
                 }
             }
             for (const auto& parameter : query.Parameters()) {
-                block.AppendLine(ParamConstLine(fieldPrefix, parameter->Name()));
+                AppendConstLine(block, ParamConstLine(fieldPrefix, parameter->Name()));
             }
         },
         [&](const ErrRecord&) { TraceRunError(u"CDbMorvane.writeQueryDef", u"", true); });

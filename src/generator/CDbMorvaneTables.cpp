@@ -65,20 +65,23 @@ cStringBuffer CDbMorvane::writeTableConsts(ITableDef& table) {
     Text name;
     Text stem;
     Step([&] { name = table.Name(); });
-    Step([&] { stem = MakeConstName(name, UsedNames(), mPrefixLen, kAbbreviationThreshold); });
+    Step([&] { stem = MakeConstName(name, UsedNames(), PrefixLengthOf(name, mTblPrefixes), kAbbreviationThreshold); });
     if (stem.empty()) {
         return part;
     }
+    mBlockObject = u"Table " + name;
     Step([&] { part.AppendLine(); });
     Step([&] { part.AppendLine(StarLine()); });
     Text head;
     Step([&] { head = TableConstHead(stem); });
-    Step([&] { part.AppendLine(head + u"As String = \"" + QuoteLiteralBody(name) + u"\""); });
+    Step([&] { AppendConstLine(part, ConstLine(head, name)); });
     Text fieldPrefix;
     Step([&] { fieldPrefix = TrimTrailingSpaces(head); });
-    Step([&] {
+    // A field list or a field name that cannot be read leaves constants out: say so.
+    StepOrTraceLoss(u"CDbMorvane.writeTableConsts", u"Table " + name + u": the fields could not be read", [&] {
         for (const auto& field : table.Fields()) {
-            Step([&] { part.AppendLine(FieldConstLine(fieldPrefix, field->Name())); });
+            StepOrTraceLoss(u"CDbMorvane.writeTableConsts", u"Table " + name + u": a field could not be read",
+                            [&] { AppendConstLine(part, FieldConstLine(fieldPrefix, field->Name())); });
         }
     });
     return part;

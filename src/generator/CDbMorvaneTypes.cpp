@@ -29,29 +29,36 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
     const std::unique_ptr<IRecordset> records = table.OpenRecordset(kDbOpenTable, kDbConsistent);
     cStringBuffer block;
     Text tableName;
+    Text enumText;
     Step([&] { tableName = table.Name(); });
     Step([&] { block.AppendLine(); });
     Step([&] {
-        const Text enumName = u"gt_" + CleanIdentifierPart(Mid(tableName, kPrefixLen));
+        const Text enumName = u"gt_" + CleanIdentifierPart(Mid(tableName, static_cast<std::size_t>(PrefixLengthOf(tableName, mTblPrefixes))));
         const Text unique = mModuleNames.MakeUnique(enumName);
         if (unique != enumName) {
             TraceRunWarning(u"CDbMorvane.writeTypeEnum",
                          u"Enumeration name " + enumName + u" is already used in this module or too long; written as " + unique);
         }
         block.AppendLine(u"Public Enum " + unique);
+        enumText = unique;
     });
+    std::int32_t memberCount = 0;
 
     NameRegistry members;
     TypeMarkerMemo markers;
     // The loop ends at the end of the records and also at the first failing end test or move.
     while (true) {
         bool atEnd = true;
-        if (!Step([&] { atEnd = records->IsEOF(); }) || atEnd) {
+        if (!StepOrTraceLoss(u"CDbMorvane.writeTypeEnum",
+                             u"Table " + tableName + u": the end of the records could not be tested; the enumeration ends here",
+                             [&] { atEnd = records->IsEOF(); }) ||
+            atEnd) {
             break;
         }
         Text id = u"0";
         Text name;
-        Step([&] { ReadTypeRecord(*records, id, name, markers); });
+        StepOrTraceLoss(u"CDbMorvane.writeTypeEnum", u"Table " + tableName + u": a record could not be read",
+                        [&] { ReadTypeRecord(*records, id, name, markers); });
         if (!name.empty()) {
             if (!WholeNumber32(id)) {
                 TraceRunWarning(u"CDbMorvane.writeTypeEnum",
@@ -66,14 +73,22 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
                                                                       base + u" is already used or too long; written as " + unique);
                     }
                     block.AppendLine(u"  " + EnumMemberText(unique) + u" = " + id);
+                    ++memberCount;
                 });
             }
         }
-        if (!Step([&] { records->MoveNext(); })) {
+        if (!StepOrTraceLoss(u"CDbMorvane.writeTypeEnum",
+                             u"Table " + tableName + u": the next record could not be reached; the enumeration ends here",
+                             [&] { records->MoveNext(); })) {
             break;
         }
     }
     Step([&] { block.AppendLine(u"End Enum"); });
+    if (memberCount == 0) {
+        // The language takes no Enum without a member: the module will not compile as it is.
+        TraceRunWarning(u"CDbMorvane.writeTypeEnum",
+                        u"Table " + tableName + u": the enumeration " + enumText + u" has no member (no record gives a name and a whole-number id)");
+    }
     return block;
 }
 

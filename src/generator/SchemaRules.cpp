@@ -6,24 +6,6 @@ namespace morvane {
 
 namespace {
 
-const Dictionary& TablePrefixes() {
-    static const Dictionary prefixes = [] {
-        Dictionary d;
-        d.Add(u"TBL", u"tbl");
-        return d;
-    }();
-    return prefixes;
-}
-
-const Dictionary& QueryPrefixes() {
-    static const Dictionary prefixes = [] {
-        Dictionary d;
-        d.Add(u"QRY", u"qry");
-        return d;
-    }();
-    return prefixes;
-}
-
 // A property value as lower-cased text; Null or a failing read gives nothing.
 bool LowerValue(IProperty& property, Text& out) {
     return StepTest([&] {
@@ -36,12 +18,37 @@ bool LowerValue(IProperty& property, Text& out) {
 
 }  // namespace
 
-bool HasKnownPrefix(const Text& name, const Dictionary& prefixes, std::int32_t prefixLen) {
-    return prefixes.Exists(UCase(Left(name, static_cast<std::size_t>(prefixLen < 0 ? 0 : prefixLen))));
+Dictionary MakePrefixDictionary(const std::vector<Text>& given, TextView builtIn) {
+    Dictionary prefixes;
+    if (given.empty()) {
+        prefixes.Add(UCase(builtIn), Text(builtIn));
+        return prefixes;
+    }
+    for (const Text& prefix : given) {
+        const Text key = UCase(prefix);
+        if (!prefixes.Exists(key)) prefixes.Add(key, prefix);
+    }
+    return prefixes;
 }
 
-bool HasTablePrefix(const Text& name) { return HasKnownPrefix(name, TablePrefixes()); }
-bool HasQueryPrefix(const Text& name) { return HasKnownPrefix(name, QueryPrefixes()); }
+std::optional<std::size_t> KnownPrefixLength(const Text& name, const Dictionary& prefixes) {
+    std::optional<std::size_t> longest;
+    for (const Text& key : prefixes.Keys()) {
+        if (key.empty() || key.size() > name.size() || (longest && *longest >= key.size())) continue;
+        if (UCase(Left(name, key.size())) == key) longest = key.size();
+    }
+    return longest;
+}
+
+bool HasKnownPrefix(const Text& name, const Dictionary& prefixes) { return KnownPrefixLength(name, prefixes).has_value(); }
+
+bool HasTablePrefix(const Text& name, const std::vector<Text>& prefixes) {
+    return HasKnownPrefix(name, MakePrefixDictionary(prefixes, kBuiltInTablePrefix));
+}
+
+bool HasQueryPrefix(const Text& name, const std::vector<Text>& prefixes) {
+    return HasKnownPrefix(name, MakePrefixDictionary(prefixes, kBuiltInQueryPrefix));
+}
 
 bool IsSystemName(const Text& name) { return LCase(Left(name, 4)) == u"msys"; }
 

@@ -4,6 +4,8 @@
 // command line) call the same ones.
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "generator/NameRegistry.h"
 #include "generator/SchemaSource.h"
@@ -11,14 +13,25 @@
 
 namespace morvane {
 
+// The length of the built-in prefixes "tbl" and "qry"; the naming rules measure a name's tail
+// as if it followed a prefix of this length.
 inline constexpr std::int32_t kPrefixLen = 3;
+inline constexpr std::u16string_view kBuiltInTablePrefix = u"tbl";
+inline constexpr std::u16string_view kBuiltInQueryPrefix = u"qry";
 
-// True when the first prefixLen characters of name (all of it when shorter), upper-cased, are a
-// key of prefixes.
-[[nodiscard]] bool HasKnownPrefix(const Text& name, const Dictionary& prefixes, std::int32_t prefixLen = kPrefixLen);
-// The built-in prefixes: "tbl" for tables, "qry" for queries, in any letter case.
-[[nodiscard]] bool HasTablePrefix(const Text& name);
-[[nodiscard]] bool HasQueryPrefix(const Text& name);
+// Prefixes as the generator keeps them: the key upper-cased, the item as given. No prefixes
+// given: the built-in one. A prefix given twice (in any letter case) is kept once; an empty one
+// is kept, so that the generator's check can remove it with its trace.
+[[nodiscard]] Dictionary MakePrefixDictionary(const std::vector<Text>& given, TextView builtIn);
+
+// The length of the longest key of prefixes that the name starts with, compared upper-cased;
+// nothing when none does. An empty key never matches.
+[[nodiscard]] std::optional<std::size_t> KnownPrefixLength(const Text& name, const Dictionary& prefixes);
+[[nodiscard]] bool HasKnownPrefix(const Text& name, const Dictionary& prefixes);
+// The same for a list of prefixes as the settings give them (empty: the built-in "tbl" and
+// "qry"), for front ends that judge names without a generator.
+[[nodiscard]] bool HasTablePrefix(const Text& name, const std::vector<Text>& prefixes = {});
+[[nodiscard]] bool HasQueryPrefix(const Text& name, const std::vector<Text>& prefixes = {});
 // An engine's own object: the name begins with "msys" in any letter case.
 [[nodiscard]] bool IsSystemName(const Text& name);
 

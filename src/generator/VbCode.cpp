@@ -93,10 +93,24 @@ bool IsReservedWord(TextView text) {
     return false;
 }
 
+bool AnsiHoldsAll(TextView text) noexcept {
+    for (const char16_t u : text) {
+        if (!AnsiHolds(u)) return false;  // surrogates included
+    }
+    return true;
+}
+
 Text EnumMemberBase(TextView name) {
-    Text out(name);
-    for (auto& u : out) {
-        if (u == u']' || u < 0x20) u = u'_';
+    Text out;
+    out.reserve(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char16_t u = name[i];
+        if (IsHighSurrogate(u) && i + 1 < name.size() && IsLowSurrogate(name[i + 1])) {
+            ++i;
+            out.push_back(u'_');
+            continue;
+        }
+        out.push_back(u == u']' || u < 0x20 || !AnsiHolds(u) ? u'_' : u);
     }
     return out;
 }

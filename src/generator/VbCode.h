@@ -28,8 +28,12 @@ namespace morvane {
 // A reserved word of the language (compared without letter case).
 [[nodiscard]] bool IsReservedWord(TextView text);
 
-// The name of an enumeration member before it is made unique: "]" and control characters
-// become "_" (they cannot stand inside square brackets).
+// True when Windows-1252 holds every character of the text, so that it is written as it is.
+[[nodiscard]] bool AnsiHoldsAll(TextView text) noexcept;
+
+// The name of an enumeration member before it is made unique, as it will be written: "]" and
+// control characters become "_" (they cannot stand inside square brackets), and so does every
+// character that Windows-1252 cannot hold (a surrogate pair gives one "_").
 [[nodiscard]] Text EnumMemberBase(TextView name);
 // The member as written: the name itself when it is a valid identifier and no reserved word,
 // else the name in square brackets.

@@ -1,6 +1,6 @@
-// Two processes generate into the same directory, 50 times each. Every module a run wrote must
-// survive whole, as the current module or as one of the numbered backups, and no file may hold
-// the text of two runs.
+// Two processes generate into the same directory, 50 times each. No run may fail, every module a
+// run wrote must survive whole, as the current module or as one of the numbered backups, and no
+// file may hold the text of two runs.
 #include <map>
 #include <regex>
 #include <set>
@@ -54,6 +54,8 @@ TEST(ConcurrentRuns, EveryModuleSurvivesAsSomeBackup) {
     const auto completeB = CompleteRuns("B", results[1].Out, failed);
     complete.insert(completeB.begin(), completeB.end());
     ASSERT_EQ(complete.size() + static_cast<std::size_t>(failed), 2u * kRunsEach) << results[0].Out << results[1].Out;
+    // Meeting another run fails none: a module that vanished before its move left the path free.
+    EXPECT_EQ(failed, 0) << results[0].Out << results[1].Out;
 
     for (const std::string module : {"modDbTblDefs.bas", "modDbQryDefs.bas"}) {
         SCOPED_TRACE(module);

@@ -1,5 +1,5 @@
 // Names come from the database, which is outside input. Whatever they hold (quotes, brackets,
-// line ends, control characters, any Unicode class, 1 to 300 units), the generated modules
+// line ends, control characters, any Unicode class, 1 to 300 units, query fields up to 4,000), the generated modules
 // must stay inside the accepted subset of Visual Basic, hold one constant per item and keep
 // every name's text in its literal.
 #include <algorithm>
@@ -134,7 +134,8 @@ Expected FillDatabase(NameMaker& names, testkit::MemoryDatabase& db) {
         expected.QueryLiterals.push_back(LiteralOf(queryName));
         const auto fields = names.Between(0, 8);
         for (std::size_t f = 0; f < fields; ++f) {
-            const Text name = names.Name();
+            // Now and then an alias too long for one source line.
+            const Text name = names.OneIn(6) ? names.Name(900, 4000) : names.Name();
             query.AddField(name);
             expected.QueryLiterals.push_back(LiteralOf(name));
         }

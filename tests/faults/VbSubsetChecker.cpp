@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::size_t kMaxIdentifier = 255;
 constexpr std::size_t kMaxLine = 1023;
+constexpr std::size_t kMaxContinuations = 24;
+constexpr std::string_view kContinuation = " & _";
 
 // Letters of Windows-1252 above ASCII: Š Œ Ž š œ ž Ÿ ƒ ª µ º and À..ÿ without × and ÷.
 bool IsHighLetter(unsigned char c) noexcept {
@@ -75,6 +77,7 @@ public:
             const auto c = static_cast<unsigned char>(line[i]);
             if (IsControl(c)) return Fail("control character " + std::to_string(c) + " at " + std::to_string(i + 1));
         }
+        if (mContinued) return ContinuedLiteral(line);
         if (mInEnum) return EnumLine(line);
         if (line.empty()) return;
         if (line[0] == '\'') return Other();
@@ -96,6 +99,7 @@ public:
     void End() {
         mLine = 0;
         mText = {};
+        if (mContinued) Fail("continued constant without its last line");
         if (mInEnum) Fail("Enum block without End Enum");
         if (mResult.ModuleName.empty()) Fail("no Attribute VB_Name line");
         if (!mOptionExplicit) Fail("no Option Explicit");
@@ -172,13 +176,38 @@ private:
         std::string value;
         const auto len = LiteralLength(rest, value);
         if (len == 0) return Fail("constant without a closed literal");
-        if (len != rest.size()) return Fail("text after the constant's literal");
+        if (len != rest.size() && rest.substr(len) != kContinuation) return Fail("text after the constant's literal");
         if (!IsVbLiteralBody(rest.substr(1, len - 2))) return Fail("invalid literal");
         mDeclarations = true;
+        mContinued = len != rest.size();
+        mContinuations = 0;
         // Listed even when its name is rejected, so that callers can still compare values.
         mResult.Constants.push_back({std::string(name), std::move(value)});
         if (name.size() > kMaxIdentifier) return Fail("constant name longer than 255 characters");
         Declare(name, "constant");
+    }
+
+    // A line of a constant continued with "& _": indentation, a literal, and " & _" again
+    // unless it is the last; at most 24 of them.
+    void ContinuedLiteral(std::string_view line) {
+        if (++mContinuations > kMaxContinuations) {
+            mContinued = false;
+            return Fail("more than 24 line continuations");
+        }
+        while (!line.empty() && line[0] == ' ') line.remove_prefix(1);
+        std::string value;
+        const auto len = LiteralLength(line, value);
+        if (len == 0) {
+            mContinued = false;
+            return Fail("continuation line without a closed literal");
+        }
+        mContinued = len != line.size();
+        if (mContinued && line.substr(len) != kContinuation) {
+            mContinued = false;
+            return Fail("text after a continued literal");
+        }
+        if (!IsVbLiteralBody(line.substr(1, len - 2))) return Fail("invalid literal");
+        mResult.Constants.back().Value += value;
     }
 
     void EnumStart(std::string_view rest) {
@@ -234,6 +263,8 @@ private:
     bool mOptionExplicit = false;
     bool mDeclarations = false;
     bool mInEnum = false;
+    bool mContinued = false;  // the last line ended with " & _"
+    std::size_t mContinuations = 0;
     std::set<std::string> mNames;
     std::set<std::string> mMembers;
 };

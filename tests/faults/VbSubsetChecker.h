@@ -5,7 +5,8 @@
 //
 // Accepted lines: blank; a comment ("'" first); `Attribute VB_Name = "Name"` (before any other
 // line); `Option Explicit` (once, before any declaration); `#Const Name = Name Or Name...`;
-// `Private Const MyName As String = "..."`; `Public Const NAME As String = "..."`; and
+// `Private Const MyName As String = "..."`; `Public Const NAME As String = "..."`, whose literal
+// may go on over at most 24 continuation lines (`"..." & _`, then indented `"..."`); and
 // `Public Enum gt_X` ... `End Enum` blocks whose members are `  Name = n` or
 // `  [Bracketed Name] = n`. Names are valid identifiers (a letter first, then letters, digits
 // and "_"; letters are ASCII or the letters Windows-1252 holds; at most 255 characters) and

@@ -69,6 +69,21 @@ TEST(VbSubsetChecker, AcceptsWindows1252LettersInNames) {
     EXPECT_TRUE(result.Ok()) << result.Describe();
 }
 
+TEST(VbSubsetChecker, ReadsContinuedConstants) {
+    const std::string indent(72, ' ');
+    std::string lines = "Public Const QDEF_A                                         As String = \"ab\"\"\" & _\r\n" + indent +
+                        "\"\"\"cd\" & _\r\n" + indent + "\"ef\"\r\n";
+    // 24 continuations are the most.
+    lines += "Public Const QDEF_B As String = \"0\" & _\r\n";
+    for (int i = 1; i < 24; ++i) lines += indent + "\"" + std::to_string(i % 10) + "\" & _\r\n";
+    lines += indent + "\"4\"\r\n";
+    const auto result = CheckVbModule(Module(lines));
+    ASSERT_TRUE(result.Ok()) << result.Describe();
+    ASSERT_EQ(result.Constants.size(), 3u);
+    EXPECT_EQ(result.Constants[1].Value, "ab\"\"cdef");
+    EXPECT_EQ(result.Constants[2].Value, "0123456789012345678901234");
+}
+
 struct RejectCase {
     const char* what;
     std::string lines;  // added after the valid declarations
@@ -117,6 +132,17 @@ TEST(VbSubsetChecker, RejectsWhatBreaksTheSubset) {
         {"a line longer than 1023", "'" + std::string(1023, 'x') + "\r\n"},
         {"a missing final line end", "Public Const TDEF_B As String = \"b\""},
         {"a #Const with code", "#Const A = B: Kill \"x\"\r\n"},
+        {"a 25th continuation", [] {
+             std::string l = "Public Const TDEF_B As String = \"b\" & _\r\n";
+             for (int i = 0; i < 24; ++i) l += "  \"b\" & _\r\n";
+             return l + "  \"b\"\r\n";
+         }()},
+        {"a continuation without a literal", "Public Const TDEF_B As String = \"b\" & _\r\n  Kill \"x\"\r\n"},
+        {"code after a continued literal", "Public Const TDEF_B As String = \"b\" & _\r\n  \"c\": Kill \"x\"\r\n"},
+        {"a lone quote in a continued literal", "Public Const TDEF_B As String = \"b\" & _\r\n  \"c\"d\"\r\n"},
+        {"a continuation with nothing after it", "Public Const TDEF_B As String = \"b\" & _\r\n"},
+        {"a continuation into a blank line", "Public Const TDEF_B As String = \"b\" & _\r\n\r\n"},
+        {"a continued Enum member", "Public Enum gt_C\r\n  Red = 1 & _\r\n  2\r\nEnd Enum\r\n"},
     };
     for (const auto& c : cases) {
         const auto result = CheckVbModule(Module(c.lines));
@@ -140,6 +166,16 @@ TEST(VbSubsetChecker, Pieces) {
     EXPECT_FALSE(IsVbIdentifier(std::string(256, 'a')));
     EXPECT_FALSE(IsVbIdentifier(""));
     EXPECT_FALSE(IsVbIdentifier("\xF7x"));  // division sign
+    // The edges of the letters beyond ASCII, in Windows-1252 bytes.
+    const struct {
+        unsigned char byte;
+        bool letter;
+    } edges[] = {{0x80, false}, {0x83, true},  {0x8A, true},  {0x8B, false}, {0x9F, true},  {0xA0, false},
+                 {0xAA, true},  {0xB5, true},  {0xBF, false}, {0xC0, true},  {0xD6, true},  {0xD7, false},
+                 {0xD8, true},  {0xF6, true},  {0xF7, false}, {0xFF, true},  {'@', false},  {'[', false}};
+    for (const auto& e : edges) {
+        EXPECT_EQ(IsVbIdentifier(std::string(1, static_cast<char>(e.byte)) + "x"), e.letter) << int(e.byte);
+    }
     EXPECT_TRUE(IsVbLiteralBody("a\"\"b"));
     EXPECT_FALSE(IsVbLiteralBody("a\"b"));
     EXPECT_FALSE(IsVbLiteralBody("\x1F"));

@@ -61,6 +61,9 @@ struct Harness {
     RecordingProgress progress;
     ScopedRecordingDebug debug;
     int yields = 0;
+    // The services' prefixes for generators made after they are set (empty: the built-in ones).
+    std::vector<Text> tablePrefixes;
+    std::vector<Text> queryPrefixes;
     std::unique_ptr<CDbMorvane> generator;
 
     Harness() {
@@ -76,6 +79,8 @@ struct Harness {
         s.Prompt = &prompt;
         s.ProcessPendingEvents = [this] { ++yields; };
         s.Progress = &progress;
+        s.TablePrefixes = tablePrefixes;
+        s.QueryPrefixes = queryPrefixes;
         auto g = std::make_unique<CDbMorvane>(std::move(s));
         g->SetEvents(&events);
         return g;
@@ -86,6 +91,12 @@ struct Harness {
     Text QryPath() const { return dir.Path("modDbQryDefs.bas"); }
 
     bool Init(bool raiseInfo = true) { return generator->Init(DbPath(), TblPath(), QryPath(), raiseInfo); }
+    // A new generator with these prefixes (the old one is released).
+    void UsePrefixes(std::vector<Text> tables, std::vector<Text> queries) {
+        tablePrefixes = std::move(tables);
+        queryPrefixes = std::move(queries);
+        generator = Make();
+    }
     void Run(bool raiseInfo = true) {
         ASSERT_TRUE(Init(raiseInfo));
         generator->Run();

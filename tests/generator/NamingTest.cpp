@@ -36,6 +36,47 @@ TEST(Naming, PrefixTestIgnoresLetterCase) {
     EXPECT_FALSE(IsSystemName(u"tblMSys"));
 }
 
+// Prefixes of other lengths: the longest that matches is cut off, and the rules for short and
+// long names are measured on the rest as for "tbl" (prefix + 20 characters keep their tail).
+TEST(Naming, SettablePrefixesQualifyAndGiveTheRestAsStem) {
+    Harness h;
+    h.UsePrefixes({u"tab", u"t_", u"Tabelle"}, {u"vw"});
+    const struct {
+        const char16_t* name;
+        bool qualifies;
+        const char16_t* stem;
+        const char* shows;
+    } rows[] = {
+        {u"tabOrders", true, u"Orders", "a prefix of its own"},
+        {u"TAB_Orders", true, u"_Orders", "in any letter case"},
+        {u"t_Orders", true, u"Orders", "a two-letter prefix"},
+        {u"TabelleKunden", true, u"Kunden", "the longest prefix that matches is cut off"},
+        {u"tblOrders", false, u"", "the built-in prefix no longer counts"},
+        {u"t", false, u"", "shorter than every prefix"},
+        {u"t_", true, u"", "the prefix alone"},
+        {u"t_CustomerOrderPositio", true, u"CustomerOrderPositio", "prefix + 20 characters keep their tail"},
+        {u"t_CustomerOrderPosition", true, u"COP", "prefix + 21 are abbreviated"},
+        {u"TabelleCustomerOrderPositio", true, u"CustomerOrderPositio", "the same after seven letters"},
+        {u"TabelleCustomerOrderPosition", true, u"COP1", "abbreviated and made unique in the run"},
+    };
+    A::BeginRun(*h.generator);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.shows);
+        EXPECT_EQ(A::HasKnownPrefix(*h.generator, r.name), r.qualifies);
+        EXPECT_EQ(HasTablePrefix(r.name, h.tablePrefixes), r.qualifies) << "the schema report judges alike";
+        if (!r.qualifies || Text(r.stem).empty()) continue;
+        auto& t = h.db->AddTable(r.name);
+        t.AddField(u"lngId");
+        A::BeginModule(*h.generator);
+        const Text block = A::WriteTableDef(*h.generator, t);
+        EXPECT_NE(block.find(u"Public Const TDEF_" + Text(r.stem) + u" "), Text::npos) << TextToUtf8(block);
+    }
+    EXPECT_TRUE(HasQueryPrefix(u"VWOpen", h.queryPrefixes));
+    EXPECT_FALSE(HasQueryPrefix(u"qryOpen", h.queryPrefixes));
+    EXPECT_TRUE(HasQueryPrefix(u"qryOpen", {})) << "no prefixes: the built-in ones";
+    EXPECT_FALSE(HasTablePrefix(u"Orders", {u""})) << "an empty prefix matches nothing";
+}
+
 TEST(Naming, StemsOfOneRunInOrder) {
     Harness h;
     A::BeginRun(*h.generator);

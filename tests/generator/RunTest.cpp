@@ -164,17 +164,65 @@ TEST(Init, EmptyOpenResultIsAFailureNamingThePath) {
     EXPECT_EQ(h.engine->OpenedPaths, std::vector<Text>{h.DbPath()});
 }
 
-TEST(Creation, PrefixesOfTheWrongLengthAreRemovedWithATrace) {
+TEST(Creation, EmptyPrefixesAreRemovedWithATrace) {
     Harness h;
     EXPECT_TRUE(h.debug->Calls.empty()) << "the built-in prefixes pass";
     Dictionary d;
-    for (const char16_t* key : {u"TB", u"TBL", u"TBLX", u"USR", u""}) d.Add(key, u"x");
+    for (const char16_t* key : {u"T", u"", u"TBL", u"TBLX", u"USR"}) d.Add(key, u"x");
     A::CheckPrefixDict(*h.generator, d);
-    EXPECT_EQ(d.Keys(), (std::vector<Text>{u"TBL", u"USR"}));
+    EXPECT_EQ(d.Keys(), (std::vector<Text>{u"T", u"TBL", u"TBLX", u"USR"})) << "any length from one character on";
     const auto errors = h.debug->OfKind(u"error");
-    ASSERT_EQ(errors.size(), 3u);
+    ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].Function, u"CDbMorvane.checkPrefixDict");
     EXPECT_EQ(errors[0].Message, u"Invalid prefix length! Removed from list!");
+}
+
+TEST(Run, SettablePrefixesDecideWhatIsWrittenAndCounted) {
+    Harness h;
+    h.UsePrefixes({u"tab", u"T_"}, {u"vw"});
+    h.db->AddTable(u"tabOrders").AddField(u"lngOrderId");
+    auto& color = h.db->AddTable(u"t_Color").Description(u"TypeTable");
+    color.AddField(u"lngId");
+    color.AddField(u"strType");
+    color.AddRecord({1, u"Red"});
+    h.db->AddTable(u"tblCustomer").AddField(u"lngCustomerId");
+    h.db->AddTable(u"MSysObjects").AddField(u"Id");
+    h.db->AddQuery(u"vwOpen").AddField(u"lngOrderId");
+    h.db->AddQuery(u"qryOld").AddField(u"lngOrderId");
+    h.Run();
+    const RunOutcome& outcome = h.generator->Outcome();
+    EXPECT_TRUE(outcome.Complete());
+    EXPECT_EQ(outcome.Tables.Considered, 4);
+    EXPECT_EQ(outcome.Tables.Blocks, 2);
+    EXPECT_EQ(outcome.Tables.Enumerations, 1);
+    EXPECT_EQ(outcome.Tables.SkippedPrefix, 1);
+    EXPECT_EQ(outcome.Tables.SkippedSystem, 1);
+    EXPECT_EQ(outcome.Queries.Blocks, 1);
+    EXPECT_EQ(outcome.Queries.SkippedPrefix, 1);
+    const std::string tbl = h.Tbl();
+    EXPECT_NE(tbl.find("Public Const TDEF_Orders "), std::string::npos);
+    EXPECT_NE(tbl.find("Public Const TDEF_Color_lngId "), std::string::npos);
+    EXPECT_NE(tbl.find("\r\nPublic Enum gt_Color\r\n  Red = 1\r\nEnd Enum\r\n"), std::string::npos)
+        << "the enumeration's name drops the prefix too";
+    EXPECT_EQ(tbl.find("tblCustomer"), std::string::npos);
+    EXPECT_NE(h.Qry().find("Public Const QDEF_Open "), std::string::npos);
+    EXPECT_EQ(h.Qry().find("qryOld"), std::string::npos);
+}
+
+TEST(Run, AnEmptyPrefixIsRemovedWithATraceAndMatchesNothing) {
+    Harness h;
+    h.UsePrefixes({u"", u"tab"}, {});
+    const auto errors = h.debug->OfKind(u"error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Function, u"CDbMorvane.checkPrefixDict");
+    EXPECT_EQ(errors[0].Message, u"Invalid prefix length! Removed from list!");
+    h.db->AddTable(u"Orders").AddField(u"Id");
+    h.db->AddTable(u"tabItems").AddField(u"Id");
+    h.db->AddQuery(u"qryOpen").AddField(u"Id");
+    h.Run();
+    EXPECT_EQ(h.generator->Outcome().Tables.Blocks, 1);
+    EXPECT_EQ(h.generator->Outcome().Tables.SkippedPrefix, 1);
+    EXPECT_EQ(h.generator->Outcome().Queries.Blocks, 1) << "no query prefixes given: the built-in one";
 }
 
 TEST(Run, WritesBothModulesAndReportsInOrder) {
@@ -290,7 +338,7 @@ TEST(Run, BackupNameTakenAfterTheSearchTakesTheNextNumber) {
     h.files->BeforeMove = [&](const Text&, const Text& destination) {
         if (!raced) {
             raced = true;  // another run takes the name first
-            h.dir.WriteFile(TextToUtf8(destination.substr(destination.rfind(u'/') + 1)), "other run's backup");
+            h.dir.WriteFile(TextToUtf8(destination.substr(destination.find_last_of(u"/\\") + 1)), "other run's backup");
         }
     };
     h.Run();
@@ -330,6 +378,31 @@ TEST(Run, ModuleMovedByAnotherRunFirstLeavesThePathFree) {
     EXPECT_FALSE(h.dir.Exists("modDbTblDefs.basbak0"));
     EXPECT_EQ(h.Tbl().rfind("Attribute VB_Name = \"modDbTblDefs\"", 0), 0u);
     EXPECT_EQ(h.generator->LastRunError(), 0);
+}
+
+TEST(Run, ModuleMovedAndRecreatedByAnotherRunIsMovedAsideInItsTurn) {
+    // Between this run's existence check and its move, another run moves the module to its
+    // backup; the move finds no file ("File not found"), and by the time this run looks again
+    // the other run has created its own new module there.
+    Harness h;
+    h.dir.WriteFile("modDbTblDefs.bas", "previous module");
+    bool raced = false;
+    h.files->BeforeMove = [&](const Text& source, const Text&) {
+        if (!raced && source == h.TblPath()) {
+            raced = true;
+            std::filesystem::rename(h.dir.NativePath("modDbTblDefs.bas"), h.dir.NativePath("modDbTblDefs.basbak7"));
+            h.dir.WriteFile("modDbTblDefs.bas", "other run's module");
+        }
+    };
+    // The move that found no file: the other module appeared just after it failed.
+    h.files->Move = {Fault::Always(errc::FileNotFound, u"FileSystem.MoveFile").For(1), u"modDbTblDefs.bas"};
+    h.Run();
+    EXPECT_EQ(h.generator->LastRunError(), 0);
+    EXPECT_EQ(h.generator->Outcome().State, RunState::Written);
+    EXPECT_EQ(h.generator->Outcome().ErrorTraces, 0);
+    EXPECT_EQ(h.dir.ReadFile("modDbTblDefs.basbak7"), "previous module");
+    EXPECT_EQ(h.dir.ReadFile("modDbTblDefs.basbak0"), "other run's module");
+    EXPECT_EQ(h.Tbl().rfind("Attribute VB_Name = \"modDbTblDefs\"", 0), 0u) << "a module of its own";
 }
 
 TEST(Run, RetryAndIgnoreRepeatTheLockedStepUntilItSucceeds) {

@@ -105,6 +105,32 @@ TEST(TypeTable, RecognitionByDescriptionAndFields) {
              f.AddProperty(u"Description", u"TYPENAME").FailValue = Fault::Always(3265);
          },
          {false, true, true, false}},
+        {"a field's property walk stops at its first marker: TYPEID hides a later TYPENAME",
+         [](MemoryTable& t) {
+             t.Description(u"TypeTable");
+             auto& f = t.AddField(u"lngKey");
+             f.Describe(u"TYPEID");
+             f.AddProperty(u"Caption", u"TYPENAME");
+             t.AddField(u"strLabel").Describe(u"plain");
+         },
+         {false, true, true, false}},
+        {"and TYPENAME hides a later TYPEID",
+         [](MemoryTable& t) {
+             t.Description(u"TypeTable");
+             auto& f = t.AddField(u"strLabel");
+             f.Describe(u"TYPENAME");
+             f.AddProperty(u"Caption", u"TYPEID");
+         },
+         {false, true, false, true}},
+        {"a value with \"type\" but no marker does not stop the walk",
+         [](MemoryTable& t) {
+             t.Description(u"TypeTable");
+             auto& f = t.AddField(u"lngKey");
+             f.Describe(u"a type of key");
+             f.AddProperty(u"Caption", u"TYPEID");
+             t.AddField(u"strType");
+         },
+         {true, true, true, true}},
         {"unreadable table properties",
          [](MemoryTable& t) {
              t.Description(u"TypeTable");
@@ -265,7 +291,8 @@ TEST(TypeTable, WarningsNameTheTableAndTheValue) {
     EXPECT_EQ(t.LastRecordsetOptions, 32);
 }
 
-TEST(TypeTable, FailingReadsCostOnlyWhatTheyMust) {
+TEST(TypeTable, FailingReadsCostOnlyWhatTheyMustAndAreTraced) {
+    // Every record lost to a failing read is an error trace: a run that lost data must say so.
     const struct Case {
         const char* shows;
         std::function<void(MemoryTable&)> fault;
@@ -293,6 +320,40 @@ TEST(TypeTable, FailingReadsCostOnlyWhatTheyMust) {
         c.fault(t);
         A::BeginModule(*h.generator);
         EXPECT_EQ(TextToUtf8(A::WriteTypeEnum(*h.generator, t)), TextToUtf8(c.expected)) << c.shows;
+        const auto errors = h.debug->OfKind(u"error");
+        ASSERT_EQ(errors.size(), 1u) << c.shows;
+        EXPECT_EQ(errors[0].Function, u"CDbMorvane.writeTypeEnum") << c.shows;
+        EXPECT_NE(errors[0].Message.find(u"tblColor"), Text::npos) << c.shows;
+    }
+}
+
+TEST(TypeTable, UnreadableFieldsOfATableAreAnErrorNotASilentGap) {
+    const struct Case {
+        const char* shows;
+        std::function<void(MemoryTable&)> fault;
+        int constants;  // lines of constants left in the block
+    } cases[] = {
+        {"the field list cannot be read", [](MemoryTable& t) { t.FailFields = Fault::Always(3343); }, 1},
+        {"one field's name cannot be read", [](MemoryTable& t) { t.FieldAt(1).FailName = Fault::Always(3265); }, 2},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        auto& t = h.db->AddTable(u"tblOrder");
+        t.AddField(u"lngId");
+        t.AddField(u"strName");
+        c.fault(t);
+        h.Run();
+        const std::string module = h.Body(h.Tbl());
+        std::size_t count = 0;
+        for (std::size_t at = module.find("Public Const"); at != std::string::npos; at = module.find("Public Const", at + 1)) {
+            ++count;
+        }
+        EXPECT_EQ(count, static_cast<std::size_t>(c.constants)) << c.shows;
+        const auto errors = h.debug->OfKind(u"error");
+        ASSERT_EQ(errors.size(), 1u) << c.shows;
+        EXPECT_EQ(errors[0].Function, u"CDbMorvane.writeTableConsts") << c.shows;
+        EXPECT_NE(errors[0].Message.find(u"tblOrder"), Text::npos) << c.shows;
+        EXPECT_EQ(h.generator->Outcome().ErrorTraces, 1) << c.shows;
     }
 }
 
@@ -414,6 +475,42 @@ TEST(TypeTable, UnopenableRecordsKeepTheConstantsAndTrace) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].Function, u"CDbMorvane.writeTableDef");
     EXPECT_EQ(errors[0].Message, u"DAO.TableDef: (3011) Could not find object");
+}
+
+// A type table whose stem is empty writes no constants, but its enumeration all the same: in
+// the table block, in the module and in the run's counts.
+TEST(TypeTable, AnEmptyStemKeepsTheEnumeration) {
+    const struct {
+        const char16_t* table;
+        const char16_t* enumName;
+    } cases[] = {
+        {u"tbl", u""},
+        {u"tblcolourtypesofarticles", u"colourtypesofarticles"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(TextToUtf8(c.table));
+        const Text expected = Enum({u"  Red = 1", u"  Green = 2"}, c.enumName);
+        {
+            Harness h;
+            auto& t = h.db->AddTable(c.table).Description(u"TypeTable");
+            t.AddField(u"lngId");
+            t.AddField(u"strType");
+            t.AddRecord({1, u"Red"}).AddRecord({2, u"Green"});
+            A::BeginRun(*h.generator);
+            A::BeginModule(*h.generator);
+            EXPECT_EQ(A::WriteTableDef(*h.generator, t), expected) << "the table block";
+        }
+        Harness h;
+        auto& t = h.db->AddTable(c.table).Description(u"TypeTable");
+        t.AddField(u"lngId");
+        t.AddField(u"strType");
+        t.AddRecord({1, u"Red"}).AddRecord({2, u"Green"});
+        h.Run();
+        EXPECT_EQ(h.Body(h.Tbl()), TextToUtf8(expected)) << "the module";
+        EXPECT_EQ(h.generator->Outcome().Tables.Enumerations, 1);
+        EXPECT_EQ(h.generator->Outcome().Tables.Blocks, 1);
+        EXPECT_EQ(h.events.Reports.size() >= 3 ? h.events.Reports[1] : Text(), expected) << "the reported block";
+    }
 }
 
 TEST(TypeTable, EnumerationNameDropsThreeCharactersAndIsCleaned) {

@@ -31,6 +31,29 @@ TEST(VbCode, CleanIdentifierPartKeepsOnlyIdentifierCharacters) {
     }
 }
 
+// The edges of the letters beyond ASCII: À..ÿ without × and ÷, the letters of 0x80-0x9F and
+// ª µ º; nothing outside Windows-1252.
+TEST(VbCode, IdentifierLettersEndWhereTheCodePageEnds) {
+    const struct {
+        char16_t unit;
+        bool letter;
+    } cases[] = {
+        {u'@', false},   {u'A', true},    {u'Z', true},    {u'[', false},   {u'`', false},
+        {u'a', true},    {u'z', true},    {u'{', false},   {0x00A9, false}, {0x00AA, true},
+        {0x00B4, false}, {0x00B5, true},  {0x00BA, true},  {0x00BF, false}, {0x00C0, true},
+        {0x00D6, true},  {0x00D7, false}, {0x00D8, true},  {0x00F6, true},  {0x00F7, false},
+        {0x00FF, true},  {0x0100, false}, {0x0152, true},  {0x0153, true},  {0x0178, true},
+        {0x0192, true},  {0x0193, false}, {0x03A9, false}, {0x2122, false},
+    };
+    for (const auto& c : cases) {
+        const Text one(1, c.unit);
+        SCOPED_TRACE(TextToUtf8(one));
+        EXPECT_EQ(IsIdentifierLetter(c.unit), c.letter);
+        EXPECT_EQ(IsValidIdentifier(one + u"x"), c.letter) << "as the first character";
+        EXPECT_EQ(CleanIdentifierPart(one), c.letter ? one : Text(u"_"));
+    }
+}
+
 TEST(VbCode, QuoteLiteralBodyDoublesQuotesAndReplacesControlCharacters) {
     const TextCase cases[] = {
         {u"Order.Date", u"Order.Date", "ordinary text is unchanged"},
@@ -55,10 +78,17 @@ TEST(VbCode, EnumMembersAreBracketedWhenNoPlainIdentifier) {
         {u"2nd", u"[2nd]", "a digit first"},
         {u"_x", u"[_x]", "an underscore first"},
         {u"Größe", u"Größe", "letters of the code page"},
+        {u"Ωmega", u"[_mega]", "a character outside the code page becomes an underscore, as it is written"},
+        {u"Pi π", u"[Pi _]", "also inside brackets"},
+        {u"x\U0001F600y", u"x_y", "a surrogate pair is one character"},
+        {u"Œuvre ©", u"[Œuvre ©]", "what the code page holds stays"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EnumMemberText(EnumMemberBase(c.input)), Text(c.expected)) << c.shows;
     }
+    EXPECT_TRUE(AnsiHoldsAll(u"Größe €"));
+    EXPECT_FALSE(AnsiHoldsAll(u"tbl日本"));
+    EXPECT_FALSE(AnsiHoldsAll(u"x\U0001F600"));
     EXPECT_EQ(EnumMemberText(EnumMemberBase(u"a] b\r\n")), u"[a_ b__]") << "']' and line ends cannot close the brackets";
     EXPECT_EQ(EnumMemberText(Text(256, u'a')), u"[" + Text(256, u'a') + u"]") << "longer than 255";
 }

@@ -95,5 +95,5 @@ Public Enum gt_Light
   [Light Blue] = 4
   [Date] = 5
   [light blue_2] = 6
-  [?mega] = 7
+  [_mega] = 7
 End Enum
