@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "jet/JetProtocol.h"
+#include "jet/reader/JetText.h"
 #include "jet/reader/JetTypes.h"
 #include "jet/reader/LittleEndian.h"
 
@@ -87,7 +88,10 @@ const unsigned char* Bytes(const std::string& s) { return reinterpret_cast<const
 
 // Every page of the table definition that starts on the given page lies in the file and is a
 // definition page; the chain of continuation pages ends. Throws DamagedFile naming the table.
-void CheckDefinitionPages(const File& file, const std::string& name, std::uint32_t first, std::string& firstPage) {
+// definition receives the definition's bytes: the first page whole, then each continuation
+// page after its 8-byte header.
+void CheckDefinitionPages(const File& file, const std::string& name, std::uint32_t first, std::string& firstPage,
+                          std::string& definition) {
     if (first == 0 || !file.InFile(first))
         throw DamagedFile("table definition of " + name + " lies past the end of the file");
     std::unordered_set<std::uint32_t> seen;
@@ -97,9 +101,43 @@ void CheckDefinitionPages(const File& file, const std::string& name, std::uint32
         if (!seen.insert(at).second) throw DamagedFile("table definition of " + name + " loops");
         if (!file.ReadPage(at, page) || page.size() < 8 || Bytes(page)[0] != kDefinitionPage)
             throw DamagedFile("table definition of " + name + " unreadable");
-        if (at == first) firstPage = page;
+        if (at == first) {
+            firstPage = page;
+            definition = page;
+        } else {
+            definition.append(page, 8, std::string::npos);
+        }
         at = Le32(Bytes(page) + 4);
     }
+}
+
+// The column names as the definition stores them, each with the column's number, in stored
+// order; none when the definition does not hold together (libmdb has read it, so its names
+// stand then). libmdb ends a name at a NUL; these are whole.
+std::vector<std::pair<unsigned, std::string>> StoredColumnNames(const std::string& def, const MdbFormatConstants& fmt,
+                                                                bool jet3) {
+    std::vector<std::pair<unsigned, std::string>> out;
+    auto in = [&](std::size_t at, std::size_t n) { return at <= def.size() && n <= def.size() - at; };
+    if (!in(fmt.tab_num_cols_offset, 2) || !in(fmt.tab_num_ridxs_offset, 4)) return out;
+    const unsigned columns = Le16(Bytes(def) + fmt.tab_num_cols_offset);
+    const std::uint64_t realIndexes = Le32(Bytes(def) + fmt.tab_num_ridxs_offset);
+    std::uint64_t at = fmt.tab_cols_start_offset + realIndexes * fmt.tab_ridx_entry_size;
+    const std::uint64_t entries = at;
+    at += std::uint64_t{columns} * fmt.tab_col_entry_size;
+    if (at > def.size()) return out;
+    for (unsigned c = 0; c < columns; ++c) {
+        const std::size_t entry = static_cast<std::size_t>(entries + std::uint64_t{c} * fmt.tab_col_entry_size);
+        if (!in(entry + fmt.col_num_offset, 1)) return {};
+        const std::size_t lengthBytes = jet3 ? 1 : 2;
+        if (!in(static_cast<std::size_t>(at), lengthBytes)) return {};
+        const std::size_t length = jet3 ? Bytes(def)[at] : Le16(Bytes(def) + at);
+        at += lengthBytes;
+        if (!in(static_cast<std::size_t>(at), length)) return {};
+        out.emplace_back(Bytes(def)[entry + fmt.col_num_offset],
+                         JetTextToUtf8(std::string_view(def).substr(static_cast<std::size_t>(at), length), jet3));
+        at += length;
+    }
+    return out;
 }
 
 // A row pointer of the definition (page in the upper three bytes) lies in the file.
@@ -141,13 +179,24 @@ void CheckUsageMap(const File& file, const std::string& name, const unsigned cha
 
 class LibmdbTable final : public IJetTable {
 public:
-    LibmdbTable(File& file, MdbTableDef* table, const std::string& name) : mFile(file), mTable(table) {
+    // stored: the whole column names (StoredColumnNames), taken where libmdb's name is the
+    // part of one before a NUL.
+    LibmdbTable(File& file, MdbTableDef* table, const std::string& name,
+                std::vector<std::pair<unsigned, std::string>> stored)
+        : mFile(file), mTable(table) {
+        std::stable_sort(stored.begin(), stored.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (stored.size() != table->num_cols) stored.clear();
         mDef.Name = name;
         mDef.Rows = table->num_rows;
         for (unsigned i = 0; i < table->num_cols; ++i) {
             const auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
             ColumnDef c;
             c.Name = col->name;
+            if (!stored.empty() && stored[i].first == static_cast<unsigned>(col->col_num)) {
+                const std::string& whole = stored[i].second;
+                const auto nul = whole.find('\0');
+                if (nul != std::string::npos && whole.compare(0, nul, c.Name) == 0 && nul == c.Name.size()) c.Name = whole;
+            }
             c.Type = static_cast<std::uint8_t>(col->col_type);
             c.Size = col->col_size;
             c.Fixed = col->is_fixed != 0;
@@ -300,8 +349,8 @@ public:
     }
 
     std::unique_ptr<IJetTable> OpenTable(const std::string& name, std::uint32_t page) override {
-        std::string firstPage;
-        CheckDefinitionPages(mFile, name, page, firstPage);
+        std::string firstPage, definition;
+        CheckDefinitionPages(mFile, name, page, firstPage, definition);
         const MdbFormatConstants& fmt = *mFile.Mdb->fmt;
         CheckRowPointer(mFile, "usage map of " + name, firstPage, fmt.tab_usage_map_offset);
         CheckRowPointer(mFile, "free space map of " + name, firstPage, fmt.tab_free_map_offset);
@@ -331,7 +380,8 @@ public:
         }
         mdb_rewind_table(t);
         try {
-            return std::make_unique<LibmdbTable>(mFile, t, name);
+            const bool jet3 = mFile.PageSize == 2048;
+            return std::make_unique<LibmdbTable>(mFile, t, name, StoredColumnNames(definition, fmt, jet3));
         } catch (...) {
             mdb_free_tabledef(t);
             throw;
