@@ -3,7 +3,9 @@
 
     gen_fuzz.py --bin BUILD/bin [--mutants N] [--jobs J] [--seed S] [--keep DIR] FIXTURES...
 
-Every .mdb/.accdb under the given directories (or the given files) is a seed. Mutant i is made
+Every .mdb/.accdb under the given directories (or the given files) is a seed, and every .json
+description among them, made into a database with morvane-mkdb from BUILD/bin (their tables
+and queries carry the prefixes, so the generator reads them: damage shows in its modules). Mutant i is made
 from seed i mod the seed count with a generator seeded by (S, i), so a run can be repeated and
 one mutant remade: bit flips, overwritten integers, page numbers past the end of the file (as a
 page number or as a row pointer, page << 8 | row), truncation anywhere and at a page boundary,
@@ -80,7 +82,7 @@ def seeds_of(paths):
     for path in paths:
         if os.path.isdir(path):
             for root, _, files in os.walk(path):
-                out += [os.path.join(root, f) for f in files if f.endswith((".mdb", ".accdb"))]
+                out += [os.path.join(root, f) for f in files if f.endswith((".mdb", ".accdb", ".json"))]
         else:
             out.append(path)
     return sorted(out)
@@ -131,9 +133,21 @@ def main():
     args = ap.parse_args()
 
     seeds = []
-    for path in seeds_of(args.fixtures):
-        with open(path, "rb") as f:
-            seeds.append((path, f.read()))
+    made = tempfile.mkdtemp(prefix="morvane-genfuzz-seeds-")
+    try:
+        for path in seeds_of(args.fixtures):
+            if path.endswith(".json"):
+                db = os.path.join(made, os.path.basename(path)[:-5] + ".mdb")
+                p = subprocess.run([os.path.join(args.bin, "morvane-mkdb"), path, db], capture_output=True)
+                if p.returncode != 0:
+                    continue  # a description the writer refuses on purpose
+                path_bytes = db
+            else:
+                path_bytes = path
+            with open(path_bytes, "rb") as f:
+                seeds.append((path, f.read()))
+    finally:
+        shutil.rmtree(made, ignore_errors=True)
     if not seeds:
         print("gen_fuzz.py: no .mdb or .accdb files", file=sys.stderr)
         return 2

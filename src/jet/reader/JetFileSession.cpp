@@ -55,6 +55,7 @@ struct JetFileSession::State {
     std::map<std::int32_t, std::vector<QueryRow>> Queries;
     bool QueriesRead = false;
     std::exception_ptr QueriesFailure;
+    RowScratch Scratch;  // reused by every batch of records
 
     const Catalog& Objects() {
         if (!CatalogRead) CatalogRead = ReadCatalog(*Backend, Jet3);
@@ -176,14 +177,12 @@ struct JetFileSession::Handlers {
         State::Cursor& c = it->second;
         Writer rows;
         NextAnswer a;
-        std::vector<WireValue> row;
         while (!c.Done && a.Rows < q.MaxRows && rows.Size() < kBatchBytes) {
             if (!c.Table->NextRow()) {
                 c.Done = true;
                 break;
             }
-            DecodeRow(*c.Table, S.Jet3, row);
-            for (const auto& v : row) rows.Value(v);
+            EncodeRow(*c.Table, S.Jet3, rows, S.Scratch);
             ++a.Rows;
         }
         a.Done = c.Done;
