@@ -13,6 +13,7 @@
 #include "generator/MorvaneHost.h"
 #include "generator/RunOutcome.h"
 #include "ui/IMorvaneView.h"
+#include "ui/ProjectSettings.h"
 
 namespace morvane {
 
@@ -27,6 +28,8 @@ struct MorvaneWindowServices {
     std::shared_ptr<ISchemaEngine> Engine;   // required for a run
     std::shared_ptr<IFileSystem> Files;      // unset: the real file system
     std::shared_ptr<IClock> Clock;           // unset: the system clock
+    // Reads morvane.ini beside the database before every run; unset: from this machine's disk.
+    SettingsFileReader ReadSettingsFile;
 };
 
 class frmMorvane final : public IMorvaneEvents, public IPrompt, public IProgressSink {
@@ -77,6 +80,8 @@ public:
     [[nodiscard]] std::int32_t ArrangeBusy() const noexcept { return mArrangeBusy; }
     // The dialog's file name: the last choice, which the next dialog starts with.
     [[nodiscard]] const Text& DialogFileName() const noexcept { return mDialogFileName; }
+    // The settings of the latest Run click (the prefixes from morvane.ini, or why it did not run).
+    [[nodiscard]] const WindowRunSettings& RunSettings() const noexcept { return mRunSettings; }
 
     [[nodiscard]] static Text FileFilter(std::int32_t vFileType);
     [[nodiscard]] static Text FileDefaultExt(std::int32_t vFileType);
@@ -104,6 +109,7 @@ private:
     bool mCancel = false;
     Text mTargetDir;
     std::unique_ptr<CDbMorvane> m_Morvane;
+    WindowRunSettings mRunSettings;
     std::int32_t mArrangeBusy = 0;
 
     // What the window remembers of the dialog between calls: its file name.

@@ -77,6 +77,14 @@ void frmMorvane::cmdRun_Click() {
     mView.ShowProgress(0, 0, Text());
 
     m_Morvane.reset();
+    const Text dbPath = gDbPath;
+    // The settings that travel with the database; a file that cannot be used stops the run
+    // before anything is written with prefixes the user did not mean.
+    mRunSettings = ProjectSettingsFor(dbPath, mServices.ReadSettingsFile);
+    if (!mRunSettings.Ok()) {
+        mPendingLines.push_back(u"Not run: " + mRunSettings.Problem);
+        return;
+    }
     MorvaneServices services;
     services.Engine = mServices.Engine;
     services.Files = mServices.Files;
@@ -84,13 +92,14 @@ void frmMorvane::cmdRun_Click() {
     services.Prompt = this;
     services.Progress = this;
     services.ProcessPendingEvents = [this] { ProcessPendingEvents(); };
+    services.TablePrefixes = mRunSettings.TablePrefixes;
+    services.QueryPrefixes = mRunSettings.QueryPrefixes;
     m_Morvane = std::make_unique<CDbMorvane>(std::move(services));
     m_Morvane->SetEvents(this);
 
     const Text tblDefsPath = ModulePath(mTargetDir, u"modDbTblDefs.bas");
     const Text qryDefsPath = ModulePath(mTargetDir, u"modDbQryDefs.bas");
     RegisterListener(mLogListener);
-    const Text dbPath = gDbPath;
     if (m_Morvane->Init(dbPath, tblDefsPath, qryDefsPath, true)) {
         m_Morvane->Run();
     } else {
@@ -102,7 +111,13 @@ void frmMorvane::EndRun() {
     UnregisterListener(mLogListener);
     FlushInfoLines();
     mView.SetEnabled(WindowControl::lstInfo, true);
-    mView.SetText(WindowControl::Status, m_Morvane ? RunStatusText(m_Morvane->Outcome(), mTargetDir) : Text());
+    Text status;
+    if (!mRunSettings.Ok()) {
+        status = u"Not run: " + mRunSettings.Problem;
+    } else if (m_Morvane) {
+        status = RunStatusText(m_Morvane->Outcome(), mTargetDir, mRunSettings.TablePrefixes, mRunSettings.QueryPrefixes);
+    }
+    mView.SetText(WindowControl::Status, status);
     --mRunDepth;
     if (mRunDepth == 0 && mCloseAfterRun) {
         mCloseAfterRun = false;
