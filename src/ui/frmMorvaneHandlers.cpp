@@ -75,6 +75,8 @@ void frmMorvane::cmdRun_Click() {
     mCancel = false;
     mView.SetEnabled(WindowControl::lstInfo, false);
     mView.ShowProgress(0, 0, Text());
+    mProgressPending = false;
+    mYieldedInRun = false;
 
     m_Morvane.reset();
     const Text dbPath = gDbPath;
@@ -91,7 +93,7 @@ void frmMorvane::cmdRun_Click() {
     services.Clock = mServices.Clock;
     services.Prompt = this;
     services.Progress = this;
-    services.ProcessPendingEvents = [this] { ProcessPendingEvents(); };
+    services.ProcessPendingEvents = [this] { RunYield(); };
     services.TablePrefixes = mRunSettings.TablePrefixes;
     services.QueryPrefixes = mRunSettings.QueryPrefixes;
     m_Morvane = std::make_unique<CDbMorvane>(std::move(services));
@@ -110,6 +112,7 @@ void frmMorvane::cmdRun_Click() {
 void frmMorvane::EndRun() {
     UnregisterListener(mLogListener);
     FlushInfoLines();
+    FlushProgress();
     mView.SetEnabled(WindowControl::lstInfo, true);
     Text status;
     if (!mRunSettings.Ok()) {
@@ -135,8 +138,16 @@ void frmMorvane::m_Morvane_Report(const Text& vInfo) {
 
 void frmMorvane::AppendErrorTrace(const Text& line) { m_Morvane_Report(line); }
 
+// The bar shows the latest progress at the next yield, like the lines.
 void frmMorvane::Progress(const RunProgress& progress) {
-    const ProgressBarState bar = ProgressBarOf(progress);
+    mPendingProgress = progress;
+    mProgressPending = true;
+}
+
+void frmMorvane::FlushProgress() {
+    if (!mProgressPending) return;
+    mProgressPending = false;
+    const ProgressBarState bar = ProgressBarOf(mPendingProgress);
     mView.ShowProgress(bar.Value, bar.Maximum, bar.Label);
 }
 
@@ -149,11 +160,23 @@ void frmMorvane::FlushInfoLines() {
 
 void frmMorvane::ProcessPendingEvents() {
     FlushInfoLines();
+    FlushProgress();
     mView.DoEvents();
+}
+
+void frmMorvane::RunYield() {
+    if (mServices.MonotonicMs) {
+        const std::int64_t now = mServices.MonotonicMs();
+        if (mYieldedInRun && now - mLastYieldMs < mServices.YieldIntervalMs) return;
+        mYieldedInRun = true;
+        mLastYieldMs = now;
+    }
+    ProcessPendingEvents();
 }
 
 int frmMorvane::AbortRetryIgnore(const Text& message, const Text& title) {
     FlushInfoLines();
+    FlushProgress();
     const int answer = mView.ShowMessageBox(message, title, kMbAbortRetryIgnore + kMbIconCritical);
     if (answer == kVbRetry || answer == kVbIgnore) return answer;
     return kVbAbort;

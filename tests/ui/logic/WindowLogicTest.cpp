@@ -76,7 +76,8 @@ std::shared_ptr<testkit::MemoryDatabase> ManyTables(int tables) {
 // "db.mdb" there chosen as the database.
 struct Window {
     explicit Window(std::shared_ptr<testkit::MemoryDatabase> db = SmallDatabase(),
-                    std::shared_ptr<IFileSystem> files = {}, SettingsFileReader readSettings = {})
+                    std::shared_ptr<IFileSystem> files = {}, SettingsFileReader readSettings = {},
+                    std::function<std::int64_t()> clock = {})
         : Engine(std::make_shared<testkit::MemoryEngine>(std::move(db))) {
         gDbPath.clear();
         temp.WriteFile("db.mdb", "stand-in");
@@ -87,6 +88,7 @@ struct Window {
         services.Files = std::move(files);
         services.Clock = std::make_shared<testkit::FixedClock>();
         services.ReadSettingsFile = std::move(readSettings);
+        services.MonotonicMs = std::move(clock);
         Form = std::make_unique<frmMorvane>(View, std::move(services));
         View.Form = Form.get();
         Form->Form_Load();
@@ -481,6 +483,55 @@ TEST_F(WindowLogic, VanishedDatabase) {
     EXPECT_EQ(w.View.Lines.back(), u"Database could not be opened: " + path);
     EXPECT_TRUE(w.Engine->OpenedPaths.empty());
     EXPECT_TRUE(StartsWith(w.Status(), u"Failed")) << A(w.Status());
+}
+
+// With a clock, the generator's yields are served at most once per interval: the ones between
+// serve nothing, the lines and the progress gathered meanwhile come in one block at the next one
+// served, a Cancel click is seen there, and the run's end shows whatever was left.
+TEST_F(WindowLogic, YieldsWithinTheIntervalGatherLinesAndProgress) {
+    std::int64_t now = 0;
+    int asks = 0;
+    // Every reading of the clock moves it 3 ms on: one yield in four is served.
+    Window w(ManyTables(40), {}, {}, [&] {
+        ++asks;
+        return now += 3;
+    });
+    w.ChooseDb();
+    w.View.Blocks = 0;
+    int servedInRun = 0;
+    std::size_t linesAtCancel = 0;
+    w.View.OnYield = [&](int) {
+        if (!w.Form->RunInProgress()) return;
+        ++servedInRun;
+        if (servedInRun == 3) {
+            linesAtCancel = w.View.Lines.size();
+            w.Form->cmdCancel_Click();
+        }
+    };
+    w.Form->cmdRun_Click();
+    EXPECT_TRUE(w.Form->Generator()->LastRunCancelled());
+    EXPECT_GT(asks, 2 * servedInRun) << "most yields were not served";
+    EXPECT_GT(linesAtCancel, 0U);
+    // Lines come in blocks (one per served yield and one at the end), never lost or reordered.
+    EXPECT_LE(w.View.Blocks, servedInRun + 2);
+    std::vector<Text> expected = FileLines(w.Tbl());
+    const std::vector<Text> qry = FileLines(w.Qry());
+    expected.insert(expected.end(), qry.begin(), qry.end());
+    EXPECT_EQ(NonEmpty(w.View.Lines), NonEmpty(expected));
+    // The progress bar moved in steps of several tables, and its last value is the run's last
+    // (after a Cancel in the table walk the query module still gets its first query).
+    ASSERT_GE(w.View.Progress.size(), 3U);
+    EXPECT_LT(w.View.Progress.size(), 40U);
+    EXPECT_EQ(w.View.Progress.back().Label, u"queries 1/2");
+    EXPECT_TRUE(StartsWith(w.Status(), u"Cancelled")) << A(w.Status());
+
+    // The next run serves its first yield at once, whatever the clock says.
+    now = 0;
+    servedInRun = 0;
+    w.View.OnYield = [&](int) { servedInRun += w.Form->RunInProgress() ? 1 : 0; };
+    w.Form->cmdRun_Click();
+    EXPECT_GE(servedInRun, 1);
+    EXPECT_TRUE(StartsWith(w.Status(), u"Done")) << A(w.Status());
 }
 
 // ---- the status line after real runs, morvane.ini ----
