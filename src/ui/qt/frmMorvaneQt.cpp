@@ -198,6 +198,9 @@ void frmMorvaneQt::CreateControls() {
     connect(cmdOpen, &QPushButton::clicked, this, [this] { mForm.cmdOpen_Click(); });
     connect(cmdRun, &QPushButton::clicked, this, [this] { mForm.cmdRun_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { mForm.cmdCancel_Click(); });
+    // The list's whole-lines height changes with its horizontal scroll bar: lay out again, as a
+    // resize does.
+    connect(lstInfo, &CInfoListView::WholeLinesChanged, this, [this] { mForm.Form_Resize(isMinimized()); });
 }
 
 QString frmMorvaneQt::DialogNameFilter(const QString& vbFilter) {
