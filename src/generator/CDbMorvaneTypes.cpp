@@ -92,9 +92,21 @@ void CDbMorvane::ReadTypeRecord(IRecordset& records, Text& id, Text& name) {
 }
 
 void CDbMorvane::ReadTypeRecord(IRecordset& records, Text& id, Text& name, TypeMarkerMemo& memo) {
-    std::vector<Text> parts;
     id = u"0";
     name.clear();
+    // The name parts, joined with "-" as they come.
+    Text joined;
+    std::size_t partCount = 0;
+    auto addPart = [&](const Variant& value) {
+        if (const auto* text = std::get_if<Text>(&value.Value())) {
+            if (partCount++ > 0) joined += u'-';
+            joined += *text;
+        } else {
+            const Text part = value.ToText();
+            if (partCount++ > 0) joined += u'-';
+            joined += part;
+        }
+    };
 
     // Until the first field that is neither "lngid" nor "strtype", a failure ends the record;
     // from that field on every failing step is skipped.
@@ -107,56 +119,84 @@ void CDbMorvane::ReadTypeRecord(IRecordset& records, Text& id, Text& name, TypeM
         }
     };
 
-    const FieldList fields = records.Fields();
-    for (std::size_t f = 0; f < fields.size(); ++f) {
-        const auto& field = fields[f];
-        // An unreadable name matches neither fixed name.
-        Text fieldName;
-        bool named = true;
-        if (tolerant) {
-            named = Step([&] { fieldName = field->Name(); });
-        } else {
-            fieldName = field->Name();
+    if (const TypeColumnPlans* plans = memo.Plan(records)) {
+        // The columns were judged once: only the record's values are read, and a value is
+        // tested for a marker only where it is the field's first property.
+        for (std::size_t c = 0; c < plans->size(); ++c) {
+            const TypeColumnPlan& plan = (*plans)[c];
+            switch (plan.Kind) {
+            case TypeColumnPlan::Role::Name:
+                attempt([&] {
+                    const Variant& value = records.ColumnValue(c);
+                    if (!value.IsNull()) name = value.ToText();
+                });
+                break;
+            case TypeColumnPlan::Role::Id:
+                attempt([&] {
+                    const Variant& value = records.ColumnValue(c);
+                    if (!value.IsNull()) id = value.ToText();
+                });
+                break;
+            case TypeColumnPlan::Role::Marked:
+                tolerant = true;
+                Step([&] {
+                    const Variant& value = records.ColumnValue(c);
+                    const TypeMarker own = plan.ValueFirst ? TypeMarkerOf(value) : TypeMarker::None;
+                    const bool isId = plan.SharedId || own == TypeMarker::Id;
+                    const std::uint32_t parts = plan.SharedNameParts + (own == TypeMarker::NamePart ? 1 : 0);
+                    if ((!isId && parts == 0) || value.IsNull()) return;
+                    if (isId) Step([&] { id = value.ToText(); });
+                    for (std::uint32_t p = 0; p < parts; ++p) Step([&] { addPart(value); });
+                });
+                break;
+            }
         }
-        if (named && LowerEquals(fieldName, u"strtype")) {
-            attempt([&] {
-                const Variant value = field->Value();
-                if (!value.IsNull()) name = value.ToText();
-            });
-        } else if (named && LowerEquals(fieldName, u"lngid")) {
-            // A Null id leaves the id as it was.
-            attempt([&] {
-                const Variant value = field->Value();
-                if (!value.IsNull()) id = value.ToText();
-            });
-        } else {
-            tolerant = true;
-            // Every marked property counts, the walk never stops early.
-            Step([&] {
-                const PropertyList properties = field->Properties();
-                for (std::size_t p = 0; p < properties.size(); ++p) {
-                    const TypeMarker marker = memo.Find(f, p, properties[p]);
-                    if (marker == TypeMarker::None) continue;
-                    Step([&] {
-                        const Variant value = field->Value();
-                        if (value.IsNull()) return;
-                        if (marker == TypeMarker::Id) {
-                            id = value.ToText();
-                        } else {
-                            parts.push_back(value.ToText());
-                        }
-                    });
-                }
-            });
+    } else {
+        const FieldList fields = records.Fields();
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            const auto& field = fields[f];
+            // An unreadable name matches neither fixed name.
+            Text fieldName;
+            bool named = true;
+            if (tolerant) {
+                named = Step([&] { fieldName = field->Name(); });
+            } else {
+                fieldName = field->Name();
+            }
+            if (named && LowerEquals(fieldName, u"strtype")) {
+                attempt([&] {
+                    const Variant value = field->Value();
+                    if (!value.IsNull()) name = value.ToText();
+                });
+            } else if (named && LowerEquals(fieldName, u"lngid")) {
+                // A Null id leaves the id as it was.
+                attempt([&] {
+                    const Variant value = field->Value();
+                    if (!value.IsNull()) id = value.ToText();
+                });
+            } else {
+                tolerant = true;
+                // Every marked property counts, the walk never stops early.
+                Step([&] {
+                    const PropertyList properties = field->Properties();
+                    for (std::size_t p = 0; p < properties.size(); ++p) {
+                        const TypeMarker marker = memo.Find(f, p, properties[p]);
+                        if (marker == TypeMarker::None) continue;
+                        Step([&] {
+                            const Variant value = field->Value();
+                            if (value.IsNull()) return;
+                            if (marker == TypeMarker::Id) {
+                                id = value.ToText();
+                            } else {
+                                addPart(value);
+                            }
+                        });
+                    }
+                });
+            }
         }
     }
-    if (!parts.empty()) {
-        Text joined = parts.front();
-        for (std::size_t i = 1; i < parts.size(); ++i) {
-            joined += u"-" + parts[i];
-        }
-        name = joined;
-    }
+    if (partCount > 0) name = std::move(joined);
 }
 
 }  // namespace morvane
