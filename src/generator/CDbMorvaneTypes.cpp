@@ -19,6 +19,15 @@ bool LowerEquals(TextView text, TextView lower) {
     return true;
 }
 
+// out := CStr(value), keeping out's room when the value is a text.
+void AssignText(Text& out, const Variant& value) {
+    if (const auto* text = std::get_if<Text>(&value.Value())) {
+        out.assign(*text);
+    } else {
+        out = value.ToText();
+    }
+}
+
 }  // namespace
 
 bool CDbMorvane::IsTypeTable(ITableDef& table) { return ExamineTypeTable(table, true).is; }
@@ -46,14 +55,17 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
 
     NameRegistry members;
     TypeMarkerMemo markers;
+    Text id;
+    Text name;
+    Text line;  // one member line, its room kept from record to record
     // The loop ends at the end of the records and also at the first failing end test or move.
     while (true) {
         bool atEnd = true;
         if (!Step([&] { atEnd = records->IsEOF(); }) || atEnd) {
             break;
         }
-        Text id = u"0";
-        Text name;
+        id.assign(u"0");
+        name.clear();
         Step([&] { ReadTypeRecord(*records, id, name, markers); });
         if (!name.empty()) {
             if (!WholeNumber32(id)) {
@@ -68,7 +80,11 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
                         TraceRunWarning(u"CDbMorvane.writeTypeEnum", u"Table " + tableName + u": the member name " +
                                                                       base + u" is already used or too long; written as " + unique);
                     }
-                    block.AppendLine(u"  " + EnumMemberText(unique) + u" = " + id);
+                    line.assign(u"  ");
+                    line += EnumMemberText(unique);
+                    line += u" = ";
+                    line += id;
+                    block.AppendLine(line);
                     ++memberCount;
                 });
             }
@@ -128,13 +144,13 @@ void CDbMorvane::ReadTypeRecord(IRecordset& records, Text& id, Text& name, TypeM
             case TypeColumnPlan::Role::Name:
                 attempt([&] {
                     const Variant& value = records.ColumnValue(c);
-                    if (!value.IsNull()) name = value.ToText();
+                    if (!value.IsNull()) AssignText(name, value);
                 });
                 break;
             case TypeColumnPlan::Role::Id:
                 attempt([&] {
                     const Variant& value = records.ColumnValue(c);
-                    if (!value.IsNull()) id = value.ToText();
+                    if (!value.IsNull()) AssignText(id, value);
                 });
                 break;
             case TypeColumnPlan::Role::Marked:
@@ -145,7 +161,7 @@ void CDbMorvane::ReadTypeRecord(IRecordset& records, Text& id, Text& name, TypeM
                     const bool isId = plan.SharedId || own == TypeMarker::Id;
                     const std::uint32_t parts = plan.SharedNameParts + (own == TypeMarker::NamePart ? 1 : 0);
                     if ((!isId && parts == 0) || value.IsNull()) return;
-                    if (isId) Step([&] { id = value.ToText(); });
+                    if (isId) Step([&] { AssignText(id, value); });
                     for (std::uint32_t p = 0; p < parts; ++p) Step([&] { addPart(value); });
                 });
                 break;
