@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "jet/JetSchemaEngine.h"
-#include "ui/CDirList.h"
-#include "ui/frmMorvane.h"
-#include "ui/modMain.h"
+#include "ui/qt/CDirList.h"
+#include "ui/qt/frmMorvaneQt.h"
+#include "ui/qt/modMain.h"
 
 extern char** environ;
 
@@ -72,14 +72,14 @@ struct WindowRun {
 };
 
 // What choosing the file with Open and the directory in the list leaves behind.
-void Choose(frmMorvane& window, const std::string& file, const std::string& dir) {
+void Choose(frmMorvaneQt& window, const std::string& file, const std::string& dir) {
     window.Dir->SetPath(QString::fromStdString(dir));
     gDbPath = Utf8ToText(file);
     window.txtDb->setText(QString::fromStdString(file));
     window.cmdRun->setEnabled(true);
 }
 
-WindowRun RunInWindow(frmMorvane& window, const std::string& file) {
+WindowRun RunInWindow(frmMorvaneQt& window, const std::string& file) {
     const std::string dir = MakeTempDir();
     Choose(window, file, dir);
     const auto t0 = Clock::now();
@@ -104,9 +104,9 @@ int main(int argc, char** argv) {
     const int cancels = argc > 3 ? std::max(1, std::atoi(argv[3])) : 20;
     const std::string cli = (std::filesystem::path(argv[0]).parent_path() / "morvane-gen").string();
 
-    MorvaneWindowServices services;
+    MorvaneQtServices services;
     services.Engine = std::make_shared<JetSchemaEngine>();
-    frmMorvane window(services);
+    frmMorvaneQt window(services);
     window.show();
     QApplication::processEvents();
 

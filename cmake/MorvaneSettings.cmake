@@ -15,3 +15,8 @@ if(NOT WIN32 AND NOT MORVANE_SANITIZE AND NOT MORVANE_FUZZ)
     target_compile_definitions(morvane_settings INTERFACE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
     target_link_options(morvane_settings INTERFACE -Wl,-z,relro -Wl,-z,now)
 endif()
+if(WIN32)
+    # The Windows 10 API level, and the wide-character forms of the Win32 calls.
+    target_compile_definitions(morvane_settings INTERFACE
+        _WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE)
+endif()

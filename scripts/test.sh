@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test.
+# Sets up, builds and runs every test: the Linux suites, then the Windows suites (cross-built
+# into build-windows/, run under Wine), also when a Linux test failed; the status is that of
+# the first part that failed. MORVANE_WINDOWS=0 leaves the Windows part out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
 build_dir="${BUILD_DIR:-build}"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
-ctest --test-dir "$build_dir" --output-on-failure -j "${JOBS:-$(nproc)}" "$@"
-scripts/check-package.sh  # the Debian package: built, checked with lintian, installed and run (needs root or sudo)
+status=0
+ctest --test-dir "$build_dir" --output-on-failure -j "${JOBS:-$(nproc)}" "$@" || status=$?
+if [ "${MORVANE_WINDOWS:-1}" != "0" ]; then
+    scripts/build-windows.sh --test "$@" || { [ "$status" -ne 0 ] || status=$?; }
+fi
+# The Debian package: built, checked with lintian, installed and run (needs root or sudo).
+if [ "$status" -eq 0 ]; then
+    scripts/check-package.sh || status=$?
+fi
+exit "$status"

@@ -1,5 +1,4 @@
-// --check: the modules generated into a private directory against those the user has.
-#include <cstdlib>
+// --check: the modules generated into memory against those the user has.
 #include <utility>
 
 #include "cli/CliMessages.h"
@@ -10,24 +9,14 @@
 
 namespace morvane {
 
-std::string TempRootOf(const CliContext& context) {
-    if (!context.TempRoot.empty()) return context.TempRoot;
-    const char* tmp = std::getenv("TMPDIR");
-    return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-}
-
 int CompareModules(const ModeRun& run, const std::string& directory, const std::string& tblGenerated,
                    const std::string& qryGenerated) {
     int differing = 0;
     const std::pair<const char*, const std::string*> modules[] = {{kTblModule, &tblGenerated},
                                                                   {kQryModule, &qryGenerated}};
-    for (const auto& [name, generatedPath] : modules) {
+    for (const auto& [name, generatedBytes] : modules) {
         const std::string existingPath = ModulePath(directory, name);
-        std::string generated;
-        if (!ReadWholeFile(*generatedPath, generated)) {
-            run.Con.Err(kProgram + std::string("cannot read the generated ") + name);
-            return cliexit::ModuleNotWritten;
-        }
+        const std::string& generated = *generatedBytes;
         std::string existing;
         const bool present = ReadWholeFile(existingPath, existing);
         const std::string diff = present ? ModuleDiff(existing, generated, existingPath, existingPath + " (generated)")

@@ -1,9 +1,11 @@
 #pragma once
-// The wording of morvane-gen's messages about a run: why a database could not be opened, why a
-// module could not be written, and that a run was cancelled. Every message starts with the
-// program's name.
+// The wording of morvane-gen's messages about a run, one message per problem in the form
+//   morvane-gen: FILE: cause (error N)
+// why a database could not be opened, why a module could not be written, that reads failed,
+// and what the written modules hold.
 
 #include <string>
+#include <vector>
 
 #include "generator/RunOutcome.h"
 #include "text/Err.h"
@@ -14,16 +16,30 @@ class TerminalPrompt;
 
 inline constexpr const char* kProgram = "morvane-gen: ";
 
-// The description (or the standard one) and the number: "Disk full (error 61)".
-[[nodiscard]] std::string ErrText(const ErrRecord& record);
+// The description (or the standard one) and the number: "Disk full (error 61)". A quoted or
+// trailing mention of path in the description is left out, as the message names it already.
+[[nodiscard]] std::string ErrText(const ErrRecord& record, const std::string& path = {});
 
-// "morvane-gen: cannot open database 'DB': CAUSE", the cause taken from an outcome whose state
-// is OpenFailed.
-[[nodiscard]] std::string CannotOpenMessage(const std::string& database, const RunOutcome& outcome);
+// "morvane-gen: DB: CAUSE", the cause taken from an outcome whose state is OpenFailed, or the
+// reader's problem when there is one.
+[[nodiscard]] std::string CannotOpenMessage(const std::string& database, const RunOutcome& outcome,
+                                            const std::string& readerProblem = {});
 
 // Why the run ended without both modules (State Failed): the locked module that was aborted,
-// the file operation that failed with a hint about its directory, or the error of the trace.
+// the file operation that failed with a hint about its directory, or the error that ended it.
 [[nodiscard]] std::string WriteFailureMessage(const RunOutcome& outcome, const TerminalPrompt& prompt,
                                               bool interactive);
+
+// Both modules written, but reads failed: "morvane-gen: DB: modules written, but N reads failed...".
+[[nodiscard]] std::string ReadsFailedMessage(const std::string& database, const RunOutcome& outcome, bool check);
+
+// "modDbTblDefs.bas: 12 tables, 3 enumerations (2 of 14 tables left out: ...)" and the query
+// module's line; prefixes: those in effect, as shown to the user.
+[[nodiscard]] std::string TableSummaryLine(const ModuleCounts& counts, const std::vector<std::string>& prefixes);
+[[nodiscard]] std::string QuerySummaryLine(const ModuleCounts& counts, const std::vector<std::string>& prefixes);
+// When no table (no query) qualified because of its prefix: the hint naming the prefix and the
+// option; empty otherwise.
+[[nodiscard]] std::string TableHint(const ModuleCounts& counts, const std::vector<std::string>& prefixes);
+[[nodiscard]] std::string QueryHint(const ModuleCounts& counts, const std::vector<std::string>& prefixes);
 
 }  // namespace morvane

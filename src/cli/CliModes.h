@@ -14,25 +14,33 @@ namespace morvane {
 inline constexpr const char* kTblModule = "modDbTblDefs.bas";
 inline constexpr const char* kQryModule = "modDbQryDefs.bas";
 
-// What every mode works with.
+// What every mode works with. Options holds the prefixes in effect (the options', else
+// morvane.ini's; empty: the built-in ones).
 struct ModeRun {
     const CliOptions& Options;
     CliContext& Context;
     Console& Con;
 
     [[nodiscard]] bool Quiet() const { return Options.Verbosity == CliVerbosity::Quiet; }
-    [[nodiscard]] bool Interrupted() const { return Context.Interrupted != nullptr && Context.Interrupted->load(); }
+    [[nodiscard]] bool Interrupted() const { return Context.Interrupted != nullptr && Context.Interrupted->load() != 0; }
+    // The exit status of a run stopped by a signal: 128 + its number (130 for Ctrl-C).
+    [[nodiscard]] int StopStatus() const {
+        const int signal = Context.Interrupted != nullptr ? Context.Interrupted->load() : 0;
+        return signal > 0 ? 128 + signal : cliexit::Cancelled;
+    }
     [[nodiscard]] std::shared_ptr<IFileSystem> Files() const { return Context.Files ? Context.Files : RealFileSystem(); }
+    [[nodiscard]] std::shared_ptr<ISchemaEngine> Engine() const {
+        return Context.EngineFor ? Context.EngineFor(Options.ReaderBackend) : Context.Engine;
+    }
 };
 
 // --schema: the JSON report of the database on standard output.
 [[nodiscard]] int RunSchemaMode(const ModeRun& run);
 // Writes both modules into the directory or, with --check, compares them with it.
 [[nodiscard]] int RunGenerateMode(const ModeRun& run);
-// --check: the generated modules against those in directory, a diff for each that differs.
+// --check: the generated modules (their bytes) against those in directory, a diff for each
+// that differs.
 [[nodiscard]] int CompareModules(const ModeRun& run, const std::string& directory, const std::string& tblGenerated,
                                  const std::string& qryGenerated);
-// Where --check makes its private directory: the context's, else $TMPDIR, else /tmp.
-[[nodiscard]] std::string TempRootOf(const CliContext& context);
 
 }  // namespace morvane

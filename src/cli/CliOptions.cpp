@@ -16,18 +16,46 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
     bool verbose = false;
     bool help = false;
     bool version = false;
+    bool user = false;
     std::vector<std::string> positional;
     bool optionsEnded = false;
 
-    for (const std::string& arg : args) {
+    for (std::size_t at = 0; at < args.size(); ++at) {
+        const std::string& arg = args[at];
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
             positional.push_back(arg);
             continue;
         }
         if (arg == "--") {
             optionsEnded = true;
-        } else if (arg[1] == '-') {
+            continue;
+        }
+        // An option with a value: "--name VALUE" or "--name=VALUE".
+        const std::string::size_type equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        if (name == "--table-prefix" || name == "--query-prefix" || name == "--reader") {
+            std::string value;
+            if (equals != std::string::npos) {
+                value = arg.substr(equals + 1);
+            } else if (at + 1 < args.size()) {
+                value = args[++at];
+            } else {
+                return Fail("option '" + name + "' needs a value");
+            }
+            if (name == "--reader") {
+                if (value != "own" && value != "libmdb") {
+                    return Fail("--reader takes 'own' or 'libmdb', not '" + value + "'");
+                }
+                options.ReaderBackend = value;
+                continue;
+            }
+            if (value.empty()) return Fail("the value of " + name + " is empty");
+            (name == "--table-prefix" ? options.TablePrefixes : options.QueryPrefixes).push_back(value);
+            continue;
+        }
+        if (arg[1] == '-') {
             if (arg == "--check") check = true;
+            else if (arg == "--user") user = true;
             else if (arg == "--schema") schema = true;
             else if (arg == "--quiet") quiet = true;
             else if (arg == "--verbose") verbose = true;
@@ -57,6 +85,7 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
     }
     if (check && schema) return Fail("--check and --schema cannot be used together");
     if (quiet && verbose) return Fail("--quiet and --verbose cannot be used together");
+    if (user && !schema) return Fail("--user is for --schema only");
     if (positional.empty()) return Fail("no DATABASE given");
     if (positional.size() > 2) return Fail("too many arguments (expected DATABASE [DIRECTORY])");
     if (schema && positional.size() == 2) return Fail("--schema takes no DIRECTORY");
@@ -65,6 +94,7 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
 
     options.Mode = schema ? CliMode::Schema : check ? CliMode::Check : CliMode::Generate;
     options.Verbosity = quiet ? CliVerbosity::Quiet : verbose ? CliVerbosity::Verbose : CliVerbosity::Normal;
+    options.UserObjectsOnly = user;
     options.Database = positional[0];
     if (positional.size() == 2) options.Directory = positional[1];
     return CliParseResult{options, {}};
@@ -84,16 +114,37 @@ std::string CliUsageText() {
            "  --schema       print what the database shows the generator, as JSON on standard\n"
            "                 output: tables with fields and properties, whether each qualifies\n"
            "                 and is a type table (and what it lacks), queries with fields and\n"
-           "                 parameters\n"
+           "                 parameters, and for each object that does not qualify the\n"
+           "                 reason (\"prefix\", \"system\")\n"
+           "  --user         with --schema: leave out the system tables and queries\n"
+           "  --table-prefix P\n"
+           "                 a table qualifies when its name starts with P (without letter\n"
+           "                 case); may be given more than once; default: tbl\n"
+           "  --query-prefix P\n"
+           "                 the same for queries; default: qry\n"
            "  -q, --quiet    print errors only\n"
            "  -v, --verbose  also print the generated text as it is produced\n"
            "  -h, --help     print this help and exit\n"
            "      --version  print the version and exit\n"
            "\n"
+           "The stem of a name is what follows its prefix. A stem of up to 20 characters\n"
+           "is kept whole; one of 21 or more is abbreviated, whatever the prefix's length.\n"
+           "The prefixes can also be kept in a file morvane.ini beside the database:\n"
+           "  [prefixes]\n"
+           "  table=tbl,tab\n"
+           "  query=qry\n"
+           "the options replace the file's list of their kind.\n"
+           "\n"
+           "Without -q, each module's contents are summed up after it is written. Trace\n"
+           "lines (errors and warnings of the generator) go to standard error only with -v;\n"
+           "they are always in the log file. Messages have the form\n"
+           "  morvane-gen: FILE: cause (error N)\n"
+           "\n"
            "On a terminal a progress line is shown on standard error, and a locked module asks\n"
            "  File PATH is locked! [A]bort, [R]etry, [I]gnore?\n"
-           "(without a terminal the answer is Abort). Ctrl-C stops the run after the current\n"
-           "table or query; the partly written modules stay. A second Ctrl-C ends at once.\n"
+           "(without a terminal the answer is Abort). Ctrl-C, SIGTERM and SIGHUP stop the run\n"
+           "after the current table or query (or at the question); the partly written modules\n"
+           "stay. A second one ends at once. --check writes no file at all.\n"
            "\n"
            "Exit status:\n"
            "  0    modules written (with --check: both up to date)\n"
@@ -101,7 +152,11 @@ std::string CliUsageText() {
            "  2    usage error\n"
            "  3    the database could not be opened\n"
            "  4    a module could not be written (a failure, or Abort on a locked module)\n"
-           "  130  cancelled by Ctrl-C\n";
+           "  5    modules written, but N reads failed (with --check: before comparing); the\n"
+           "       modules are incomplete\n"
+           "  129  stopped by SIGHUP\n"
+           "  130  cancelled by Ctrl-C\n"
+           "  143  stopped by SIGTERM\n";
 }
 
 std::string CliVersionText() { return std::string("morvane-gen ") + MORVANE_VERSION; }

@@ -15,6 +15,11 @@ struct CliOptions {
     CliVerbosity Verbosity = CliVerbosity::Normal;
     std::string Database;   // as given (UTF-8)
     std::string Directory;  // as given; empty: the current directory
+    // --table-prefix / --query-prefix, in the order given; empty: morvane.ini's, else tbl / qry.
+    std::vector<std::string> TablePrefixes;
+    std::vector<std::string> QueryPrefixes;
+    bool UserObjectsOnly = false;  // --user (with --schema): no system tables or queries
+    std::string ReaderBackend;     // --reader=own|libmdb; empty: the build's default
 };
 
 // Either the options or the reason the command line is wrong (a usage error).
@@ -24,7 +29,8 @@ struct CliParseResult {
 };
 
 // Parses the arguments after the program name. "--" ends the options; short flags may be
-// combined ("-qv" is still a conflict, not a shortcut).
+// combined ("-qv" is still a conflict, not a shortcut). Options with a value take it as the next
+// argument or after "=" (--table-prefix tab, --table-prefix=tab).
 [[nodiscard]] CliParseResult ParseCliOptions(const std::vector<std::string>& args);
 
 // The text of --help (ends with a line feed).

@@ -1,12 +1,17 @@
 // From the arguments to the mode that runs, with the trace listener of the console around it.
 #include "cli/CommandLineRun.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <utility>
 
 #include "cli/CliMessages.h"
 #include "cli/CliModes.h"
 #include "cli/CliOptions.h"
 #include "cli/Console.h"
+#include "cli/FileProbe.h"
+#include "cli/ProjectIni.h"
 #include "cli/StderrLog.h"
 #include "diagnostics/modToolDbg.h"
 
@@ -25,6 +30,29 @@ public:
 private:
     std::shared_ptr<ILog> mLog;
 };
+
+// The prefixes from morvane.ini beside the database, where the options give none of their kind.
+// A malformed file is a usage error that names the file and the line.
+int SettleProjectSettings(CliOptions& options, Console& con) {
+    const std::string iniPath = ProjectIniPathFor(options.Database);
+    std::string text;
+    if (!ReadWholeFile(iniPath, text)) {
+        std::error_code ec;
+        if (std::filesystem::exists(iniPath, ec) && !std::filesystem::is_directory(iniPath, ec)) {
+            con.Err(kProgram + iniPath + ": cannot be read: " + std::strerror(errno));
+            return cliexit::Usage;
+        }
+        return cliexit::Written;  // no file: the options and the built-in prefixes
+    }
+    const ProjectIniResult ini = ParseProjectIni(text);
+    if (!ini.Ok()) {
+        con.Err(kProgram + iniPath + ":" + std::to_string(ini.ErrorLine) + ": " + ini.Error);
+        return cliexit::Usage;
+    }
+    if (options.TablePrefixes.empty()) options.TablePrefixes = ini.Settings.TablePrefixes;
+    if (options.QueryPrefixes.empty()) options.QueryPrefixes = ini.Settings.QueryPrefixes;
+    return cliexit::Written;
+}
 
 }  // namespace
 
@@ -52,9 +80,12 @@ int RunMorvaneGen(const std::vector<std::string>& args, CliContext& context) {
         con.Out(CliVersionText());
         return cliexit::Written;
     }
+    CliOptions settled = options;
+    if (const int status = SettleProjectSettings(settled, con); status != cliexit::Written) return status;
+    // Trace lines (errors and warnings) are in the log file; the console shows them with -v only.
     auto log = std::make_shared<StderrLog>(con, options.Verbosity == CliVerbosity::Verbose);
     ListenerScope listening(log);
-    const ModeRun run{options, context, con};
+    const ModeRun run{settled, context, con};
     const int status = options.Mode == CliMode::Schema ? RunSchemaMode(run) : RunGenerateMode(run);
     con.Flush();
     return status;

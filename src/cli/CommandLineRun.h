@@ -4,6 +4,7 @@
 // console, whether a terminal can be asked, and the Ctrl-C flag.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,17 +24,24 @@ inline constexpr int Differences = 1;
 inline constexpr int Usage = 2;
 inline constexpr int DatabaseNotOpened = 3;
 inline constexpr int ModuleNotWritten = 4;
-inline constexpr int Cancelled = 130;
+inline constexpr int ReadsFailed = 5;   // both modules written, but reads failed on the way
+inline constexpr int Cancelled = 130;   // SIGINT; SIGTERM and SIGHUP give 128 + their number
 }  // namespace cliexit
 
 struct CliContext {
-    std::shared_ptr<ISchemaEngine> Engine;  // required for every mode that opens a database
+    std::shared_ptr<ISchemaEngine> Engine;  // for every mode that opens a database (or EngineFor)
+    // Makes the engine for --reader's back end (empty: the build's default); unset: Engine.
+    std::function<std::shared_ptr<ISchemaEngine>(const std::string& readerBackend)> EngineFor;
+    // Asked when a database could not be opened: what is wrong with the reader program (it is
+    // missing or cannot be started, and where it was looked for); empty when nothing is.
+    std::function<std::string()> ReaderProblem;
     std::shared_ptr<IFileSystem> Files;     // default: RealFileSystem()
     std::shared_ptr<IClock> Clock;          // default: SystemClock()
     Console* Con = nullptr;                 // required
     bool Interactive = false;               // a terminal can be asked (standard input and error)
     int PromptInput = 0;                    // where the answers of the locked question come from
-    const std::atomic<bool>* Interrupted = nullptr;  // Ctrl-C; unset: never
+    // The first stop signal (SIGINT, SIGTERM, SIGHUP), 0 while none came; unset: never.
+    const std::atomic<int>* Interrupted = nullptr;
     std::string TempRoot;                   // where --check generates; default: $TMPDIR or /tmp
 };
 

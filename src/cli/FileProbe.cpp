@@ -37,16 +37,4 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
     return !in.bad();
 }
 
-PrivateDirectory::PrivateDirectory(const std::string& root) {
-    std::string pattern = root + "/morvane-gen-check.XXXXXX";
-    if (::mkdtemp(pattern.data()) != nullptr) mPath = pattern;
-}
-
-PrivateDirectory::~PrivateDirectory() {
-    if (!mPath.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(mPath, ignored);
-    }
-}
-
 }  // namespace morvane

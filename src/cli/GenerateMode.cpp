@@ -7,7 +7,7 @@
 #include "cli/CliMessages.h"
 #include "cli/CliModes.h"
 #include "cli/Console.h"
-#include "cli/FileProbe.h"
+#include "cli/MemoryFileSystem.h"
 #include "cli/ProgressLine.h"
 #include "cli/TerminalPrompt.h"
 #include "generator/CDbMorvane.h"
@@ -19,10 +19,10 @@ namespace {
 // The owner's side of the generator's events.
 class CliEvents final : public IMorvaneEvents {
 public:
-    CliEvents(Console& console, bool verbose, const std::atomic<bool>* interrupted)
+    CliEvents(Console& console, bool verbose, const std::atomic<int>* interrupted)
         : mConsole(console), mVerbose(verbose), mInterrupted(interrupted) {}
 
-    void checkCancel(bool& vCancel) override { vCancel = mInterrupted != nullptr && mInterrupted->load(); }
+    void checkCancel(bool& vCancel) override { vCancel = mInterrupted != nullptr && mInterrupted->load() != 0; }
 
     // Lists the text as the window does: split at every CR LF, each piece one line.
     void Report(const Text& vInfo) override {
@@ -38,8 +38,22 @@ public:
 private:
     Console& mConsole;
     bool mVerbose;
-    const std::atomic<bool>* mInterrupted;
+    const std::atomic<int>* mInterrupted;
 };
+
+}  // namespace
+
+namespace {
+
+std::vector<Text> TextsOf(const std::vector<std::string>& utf8) {
+    std::vector<Text> texts;
+    for (const std::string& item : utf8) texts.push_back(Utf8ToText(item));
+    return texts;
+}
+
+std::vector<std::string> ShownPrefixes(const std::vector<std::string>& given, const char* builtIn) {
+    return given.empty() ? std::vector<std::string>{builtIn} : given;
+}
 
 }  // namespace
 
@@ -48,31 +62,29 @@ int RunGenerateMode(const ModeRun& run) {
     Console& con = run.Con;
     const bool check = options.Mode == CliMode::Check;
     const std::string directory = options.Directory.empty() ? "." : options.Directory;
+    const std::string tblPath = ModulePath(directory, kTblModule);
+    const std::string qryPath = ModulePath(directory, kQryModule);
 
-    std::unique_ptr<PrivateDirectory> scratch;
-    std::string target = directory;
+    // --check generates into memory: the module paths (and their backups) are the memory's,
+    // so nothing on disk is touched.
+    std::shared_ptr<MemoryFileSystem> memory;
     if (check) {
-        scratch = std::make_unique<PrivateDirectory>(TempRootOf(run.Context));
-        if (scratch->Path().empty()) {
-            con.Err(kProgram + std::string("cannot create a temporary directory in ") + TempRootOf(run.Context) + ": " +
-                    std::strerror(errno));
-            return cliexit::ModuleNotWritten;
-        }
-        target = scratch->Path();
+        memory = std::make_shared<MemoryFileSystem>(run.Files(),
+                                                    std::vector<Text>{Utf8ToText(tblPath), Utf8ToText(qryPath)});
     }
-    const std::string tblPath = ModulePath(target, kTblModule);
-    const std::string qryPath = ModulePath(target, kQryModule);
 
-    TerminalPrompt prompt(con, run.Context.Interactive, run.Context.PromptInput);
+    TerminalPrompt prompt(con, run.Context.Interactive, run.Context.PromptInput, run.Context.Interrupted);
     ProgressLine progress(con);
     CliEvents events(con, options.Verbosity == CliVerbosity::Verbose, run.Context.Interrupted);
 
     MorvaneServices services;
-    services.Engine = run.Context.Engine;
-    services.Files = run.Files();
+    services.Engine = run.Engine();
+    services.Files = memory ? std::shared_ptr<IFileSystem>(memory) : run.Files();
     services.Clock = run.Context.Clock ? run.Context.Clock : SystemClock();
     services.Prompt = &prompt;
     services.Progress = (con.ErrIsTerminal() && !run.Quiet()) ? &progress : nullptr;
+    services.TablePrefixes = TextsOf(options.TablePrefixes);
+    services.QueryPrefixes = TextsOf(options.QueryPrefixes);
 
     RunOutcome outcome;
     {
@@ -86,7 +98,9 @@ int RunGenerateMode(const ModeRun& run) {
     }
     con.ClearStatus();
     if (outcome.State == RunState::OpenFailed) {
-        con.Err(CannotOpenMessage(options.Database, outcome));
+        const std::string readerProblem =
+            !outcome.NoDatabaseFile && run.Context.ReaderProblem ? run.Context.ReaderProblem() : std::string();
+        con.Err(CannotOpenMessage(options.Database, outcome, readerProblem));
         return cliexit::DatabaseNotOpened;
     }
     if (run.Interrupted() || outcome.State == RunState::Cancelled) {
@@ -94,19 +108,41 @@ int RunGenerateMode(const ModeRun& run) {
             con.Err(kProgram + std::string(check ? "cancelled"
                                                  : "cancelled; the modules in '" + directory + "' are incomplete"));
         }
-        return cliexit::Cancelled;
+        return run.StopStatus();
     }
     if (outcome.State == RunState::Failed) {
         con.Err(WriteFailureMessage(outcome, prompt, run.Context.Interactive));
         return cliexit::ModuleNotWritten;
     }
-    if (check) return CompareModules(run, directory, tblPath, qryPath);
+    if (check && outcome.ErrorTraces > 0) {
+        con.Err(ReadsFailedMessage(options.Database, outcome, check));
+        return cliexit::ReadsFailed;
+    }
+    if (check) {
+        const std::string* tbl = memory->Bytes(Utf8ToText(tblPath));
+        const std::string* qry = memory->Bytes(Utf8ToText(qryPath));
+        if (tbl == nullptr || qry == nullptr) {
+            con.Err(kProgram + std::string("the generator wrote no module; nothing was compared"));
+            return cliexit::ModuleNotWritten;
+        }
+        return CompareModules(run, directory, *tbl, *qry);
+    }
     if (!run.Quiet()) {
+        const auto tablePrefixes = ShownPrefixes(options.TablePrefixes, "tbl");
+        const auto queryPrefixes = ShownPrefixes(options.QueryPrefixes, "qry");
         for (const RunBackup& backup : outcome.Backups) {
             con.Out("Saved " + TextToUtf8(backup.ModulePath) + " as " + TextToUtf8(backup.BackupPath));
         }
         con.Out("Wrote " + tblPath);
         con.Out("Wrote " + qryPath);
+        con.Out(TableSummaryLine(outcome.Tables, tablePrefixes));
+        con.Out(QuerySummaryLine(outcome.Queries, queryPrefixes));
+        if (const std::string hint = TableHint(outcome.Tables, tablePrefixes); !hint.empty()) con.Out(hint);
+        if (const std::string hint = QueryHint(outcome.Queries, queryPrefixes); !hint.empty()) con.Out(hint);
+    }
+    if (outcome.ErrorTraces > 0) {
+        con.Err(ReadsFailedMessage(options.Database, outcome, check));
+        return cliexit::ReadsFailed;
     }
     return cliexit::Written;
 }

@@ -1,33 +1,42 @@
 #include "cli/InterruptFlag.h"
 
-#include <csignal>
 #include <unistd.h>
 
 namespace morvane {
 
 namespace {
 
-std::atomic<bool> gInterrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
+std::atomic<int> gStopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
 
-extern "C" void OnInterrupt(int) {
-    if (gInterrupted.exchange(true)) {
-        ::_exit(130);
-    }
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void OnStopSignal(int signal) {
+    int none = 0;
+    if (!gStopSignal.compare_exchange_strong(none, signal)) ::_exit(128 + signal);
 }
 
 }  // namespace
 
 void InterruptFlag::Install() {
     struct sigaction action {};
-    action.sa_handler = OnInterrupt;
+    action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
+    // One handler at a time: a SIGTERM during the handler of SIGINT waits for it.
+    for (const int signal : kStopSignals) sigaddset(&action.sa_mask, signal);
     action.sa_flags = 0;
-    ::sigaction(SIGINT, &action, nullptr);
+    for (const int signal : kStopSignals) ::sigaction(signal, &action, nullptr);
 }
 
-bool InterruptFlag::Raised() noexcept { return gInterrupted.load(); }
+bool InterruptFlag::Raised() noexcept { return gStopSignal.load() != 0; }
 
-const std::atomic<bool>& InterruptFlag::Flag() noexcept { return gInterrupted; }
+const std::atomic<int>& InterruptFlag::Flag() noexcept { return gStopSignal; }
+
+sigset_t InterruptFlag::StopSignals() noexcept {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kStopSignals) sigaddset(&set, signal);
+    return set;
+}
 
 }  // namespace morvane

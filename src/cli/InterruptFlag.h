@@ -1,18 +1,23 @@
 #pragma once
-// Ctrl-C for the command line: the first SIGINT only raises a flag that the run reads at its
-// next cancel question; a second SIGINT ends the program at once with status 130.
+// Stopping the command line: the first SIGINT (Ctrl-C), SIGTERM or SIGHUP only records the
+// signal, which the run reads at its next cancel question (or the locked-file question, which
+// waits for input and these signals together); a second one ends the program at once with
+// 128 + its number.
 
 #include <atomic>
+#include <csignal>
 
 namespace morvane {
 
 class InterruptFlag {
 public:
-    // Installs the SIGINT handler (without SA_RESTART, so a read waiting for an answer returns).
+    // Installs the handlers (without SA_RESTART, so a wait for an answer returns).
     static void Install();
     [[nodiscard]] static bool Raised() noexcept;
-    // The flag itself, for the run's cancel question.
-    [[nodiscard]] static const std::atomic<bool>& Flag() noexcept;
+    // The number of the first stop signal; 0 while none came. For the run's cancel question.
+    [[nodiscard]] static const std::atomic<int>& Flag() noexcept;
+    // The signals that stop a run.
+    [[nodiscard]] static sigset_t StopSignals() noexcept;
 };
 
 }  // namespace morvane

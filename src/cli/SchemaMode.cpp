@@ -19,22 +19,28 @@ int RunSchemaMode(const ModeRun& run) {
         open.Error = ErrRecord{errc::FileNotFound, u"morvane-gen", cause};
     } else {
         try {
-            database = run.Context.Engine->OpenDatabase(path);
+            database = run.Engine()->OpenDatabase(path);
         } catch (...) {
             open.Error = RecordOfCurrentException();
         }
     }
     if (!database) {
-        run.Con.Err(CannotOpenMessage(run.Options.Database, open));
+        const std::string readerProblem =
+            !open.NoDatabaseFile && run.Context.ReaderProblem ? run.Context.ReaderProblem() : std::string();
+        run.Con.Err(CannotOpenMessage(run.Options.Database, open, readerProblem));
         return cliexit::DatabaseNotOpened;
     }
+    SchemaReportSettings settings;
+    for (const std::string& prefix : run.Options.TablePrefixes) settings.TablePrefixes.push_back(Utf8ToText(prefix));
+    for (const std::string& prefix : run.Options.QueryPrefixes) settings.QueryPrefixes.push_back(Utf8ToText(prefix));
+    settings.UserObjectsOnly = run.Options.UserObjectsOnly;
     const bool complete =
-        WriteSchemaReport(*database, path, run.Con.OutStream(), [&] { return run.Interrupted(); });
+        WriteSchemaReport(*database, path, run.Con.OutStream(), [&] { return run.Interrupted(); }, settings);
     run.Con.OutStream().flush();
     Step([&] { database->Close(); });
     if (!complete || run.Interrupted()) {
         if (!run.Quiet()) run.Con.Err(kProgram + std::string("cancelled; the JSON on standard output is incomplete"));
-        return cliexit::Cancelled;
+        return run.StopStatus();
     }
     return cliexit::Written;
 }

@@ -66,9 +66,19 @@ const char* QueryTypeName(QueryType type) {
     return "Unknown";
 }
 
+// "qualifies", then "reason" when it does not, then "system". prefixed: by the generator's own
+// rule, so that the report and the modules agree.
+void Qualification(Json& entry, bool named, const Text& name, bool prefixed) {
+    const bool system = named && IsSystemName(name);
+    entry["qualifies"] = named && prefixed && !system;
+    if (named && system) entry["reason"] = "system";
+    else if (named && !prefixed) entry["reason"] = "prefix";
+    entry["system"] = system;
+}
+
 }  // namespace
 
-Json SchemaTableJson(ITableDef& table) {
+Json SchemaTableJson(ITableDef& table, const SchemaReportSettings& settings) {
     Json entry;
     entry["name"] = nullptr;
     Text name;
@@ -76,9 +86,7 @@ Json SchemaTableJson(ITableDef& table) {
         name = table.Name();
         entry["name"] = TextToUtf8(name);
     });
-    const bool system = named && IsSystemName(name);
-    entry["qualifies"] = named && HasTablePrefix(name) && !system;
-    entry["system"] = system;
+    Qualification(entry, named, name, named && HasTablePrefix(name, settings.TablePrefixes));
 
     const auto examined = ExamineTypeTable(table);
     Json typeTable;
@@ -110,7 +118,7 @@ Json SchemaTableJson(ITableDef& table) {
     return entry;
 }
 
-Json SchemaQueryJson(IQueryDef& query) {
+Json SchemaQueryJson(IQueryDef& query, const SchemaReportSettings& settings) {
     Json entry;
     entry["name"] = nullptr;
     Text name;
@@ -124,9 +132,7 @@ Json SchemaQueryJson(IQueryDef& query) {
         entry["type"] = QueryTypeName(type);
         entry["typeCode"] = static_cast<std::int32_t>(type);
     });
-    const bool system = named && IsSystemName(name);
-    entry["qualifies"] = named && HasQueryPrefix(name) && !system;
-    entry["system"] = system;
+    Qualification(entry, named, name, named && HasQueryPrefix(name, settings.QueryPrefixes));
 
     entry["fields"] = Json::array();
     FieldList fields;
@@ -186,7 +192,7 @@ void WriteEntry(std::ostream& out, const Json& entry, bool& first) {
 }  // namespace
 
 bool WriteSchemaReport(IDatabase& database, const Text& databasePath, std::ostream& out,
-                       const std::function<bool()>& cancelled) {
+                       const std::function<bool()>& cancelled, const SchemaReportSettings& settings) {
     out << "{\n  \"database\": " << Dumped(Json(TextToUtf8(databasePath)));
 
     Json failures;
@@ -196,7 +202,10 @@ bool WriteSchemaReport(IDatabase& database, const Text& databasePath, std::ostre
     bool first = true;
     if (tablesRead) {
         for (const auto& table : tables) {
-            if (table) WriteEntry(out, SchemaTableJson(*table), first);
+            if (table) {
+                Json entry = SchemaTableJson(*table, settings);
+                if (!(settings.UserObjectsOnly && entry["system"].get<bool>())) WriteEntry(out, entry, first);
+            }
             if (cancelled && cancelled()) return false;
         }
     }
@@ -208,7 +217,10 @@ bool WriteSchemaReport(IDatabase& database, const Text& databasePath, std::ostre
     first = true;
     if (queriesRead) {
         for (const auto& query : queries) {
-            if (query) WriteEntry(out, SchemaQueryJson(*query), first);
+            if (query) {
+                Json entry = SchemaQueryJson(*query, settings);
+                if (!(settings.UserObjectsOnly && entry["system"].get<bool>())) WriteEntry(out, entry, first);
+            }
             if (cancelled && cancelled()) return false;
         }
     }

@@ -4,7 +4,7 @@
 
 namespace morvane {
 
-StderrLog::StderrLog(Console& console, bool withWarnings) : mConsole(console), mWithWarnings(withWarnings) {}
+StderrLog::StderrLog(Console& console, bool shown) : mConsole(console), mShown(shown) {}
 
 void StderrLog::Print(const Text& rhs) {
     try {
@@ -26,11 +26,11 @@ void StderrLog::Print(const Text& rhs) {
 
 void StderrLog::Error(const Text& rhs) {
     ++mErrorLines;
-    Print(rhs);
+    if (mShown) Print(rhs);
 }
 
 void StderrLog::Trace(const Text& rhs) {
-    if (mWithWarnings && rhs.rfind(u"Warn:", 0) == 0) Print(rhs);
+    if (mShown && rhs.rfind(u"Warn:", 0) == 0) Print(rhs);
 }
 
 }  // namespace morvane

@@ -1,6 +1,7 @@
 #pragma once
-// A trace listener that prints every error trace line on standard error (and, when asked,
-// the warning lines too). It never fails: a failing listener would stop the hand-over.
+// A trace listener that prints the error and warning trace lines on standard error when asked
+// (-v), and counts the error lines either way. It never fails: a failing listener would stop
+// the hand-over.
 
 #include "diagnostics/ILog.h"
 
@@ -10,7 +11,7 @@ class Console;
 
 class StderrLog final : public ILog {
 public:
-    StderrLog(Console& console, bool withWarnings);
+    StderrLog(Console& console, bool shown);
     void Error(const Text& rhs) override;
     void TraceIn(const Text&) override {}
     void Traceout(const Text&) override {}
@@ -22,7 +23,7 @@ private:
     void Print(const Text& rhs);
 
     Console& mConsole;
-    bool mWithWarnings;
+    bool mShown;
     int mErrorLines = 0;
 };
 

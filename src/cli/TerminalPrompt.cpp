@@ -2,9 +2,12 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
+#include <poll.h>
 #include <unistd.h>
 
 #include "cli/Console.h"
+#include "cli/InterruptFlag.h"
 
 namespace morvane {
 
@@ -12,27 +15,61 @@ namespace {
 
 enum class LineEnd { Line, EndOfInput, Interrupted };
 
-LineEnd ReadLine(int fd, std::string& line) {
-    line.clear();
-    for (;;) {
-        char c = 0;
-        const ssize_t n = ::read(fd, &c, 1);
-        if (n == 1) {
-            if (c == '\n') return LineEnd::Line;
-            line.push_back(c);
-            continue;
-        }
-        if (n == 0) return LineEnd::EndOfInput;
-        // Ctrl-C interrupts the read: the signal handler installs without SA_RESTART.
-        if (errno == EINTR) return LineEnd::Interrupted;
-        return LineEnd::EndOfInput;
+// Blocks the stop signals for the scope; the wait unblocks them only while it sleeps.
+class StopSignalsBlocked {
+public:
+    StopSignalsBlocked() {
+        const sigset_t stops = InterruptFlag::StopSignals();
+        ::pthread_sigmask(SIG_BLOCK, &stops, &mOld);
+        mWaitMask = mOld;
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigdelset(&mWaitMask, signal);
     }
-}
+    ~StopSignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &mOld, nullptr); }
+    StopSignalsBlocked(const StopSignalsBlocked&) = delete;
+    StopSignalsBlocked& operator=(const StopSignalsBlocked&) = delete;
+    [[nodiscard]] const sigset_t* WaitMask() const { return &mWaitMask; }
+
+private:
+    sigset_t mOld;
+    sigset_t mWaitMask;
+};
 
 }  // namespace
 
-TerminalPrompt::TerminalPrompt(Console& console, bool interactive, int input)
-    : mConsole(console), mInteractive(interactive), mInput(input) {}
+
+TerminalPrompt::TerminalPrompt(Console& console, bool interactive, int input, const std::atomic<int>* stopSignal)
+    : mConsole(console), mInteractive(interactive), mInput(input), mStopSignal(stopSignal) {}
+
+bool TerminalPrompt::StopRequested() const { return mStopSignal != nullptr && mStopSignal->load() != 0; }
+
+// A stop signal that comes at any moment after the flag was last looked at stays pending until
+// ppoll unblocks it, and then ends the wait: none is lost between the question and the wait.
+int TerminalPrompt::ReadAnswerLine(std::string& line) {
+    line.clear();
+    const StopSignalsBlocked blocked;
+    for (;;) {
+        if (StopRequested()) return static_cast<int>(LineEnd::Interrupted);
+        if (BeforeWait) BeforeWait();
+        pollfd wanted{mInput, POLLIN, 0};
+        const int ready = ::ppoll(&wanted, 1, nullptr, blocked.WaitMask());
+        if (ready < 0) {
+            if (errno == EINTR) {
+                if (mStopSignal == nullptr) return static_cast<int>(LineEnd::Interrupted);
+                continue;  // the flag decides
+            }
+            return static_cast<int>(LineEnd::EndOfInput);
+        }
+        char c = 0;
+        const ssize_t n = ::read(mInput, &c, 1);
+        if (n == 1) {
+            if (c == '\n') return static_cast<int>(LineEnd::Line);
+            line.push_back(c);
+            continue;
+        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        return static_cast<int>(LineEnd::EndOfInput);
+    }
+}
 
 int TerminalPrompt::AnswerOfLine(const std::string& line) {
     std::size_t i = 0;
@@ -56,7 +93,7 @@ int TerminalPrompt::AbortRetryIgnore(const Text& message, const Text& /*title*/)
     std::string line;
     for (;;) {
         mConsole.Ask(mLastMessage + " [A]bort, [R]etry, [I]gnore? ");
-        const LineEnd end = ReadLine(mInput, line);
+        const auto end = static_cast<LineEnd>(ReadAnswerLine(line));
         if (end != LineEnd::Line) {
             mConsole.Err("");
             return kVbAbort;

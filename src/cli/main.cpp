@@ -1,7 +1,11 @@
 // morvane-gen: writes the two modules of a database from a shell, with the same generator,
 // texts, backups and traces as the window.
 
+#include <cerrno>
 #include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <unistd.h>
 
@@ -12,6 +16,37 @@
 #include "diagnostics/modDbgTraceIf.h"
 #include "diagnostics/modToolDbg.h"
 #include "jet/JetSchemaEngine.h"
+#include "jet/ReaderLocation.h"
+
+namespace {
+
+// What is wrong with the reader program, in the words of a message; empty when it is there and
+// may be started. The reader of $MORVANE_JET_READER is the only candidate when that is set.
+std::string ReaderProblemText() {
+    using namespace morvane;
+    std::vector<std::filesystem::path> candidates;
+    std::filesystem::path found;
+    if (const char* env = std::getenv("MORVANE_JET_READER"); env != nullptr && *env != '\0') {
+        candidates.emplace_back(env);
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(env, ec)) found = env;
+    } else {
+        const ReaderLocation location = LocateJetReader();
+        candidates = location.LookedAt;
+        found = location.Found;
+    }
+    std::string looked;
+    for (const auto& candidate : candidates) looked += (looked.empty() ? "" : ", ") + candidate.string();
+    if (found.empty()) {
+        return std::string("the reader program ") + kJetReaderName + " is missing (looked for " + looked + ")";
+    }
+    if (::access(found.c_str(), X_OK) != 0) {
+        return "the reader program " + found.string() + " cannot be started: " + std::strerror(errno);
+    }
+    return {};
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace morvane;
@@ -33,7 +68,12 @@ int main(int argc, char** argv) {
     }
 
     CliContext context;
-    context.Engine = std::make_shared<JetSchemaEngine>();
+    context.EngineFor = [](const std::string& readerBackend) {
+        JetEngineOptions options;
+        options.ReaderBackend = readerBackend;
+        return std::make_shared<JetSchemaEngine>(options);
+    };
+    context.ReaderProblem = [] { return ReaderProblemText(); };
     context.Con = &console;
     context.Interactive = ::isatty(STDIN_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1;
     context.PromptInput = STDIN_FILENO;

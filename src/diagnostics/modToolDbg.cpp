@@ -50,9 +50,10 @@ void LogRemove(const std::shared_ptr<ILog>& rLog) {
 
 void StartDebugView() {
     if (FindWindowByTitle(kDebugViewTitle) != 0) return;
-    const Text path = platform::ProgramDirectory() + u"/" + kDebugViewFile;
+    const Text file = platform::ExecutableFileName(kDebugViewFile);
+    const Text path = platform::JoinPath(platform::ProgramDirectory(), file);
     if (FileExists(path)) {
-        platform::StartProgram(path, kDebugViewFile, platform::kShowNoActivate);
+        platform::StartProgram(path, file, platform::kShowNoActivate);
     }
 }
 

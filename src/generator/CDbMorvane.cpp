@@ -119,6 +119,8 @@ void CDbMorvane::NoteFailure(RunModule module, const Text& path, const ErrRecord
 }
 
 void CDbMorvane::ForgetFailure() {
+    // The step's trace stays in the log, but a step that is tried again is no failed read.
+    if (mOutcome.ErrorTraces > 0) --mOutcome.ErrorTraces;
     mOutcome.State = RunState::NotRun;
     mOutcome.FailedModule = RunModule::None;
     mOutcome.FailedStep = RunStep::None;

@@ -58,15 +58,20 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
     Text id;
     Text name;
     Text line;  // one member line, its room kept from record to record
+    // The texts of the losses the walk may trace, made once for all records.
+    const Text label = u"CDbMorvane.writeTypeEnum";
+    const Text lostEnd = u"Table " + tableName + u": the end of the records could not be tested; the enumeration ends here";
+    const Text lostRecord = u"Table " + tableName + u": a record could not be read";
+    const Text lostMove = u"Table " + tableName + u": the next record could not be reached; the enumeration ends here";
     // The loop ends at the end of the records and also at the first failing end test or move.
     while (true) {
         bool atEnd = true;
-        if (!Step([&] { atEnd = records->IsEOF(); }) || atEnd) {
+        if (!StepOrTraceLoss(label, lostEnd, [&] { atEnd = records->IsEOF(); }) || atEnd) {
             break;
         }
         id.assign(u"0");
         name.clear();
-        Step([&] { ReadTypeRecord(*records, id, name, markers); });
+        StepOrTraceLoss(label, lostRecord, [&] { ReadTypeRecord(*records, id, name, markers); });
         if (!name.empty()) {
             if (!WholeNumber32(id)) {
                 TraceRunWarning(u"CDbMorvane.writeTypeEnum",
@@ -89,7 +94,7 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
                 });
             }
         }
-        if (!Step([&] { records->MoveNext(); })) {
+        if (!StepOrTraceLoss(label, lostMove, [&] { records->MoveNext(); })) {
             break;
         }
     }

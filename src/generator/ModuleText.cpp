@@ -1,5 +1,6 @@
 #include "generator/ModuleText.h"
 
+#include "diagnostics/platform/ProgramPath.h"
 #include "generator/VbCode.h"
 #include "text/Text.h"
 
@@ -25,7 +26,8 @@ Text SectionBanner(const Text& title, std::size_t before, std::size_t after) {
 }
 
 Text ModuleNameFromPath(const Text& path) {
-    const auto slash = path.find_last_of(u'/');
+    // The front ends join the module paths with the system's separator; only that one counts.
+    const auto slash = path.find_last_of(platform::kDirectorySeparator);
     Text name = slash == Text::npos ? path : path.substr(slash + 1);
     const auto dot = name.find(u'.');
     if (dot != Text::npos) {

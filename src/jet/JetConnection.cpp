@@ -18,7 +18,9 @@ constexpr std::uint32_t kFirstBatchRows = 32;
 
 Connection::Connection(Text path, std::string absolute, const JetEngineOptions& options, std::string readerPath)
     : mPath(std::move(path)), mAbsolute(std::move(absolute)), mOptions(options),
-      mReader(std::move(readerPath), JetReaderLimits{options.WatchdogSeconds, options.AddressSpaceBytes, 16 * 1024}) {}
+      mReader(std::move(readerPath), JetReaderLimits{options.WatchdogSeconds, options.AddressSpaceBytes, 16 * 1024},
+              options.ReaderBackend.empty() ? std::vector<std::string>{}
+                                            : std::vector<std::string>{"--backend=" + options.ReaderBackend}) {}
 
 void Connection::Damaged(const Text& why) {
     Raise(jeterr::UnrecognizedFormat, kSource,

@@ -60,8 +60,8 @@ bool LooksLikeMemoryLimit(const std::string& err) {
 
 }  // namespace
 
-JetReaderProcess::JetReaderProcess(std::string readerPath, JetReaderLimits limits)
-    : mPath(std::move(readerPath)), mLimits(limits) {}
+JetReaderProcess::JetReaderProcess(std::string readerPath, JetReaderLimits limits, std::vector<std::string> arguments)
+    : mPath(std::move(readerPath)), mLimits(limits), mArguments(std::move(arguments)) {}
 
 JetReaderProcess::~JetReaderProcess() { Stop(); }
 
@@ -108,9 +108,12 @@ bool JetReaderProcess::Start() {
     posix_spawnattr_setpgroup(&attr, 0);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
     std::string path = mPath;
-    char* argv[] = {path.data(), nullptr};
+    std::vector<std::string> arguments = mArguments;
+    std::vector<char*> argv{path.data()};
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, mPath.c_str(), &actions, &attr, argv, envp.data());
+    int rc = posix_spawn(&pid, mPath.c_str(), &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     ::close(in[0]);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include <sys/types.h>
@@ -30,7 +31,8 @@ enum class JetReaderFault {
 
 class JetReaderProcess {
 public:
-    JetReaderProcess(std::string readerPath, JetReaderLimits limits);
+    // arguments: given to the reader after its name.
+    JetReaderProcess(std::string readerPath, JetReaderLimits limits, std::vector<std::string> arguments = {});
     ~JetReaderProcess();  // ends the reader
     JetReaderProcess(const JetReaderProcess&) = delete;
     JetReaderProcess& operator=(const JetReaderProcess&) = delete;
@@ -64,6 +66,7 @@ private:
 
     std::string mPath;
     JetReaderLimits mLimits;
+    std::vector<std::string> mArguments;
     pid_t mPid = -1;
     int mToChild = -1;
     int mFromChild = -1;

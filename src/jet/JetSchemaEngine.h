@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "generator/SchemaSource.h"
 #include "text/Text.h"
@@ -39,6 +40,9 @@ struct JetEngineOptions {
     int WatchdogSeconds = 10;                       // without progress
     std::uint64_t AddressSpaceBytes = kJetReaderAddressSpace;  // of the reader; 0: none
     std::uint32_t BatchRows = 256;                  // records per request
+    // The reader's back end ("own", "libmdb"), given to it as --backend=NAME; empty: the
+    // build's default (no argument).
+    std::string ReaderBackend;
 };
 
 namespace jeterr {

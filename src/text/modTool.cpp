@@ -1,19 +1,19 @@
 #include "text/modTool.h"
 
-#include <sys/stat.h>
-
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace morvane {
 
 bool FileExists(TextView path) noexcept {
     try {
         if (path.empty()) return false;
-        const std::string native = TextToUtf8(path);
-        if (native.find('\0') != std::string::npos) return false;
-        struct stat st {};
-        if (::stat(native.c_str(), &st) != 0) return false;
-        return S_ISREG(st.st_mode);
+        if (path.find(u'\0') != TextView::npos) return false;
+        // The path from UTF-16: the system's wide calls on Windows, UTF-8 elsewhere, so that
+        // names beyond ASCII are found on both.
+        std::error_code ec;
+        return std::filesystem::is_regular_file(std::filesystem::path(std::u16string(path)), ec);
     } catch (...) {
         return false;
     }

@@ -1,5 +1,7 @@
 #include "ui/ArrangeControls.h"
 
+#include <algorithm>
+
 #include "text/Err.h"
 
 namespace morvane {
@@ -58,6 +60,11 @@ void ArrangeControls(ILayoutSurface& s, std::int32_t& busy) {
             s.Move(C::Run, runNow.Left, runNow.Top + d);
             const TwipsRect cancel = s.Rect(C::Cancel);
             s.Move(C::Cancel, cancel.Left, s.Rect(C::Run).Top);
+
+            const TwipsRect cancelNow = s.Rect(C::Cancel);
+            const float statusLeft = cancelNow.Left + cancelNow.Width + 100.0F;
+            s.Move(C::Status, statusLeft, cancelNow.Top, static_cast<double>(std::max(0.0F, cw - 50.0F - statusLeft)),
+                   cancelNow.Height);
         },
         [](const ErrRecord&) {});
     busy = 0;

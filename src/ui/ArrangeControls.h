@@ -2,13 +2,15 @@
 // The main window's layout routine, written against the sizes it reads and sets (all in twips),
 // so that it runs on the real widgets as well as on a plain record of sizes.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace morvane {
 
 // The controls the layout moves. Dir, TxtDb and Open lie in the frame, relative to its corner;
-// the others lie in the window's client area.
-enum class LayoutControl : std::uint8_t { Run, Cancel, Frame, Dir, TxtDb, Open, Info };
+// the others lie in the window's client area. Status is the status area right of Cancel.
+enum class LayoutControl : std::uint8_t { Run, Cancel, Frame, Dir, TxtDb, Open, Info, Status };
+inline constexpr std::size_t kLayoutControlCount = 8;
 
 struct TwipsRect {
     float Left = 0;
@@ -43,7 +45,9 @@ public:
 // would otherwise make the frame taller on every pass.
 inline constexpr float kDesignedOpenHeight = 855.0F;
 
-// Keeps the window at least at its minimum size and arranges the controls. busy is the window's
+// Keeps the window at least at its minimum size and arranges the controls; last, the status
+// area takes the free space right of Cancel, at the buttons' top and height, 50 from the right
+// edge (no width when there is no room). busy is the window's
 // re-entrancy guard: a call that finds it set returns at once; otherwise it is 1 while the
 // routine runs and 0 after, also when a step fails (the first failure ends the routine).
 void ArrangeControls(ILayoutSurface& surface, std::int32_t& busy);

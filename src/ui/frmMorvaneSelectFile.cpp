@@ -1,10 +1,6 @@
 // The main window's file dialog: SelectFile.
-#include "ui/frmMorvane.h"
-
-#include <QFileDialog>
-#include <QStringList>
-
 #include "text/Err.h"
+#include "ui/frmMorvane.h"
 
 namespace morvane {
 
@@ -21,39 +17,31 @@ Text frmMorvane::SelectFile(std::int32_t vFileType, const Text& vTitle, std::int
         if (!Step(action)) failed = true;
     };
     Text result;
-    QFileDialog& dialog = *cdlDialog;
-
-    // The chosen file must exist; there is no read-only check box to hide in this dialog.
+    FileDialogRequest request;
+    step([&] { request.Flags = kOfnFileMustExist | kOfnHideReadOnly; });
     step([&] {
-        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-        dialog.setFileMode(QFileDialog::ExistingFile);
+        request.Filter = FileFilter(vFileType);
+        request.DefaultExt = FileDefaultExt(vFileType);
     });
-    step([&] {
-        const QString filter = DialogNameFilter(QString::fromStdU16String(FileFilter(vFileType)));
-        dialog.setNameFilters(filter.isEmpty() ? QStringList() : filter.split(QStringLiteral(";;")));
-        QString suffix = QString::fromStdU16String(FileDefaultExt(vFileType));
-        if (suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
-        dialog.setDefaultSuffix(suffix);
-    });
-    step([&] { dialog.setWindowTitle(QString::fromStdU16String(vTitle)); });
+    step([&] { request.Title = vTitle; });
     if (!vInitDirectory.empty()) {
-        step([&] { dialog.setDirectory(QString::fromStdU16String(vInitDirectory)); });
+        step([&] { request.InitialDirectory = vInitDirectory; });
     }
-    const auto show = [&](QFileDialog::AcceptMode mode) {
-        dialog.setAcceptMode(mode);
-        // The dialog's file name (the previous choice, or the preset of a save) is preselected.
-        if (!mDialogFileName.isEmpty()) dialog.selectFile(mDialogFileName);
-        if (dialog.exec() != QDialog::Accepted) Raise(kDialogCancelled, u"CommonDialog", u"Cancel was selected.");
-        const QStringList chosen = dialog.selectedFiles();
-        if (!chosen.isEmpty()) mDialogFileName = chosen.front();
+    const auto show = [&](FileDialogMode mode) {
+        request.Mode = mode;
+        // The dialog's file name (the previous choice, or the preset of a save) comes preset.
+        request.FileName = mDialogFileName;
+        const Text chosen = mView.ShowFileDialog(request);
+        if (chosen.empty()) Raise(kDialogCancelled, u"CommonDialog", u"Cancel was selected.");
+        mDialogFileName = chosen;
     };
     if (vMode == 1) {
-        step([&] { show(QFileDialog::AcceptOpen); });
+        step([&] { show(FileDialogMode::Open); });
     } else if (vMode == 2) {
-        step([&] { mDialogFileName = QString::fromStdU16String(vDefaultFileName); });
-        step([&] { show(QFileDialog::AcceptSave); });
+        step([&] { mDialogFileName = vDefaultFileName; });
+        step([&] { show(FileDialogMode::Save); });
     }
-    if (!failed && !mDialogFileName.isEmpty()) result = mDialogFileName.toStdU16String();
+    if (!failed && !mDialogFileName.empty()) result = mDialogFileName;
     return result;
 }
 

@@ -62,6 +62,11 @@ TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
         {"empty database path", {""}, "DATABASE path is empty"},
         {"empty directory path", {"db", ""}, "DIRECTORY path is empty"},
         {"an option spelled with an equals sign", {"--check=yes", "db"}, "unknown option"},
+        {"a prefix option at the end", {"db", "--table-prefix"}, "'--table-prefix' needs a value"},
+        {"an empty prefix", {"--query-prefix=", "db"}, "--query-prefix is empty"},
+        {"an empty prefix as the next argument", {"--table-prefix", "", "db"}, "--table-prefix is empty"},
+        {"--user without --schema", {"--user", "db"}, "--user is for --schema"},
+        {"an unknown reader", {"--reader=mine", "db"}, "'own' or 'libmdb'"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -71,12 +76,45 @@ TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
     }
 }
 
+TEST(CliOptions, PrefixesUserAndReaderOptions) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<std::string> tables;
+        std::vector<std::string> queries;
+        bool user;
+        const char* reader;
+    };
+    const Case cases[] = {
+        {"none: the file's or the built-in ones", {"db"}, {}, {}, false, ""},
+        {"repeated, in order, both spellings", {"--table-prefix", "tbl", "db", "--table-prefix=t_", "--query-prefix", "vw"},
+         {"tbl", "t_"}, {"vw"}, false, ""},
+        {"a value that looks like an option is the value", {"--table-prefix", "-x", "db"}, {"-x"}, {}, false, ""},
+        {"one character is a prefix", {"--query-prefix=q", "db"}, {}, {"q"}, false, ""},
+        {"--user with --schema", {"--schema", "--user", "db"}, {}, {}, true, ""},
+        {"--reader both ways", {"--reader", "own", "db"}, {}, {}, false, "own"},
+        {"--reader=libmdb", {"--reader=libmdb", "db"}, {}, {}, false, "libmdb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CliParseResult result = ParseCliOptions(c.args);
+        ASSERT_TRUE(result.Options.has_value()) << result.Error;
+        EXPECT_EQ(result.Options->Database, "db");
+        EXPECT_EQ(result.Options->TablePrefixes, c.tables);
+        EXPECT_EQ(result.Options->QueryPrefixes, c.queries);
+        EXPECT_EQ(result.Options->UserObjectsOnly, c.user);
+        EXPECT_EQ(result.Options->ReaderBackend, c.reader);
+    }
+}
+
 TEST(CliOptions, HelpNamesEveryOptionAndExitStatus) {
     const std::string help = CliUsageText();
-    for (const char* word : {"--check", "--schema", "--quiet", "--verbose", "--help", "--version", "DATABASE [DIRECTORY]",
-                             "[A]bort, [R]etry, [I]gnore?", "130"}) {
+    for (const char* word : {"--check", "--schema", "--user", "--table-prefix P", "--query-prefix P", "--quiet",
+                             "--verbose", "--help", "--version", "DATABASE [DIRECTORY]", "[A]bort, [R]etry, [I]gnore?",
+                             "morvane.ini", "up to 20 characters", "21 or more", "  5 ", "129", "130", "143"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
+    EXPECT_EQ(help.find("--reader"), std::string::npos) << "--reader is for developers, not shown";
 }
 
 }  // namespace

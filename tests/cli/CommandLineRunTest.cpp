@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <csignal>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -62,7 +66,6 @@ protected:
         context.Clock = std::make_shared<FixedClock>();
         context.Con = &console;
         context.Interrupted = &interrupted;
-        context.TempRoot = scratch.Path();
     }
     void TearDown() override { DbgReset(); }
 
@@ -74,6 +77,7 @@ protected:
 
     ScratchDir scratch;
     std::string dbPath = scratch / "db.mdb";
+    std::string dbPathInUse;
     std::string dir = scratch.Path();
     std::string tblPath = scratch / "modDbTblDefs.bas";
     std::string qryPath = scratch / "modDbQryDefs.bas";
@@ -83,7 +87,7 @@ protected:
     std::ostringstream out;
     std::ostringstream err;
     Console console{out, err, false};
-    std::atomic<bool> interrupted{false};
+    std::atomic<int> interrupted{0};
     CliContext context;
     bool mTracing = false;
 };
@@ -92,7 +96,8 @@ TEST_F(CommandLineRunTest, WritesBothModulesAndNamesTheBackups) {
     ASSERT_EQ(Run({dbPath, dir}), cliexit::Written) << err.str();
     EXPECT_NE(ReadFile(tblPath).find("Public Const TDEF_Customer_strName"), std::string::npos);
     EXPECT_NE(ReadFile(qryPath).find("Public Const QDEF_Customers_strName"), std::string::npos);
-    EXPECT_EQ(out.str(), "Wrote " + tblPath + "\nWrote " + qryPath + "\n");
+    EXPECT_EQ(out.str(), "Wrote " + tblPath + "\nWrote " + qryPath +
+                             "\nmodDbTblDefs.bas: 1 table, 0 enumerations\nmodDbQryDefs.bas: 1 query\n");
 
     ASSERT_EQ(Run({dbPath, dir}), cliexit::Written) << err.str();
     EXPECT_TRUE(Exists(tblPath + "bak0"));
@@ -118,13 +123,15 @@ TEST_F(CommandLineRunTest, ALockedModuleWithoutATerminalIsAbortedWithStatus4) {
     faults->Move = {Fault::Always(errc::PermissionDenied), u"modDbQryDefs.bas"};
 
     EXPECT_EQ(Run({dbPath, dir}), cliexit::ModuleNotWritten);
-    EXPECT_NE(err.str().find("File " + qryPath + " is locked! Aborted (no terminal to ask for Retry)."), std::string::npos)
-        << err.str();
+    EXPECT_EQ(err.str(), "morvane-gen: " + qryPath +
+                             ": the file is locked (error 70); aborted, as there is no terminal to ask for Retry\n")
+        << "one message, no trace line without -v";
     EXPECT_EQ(ReadFile(qryPath), "the old query module");
     EXPECT_NE(ReadFile(tblPath).find("TDEF_Customer"), std::string::npos) << "the table module is complete";
     EXPECT_EQ(out.str().find("Wrote"), std::string::npos);
     if (mTracing) {
-        EXPECT_NE(err.str().find("CDbMorvane.Run"), std::string::npos) << "the error trace line is shown";
+        EXPECT_EQ(Run({"-v", dbPath, dir}), cliexit::ModuleNotWritten);
+        EXPECT_NE(err.str().find("CDbMorvane.Run"), std::string::npos) << "-v shows the error trace line";
     }
 }
 
@@ -153,12 +160,12 @@ TEST_F(CommandLineRunTest, ALockedModuleOnATerminalIsRetriedAsAnswered) {
 TEST_F(CommandLineRunTest, AWriteFailureNamesTheFileAndTheCause) {
     faults->Open = {Fault::Always(errc::DiskFull), u"modDbTblDefs.bas"};
     EXPECT_EQ(Run({dbPath, dir}), cliexit::ModuleNotWritten);
-    EXPECT_NE(err.str().find("cannot create '" + tblPath + "': Disk full (error 61)"), std::string::npos) << err.str();
+    EXPECT_EQ(err.str(), "morvane-gen: " + tblPath + ": cannot create it: Disk full (error 61)\n");
 }
 
 TEST_F(CommandLineRunTest, CtrlCEndsTheRunWithStatus130AndKeepsThePartlyWrittenModules) {
     for (int i = 0; i < 20; ++i) db->AddTable(u"tblMore" + NumberText(i)).AddField(u"x");
-    interrupted = true;  // as if Ctrl-C came before the first cancel question
+    interrupted = SIGINT;  // as if Ctrl-C came before the first cancel question
     EXPECT_EQ(Run({dbPath, dir}), cliexit::Cancelled);
     EXPECT_NE(err.str().find("cancelled"), std::string::npos);
     const std::string tables = ReadFile(tblPath);
@@ -170,8 +177,7 @@ TEST_F(CommandLineRunTest, CtrlCEndsTheRunWithStatus130AndKeepsThePartlyWrittenM
 TEST_F(CommandLineRunTest, DatabaseThatCannotBeOpenedGivesStatus3WithTheCause) {
     engine->FailOpen = Fault::Record(ErrRecord{errc::NotValidPassword, u"DAO.Workspace", u"Not a valid password."});
     EXPECT_EQ(Run({dbPath, dir}), cliexit::DatabaseNotOpened);
-    EXPECT_NE(err.str().find("cannot open database '" + dbPath + "': Not a valid password. (error 3031)"), std::string::npos)
-        << err.str();
+    EXPECT_EQ(err.str(), "morvane-gen: " + dbPath + ": Not a valid password. (error 3031)\n");
     EXPECT_FALSE(Exists(tblPath));
 
     engine->FailOpen = {};
@@ -197,6 +203,7 @@ TEST_F(CommandLineRunTest, PathsThatAreNoFileAreRefusedBeforeOpening) {
 TEST_F(CommandLineRunTest, CheckComparesWithoutWritingAndNamesTheChangedConstant) {
     ASSERT_EQ(Run({dbPath, dir}), cliexit::Written);
     const std::string before = ReadFile(tblPath);
+    faults->Calls.clear();
 
     EXPECT_EQ(Run({"--check", dbPath, dir}), cliexit::Written) << out.str() << err.str();
     EXPECT_NE(out.str().find(tblPath + " is up to date"), std::string::npos);
@@ -211,10 +218,12 @@ TEST_F(CommandLineRunTest, CheckComparesWithoutWritingAndNamesTheChangedConstant
 
     EXPECT_EQ(ReadFile(tblPath), before) << "--check writes nothing";
     EXPECT_FALSE(Exists(tblPath + "bak0"));
-    // The private directory is gone again: only the database, the modules and nothing else.
+    // Nothing was made beside them: only the database and the modules.
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++entries;
     EXPECT_EQ(entries, 3u);
+    // And nothing anywhere: the file layer was only asked whether files exist.
+    for (const Text& call : faults->Calls) EXPECT_EQ(call.rfind(u"exists ", 0), 0u) << TextToUtf8(call);
 
     EXPECT_EQ(Run({"--check", "-q", dbPath, dir}), cliexit::Differences);
     EXPECT_EQ(out.str(), "");
@@ -240,6 +249,302 @@ TEST_F(CommandLineRunTest, SchemaPrintsJsonOnStandardOutput) {
     EXPECT_EQ(report["tables"][0]["name"], "tblCustomer");
     EXPECT_EQ(report["queries"][0]["name"], "qryCustomers");
     EXPECT_EQ(db->CloseCount, 1);
+}
+
+TEST_F(CommandLineRunTest, ReadsThatFailGiveStatus5AndOneMessageEvenWithBothModulesWritten) {
+    auto& color = db->AddTable(u"tblColor").Description(u"TypeTable of colours");
+    color.AddField(u"lngId");
+    color.AddField(u"strType");
+    color.FailOpenRecordset = Fault::Always(3011);
+    EXPECT_EQ(Run({dbPath, dir}), cliexit::ReadsFailed);
+    EXPECT_EQ(err.str(), "morvane-gen: " + dbPath +
+                             ": modules written, but 1 read failed; the modules are incomplete (the log file has the "
+                             "traces; -v shows them)\n")
+        << "one message, no trace line without -v";
+    EXPECT_NE(out.str().find("Wrote " + qryPath + "\nmodDbTblDefs.bas: 2 tables, 0 enumerations (1 could not be read)\n"),
+              std::string::npos)
+        << out.str();
+    EXPECT_NE(ReadFile(tblPath).find("TDEF_Customer"), std::string::npos);
+    EXPECT_NE(ReadFile(qryPath).find("QDEF_Customers"), std::string::npos);
+
+    // -q keeps the message: it is an error.
+    EXPECT_EQ(Run({"-q", dbPath, dir}), cliexit::ReadsFailed);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_NE(err.str().find("1 read failed"), std::string::npos) << err.str();
+
+    // --check says so before comparing, and compares nothing.
+    EXPECT_EQ(Run({"--check", dbPath, dir}), cliexit::ReadsFailed);
+    EXPECT_EQ(out.str(), "") << "no diff, no up-to-date line";
+    EXPECT_NE(err.str().find(": modules generated, but 1 read failed; nothing was compared"), std::string::npos)
+        << err.str();
+
+    if (mTracing) {
+        EXPECT_EQ(Run({"-v", dbPath, dir}), cliexit::ReadsFailed);
+        EXPECT_NE(err.str().find("ERROR: "), std::string::npos) << "-v shows the trace lines: " << err.str();
+    }
+}
+
+TEST_F(CommandLineRunTest, TheSummarySaysWhatEachModuleHoldsAndWhatWasLeftOut) {
+    db->AddTable(u"Notes").AddField(u"x");
+    db->AddTable(u"MSysObjects").AddField(u"Id");
+    db->AddQuery(u"Lookup").AddField(u"x");
+    ASSERT_EQ(Run({dbPath, dir}), cliexit::Written) << err.str();
+    EXPECT_EQ(out.str(), "Wrote " + tblPath + "\nWrote " + qryPath +
+                             "\nmodDbTblDefs.bas: 1 table, 0 enumerations (2 of 3 tables left out: 1 without the prefix"
+                             " tbl, 1 system table)"
+                             "\nmodDbQryDefs.bas: 1 query (1 of 2 queries left out: its name does not start with qry)\n")
+        << "no hint while objects qualify";
+}
+
+TEST_F(CommandLineRunTest, WhenNothingQualifiesAHintNamesThePrefixAndTheOption) {
+    auto bare = std::make_shared<MemoryDatabase>();
+    bare->AddTable(u"Customer").AddField(u"Id");
+    bare->AddTable(u"Orders").AddField(u"Id");
+    bare->AddQuery(u"CustomerList").AddField(u"Id");
+    context.Engine = std::make_shared<MemoryEngine>(bare);
+    ASSERT_EQ(Run({dbPath, dir}), cliexit::Written) << err.str();
+    const std::string said = out.str();
+    EXPECT_NE(said.find("\nmodDbTblDefs.bas: 0 tables, 0 enumerations (2 of 2 tables left out: their names do not start"
+                        " with tbl)\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("\nhint: no table name starts with tbl; name the prefix your table names use with "
+                        "--table-prefix P (or as table=P under [prefixes] in morvane.ini beside the database)\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("\nhint: no query name starts with qry; name the prefix your query names use with "
+                        "--query-prefix P"),
+              std::string::npos)
+        << said;
+
+    // A database without any table of its own needs no hint about prefixes.
+    auto empty = std::make_shared<MemoryDatabase>();
+    empty->AddTable(u"MSysObjects").AddField(u"Id");
+    context.Engine = std::make_shared<MemoryEngine>(empty);
+    ASSERT_EQ(Run({dbPath, dir}), cliexit::Written) << err.str();
+    EXPECT_EQ(out.str().find("hint:"), std::string::npos) << out.str();
+
+    ASSERT_EQ(Run({"-q", dbPath, dir}), cliexit::Written);
+    EXPECT_EQ(out.str(), "");
+}
+
+// Every cause of status 3 and 4: one line, in the form "morvane-gen: FILE: cause", naming the
+// file once.
+TEST_F(CommandLineRunTest, EveryFailureIsOneMessageNamingItsFileOnce) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        int status;
+        std::string file;
+        std::string cause;
+    };
+    const std::string absent = scratch / "absent.mdb";
+    const Case cases[] = {
+        {"a database password",
+         [&] { engine->FailOpen = Fault::Record(ErrRecord{errc::NotValidPassword, u"DAO", u"Not a valid password."}); },
+         cliexit::DatabaseNotOpened, dbPath, "Not a valid password. (error 3031)"},
+        {"the engine's description names the file too",
+         [&] {
+             engine->FailOpen = Fault::Record(ErrRecord{3343, u"Jet", u"The database file '" + Utf8ToText(dbPath) +
+                                                                          u"' is damaged or not supported: it is encrypted."});
+         },
+         cliexit::DatabaseNotOpened, dbPath, "The database file is damaged or not supported: it is encrypted. (error 3343)"},
+        {"the reader program is missing",
+         [&] {
+             engine->FailOpen = Fault::Always(3343);
+             context.ReaderProblem = [] { return std::string("the reader program morvane-jet-reader is missing (looked for /opt/x/morvane-jet-reader)"); };
+         },
+         cliexit::DatabaseNotOpened, dbPath, "the reader program morvane-jet-reader is missing (looked for /opt/x/morvane-jet-reader)"},
+        {"no database file", [&] { dbPathInUse = absent; }, cliexit::DatabaseNotOpened, absent, "no such file"},
+        {"the module cannot be created", [&] { faults->Open = {Fault::Always(errc::DiskFull), u"modDbTblDefs.bas"}; },
+         cliexit::ModuleNotWritten, tblPath, "cannot create it: Disk full (error 61)"},
+        {"the module cannot be moved to its backup",
+         [&] {
+             WriteFile(tblPath, "old");
+             faults->Move = {Fault::Record(ErrRecord{errc::DeviceIo, u"FileSystem.MoveFile",
+                                                     StandardDescription(errc::DeviceIo) + u": " + Utf8ToText(tblPath)}),
+                             u"modDbTblDefs.bas"};
+         },
+         cliexit::ModuleNotWritten, tblPath, "cannot move it to its backup: Device I/O error (error 57)"},
+        {"the module cannot be written", [&] { faults->Write = {Fault::Always(errc::DiskFull), u"modDbQryDefs.bas"}; },
+         cliexit::ModuleNotWritten, qryPath, "cannot write it: Disk full (error 61)"},
+        {"the module cannot be closed", [&] { faults->Close = {Fault::Always(errc::DiskFull), u"modDbQryDefs.bas"}; },
+         cliexit::ModuleNotWritten, qryPath, "cannot close it: Disk full (error 61)"},
+        {"the list of tables cannot be read", [&] { db->FailTableDefs = Fault::Always(errc::DeviceIo); },
+         cliexit::ModuleNotWritten, tblPath, "the run ended: Device I/O error (error 57); the modules are incomplete"},
+        {"a locked module, aborted", [&] {
+             WriteFile(qryPath, "old");
+             faults->Move = {Fault::Always(errc::PermissionDenied), u"modDbQryDefs.bas"};
+         },
+         cliexit::ModuleNotWritten, qryPath, "the file is locked (error 70); aborted, as there is no terminal to ask for Retry"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(tblPath);
+        std::filesystem::remove(qryPath);
+        *faults = FaultyFileSystem(RealFileSystem());
+        engine->FailOpen = {};
+        db->FailTableDefs = {};
+        context.ReaderProblem = {};
+        dbPathInUse = dbPath;
+        c.arrange();
+        EXPECT_EQ(Run({dbPathInUse, dir}), c.status);
+        EXPECT_EQ(err.str(), "morvane-gen: " + c.file + ": " + c.cause + "\n");
+    }
+}
+
+TEST_F(CommandLineRunTest, AMorvaneIniBesideTheDatabaseAndTheOptionsChooseThePrefixes) {
+    db->AddTable(u"tabOrder").AddField(u"lngId");
+    db->AddTable(u"MSysObjects").AddField(u"Id");
+    db->AddQuery(u"vwSales").AddField(u"x");
+    struct Case {
+        const char* what;
+        const char* ini;  // nullptr: no file
+        std::vector<std::string> options;
+        std::map<std::string, std::string> tables;  // name: reason ("" when it qualifies)
+        std::map<std::string, std::string> queries;
+    };
+    const Case cases[] = {
+        {"the built-in prefixes", nullptr, {},
+         {{"tblCustomer", ""}, {"tabOrder", "prefix"}, {"MSysObjects", "system"}}, {{"qryCustomers", ""}, {"vwSales", "prefix"}}},
+        {"an option", nullptr, {"--table-prefix", "tab"},
+         {{"tblCustomer", "prefix"}, {"tabOrder", ""}, {"MSysObjects", "system"}}, {{"qryCustomers", ""}, {"vwSales", "prefix"}}},
+        {"the file, any letter case", "[prefixes]\ntable=tbl,TAB\nquery=VW\n", {},
+         {{"tblCustomer", ""}, {"tabOrder", ""}, {"MSysObjects", "system"}}, {{"qryCustomers", "prefix"}, {"vwSales", ""}}},
+        {"an option replaces the file's list of its kind only", "[prefixes]\ntable=tbl\nquery=vw\n", {"--table-prefix=tab"},
+         {{"tblCustomer", "prefix"}, {"tabOrder", ""}, {"MSysObjects", "system"}}, {{"qryCustomers", "prefix"}, {"vwSales", ""}}},
+        {"a prefix of one letter", nullptr, {"--query-prefix", "v", "--query-prefix", "q"},
+         {{"tblCustomer", ""}, {"tabOrder", "prefix"}, {"MSysObjects", "system"}}, {{"qryCustomers", ""}, {"vwSales", ""}}},
+        {"--user leaves out the system tables", nullptr, {"--user"},
+         {{"tblCustomer", ""}, {"tabOrder", "prefix"}}, {{"qryCustomers", ""}, {"vwSales", "prefix"}}},
+    };
+    const std::string ini = scratch / "morvane.ini";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(ini);
+        if (c.ini != nullptr) WriteFile(ini, c.ini);
+        std::vector<std::string> args = c.options;
+        args.insert(args.begin(), "--schema");
+        args.push_back(dbPath);
+        ASSERT_EQ(Run(args), cliexit::Written) << err.str();
+        const auto report = nlohmann::json::parse(out.str());
+        std::map<std::string, std::string> tables;
+        for (const auto& t : report["tables"]) {
+            EXPECT_EQ(t["qualifies"].get<bool>(), !t.contains("reason")) << t["name"];
+            tables[t["name"]] = t.value("reason", "");
+        }
+        std::map<std::string, std::string> queries;
+        for (const auto& q : report["queries"]) queries[q["name"]] = q.value("reason", "");
+        EXPECT_EQ(tables, c.tables);
+        EXPECT_EQ(queries, c.queries);
+    }
+}
+
+// The constant names of the table module, in order ("TDEF_Customer", "TDEF_Customer_strName"...).
+std::vector<std::string> TableConstants(const std::string& module) {
+    std::vector<std::string> names;
+    const std::string lead = "Public Const ";
+    for (auto at = module.find(lead); at != std::string::npos; at = module.find(lead, at + 1)) {
+        const auto start = at + lead.size();
+        names.push_back(module.substr(start, module.find(' ', start) - start));
+    }
+    return names;
+}
+
+TEST_F(CommandLineRunTest, ThePrefixesInEffectChooseTheTablesAndTheirStems) {
+    // The same stems behind two prefixes: 20 characters are kept whole, 21 are abbreviated, and
+    // the names come out the same whatever the prefix's length.
+    const Text stem20 = u"CustomerOrderHistory";   // 20 characters
+    const Text stem21 = u"CustomerOrderHistoryX";  // 21 characters
+    auto builtIn = std::make_shared<MemoryDatabase>();
+    builtIn->AddTable(u"tbl" + stem20).AddField(u"lngId");
+    builtIn->AddTable(u"tbl" + stem21).AddField(u"lngId");
+    auto longer = std::make_shared<MemoryDatabase>();
+    longer->AddTable(u"Dat_" + stem20).AddField(u"lngId");
+    longer->AddTable(u"dat_" + stem21).AddField(u"lngId");
+    longer->AddTable(u"tblOther").AddField(u"lngId");
+    longer->AddQuery(u"vwSales").AddField(u"x");
+
+    context.Engine = std::make_shared<MemoryEngine>(builtIn);
+    ASSERT_EQ(Run({"-q", dbPath, dir}), cliexit::Written) << err.str();
+    const std::vector<std::string> expected = TableConstants(ReadFile(tblPath));
+    ASSERT_EQ(expected.size(), 4u);
+    EXPECT_EQ(expected[0], "TDEF_" + TextToUtf8(stem20));
+    EXPECT_NE(expected[2], "TDEF_" + TextToUtf8(stem21)) << "abbreviated";
+
+    const std::string ini = scratch / "morvane.ini";
+    struct Case {
+        const char* what;
+        const char* ini;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"an option", nullptr, {"--table-prefix", "DAT_"}},
+        {"morvane.ini", "[prefixes]\ntable=dat_\nquery=vw\n", {}},
+        {"an option over the file", "[prefixes]\ntable=tbl\n", {"--table-prefix=dat_", "--query-prefix", "vw"}},
+    };
+    context.Engine = std::make_shared<MemoryEngine>(longer);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(ini);
+        if (c.ini != nullptr) WriteFile(ini, c.ini);
+        std::vector<std::string> args = c.options;
+        args.push_back(dbPath);
+        args.push_back(dir);
+        ASSERT_EQ(Run(args), cliexit::Written) << err.str();
+        EXPECT_EQ(TableConstants(ReadFile(tblPath)), expected);
+        EXPECT_NE(out.str().find("\nmodDbTblDefs.bas: 2 tables, 0 enumerations (1 of 3 tables left out: its name does not"
+                                 " start with "),
+                  std::string::npos)
+            << out.str();
+        EXPECT_EQ(out.str().find("hint: no table"), std::string::npos) << out.str();
+    }
+    // The file's query prefix stays when only the table prefix is given.
+    WriteFile(ini, "[prefixes]\nquery=vw\n");
+    ASSERT_EQ(Run({"--table-prefix", "dat_", dbPath, dir}), cliexit::Written) << err.str();
+    EXPECT_NE(ReadFile(qryPath).find("\"vwSales\""), std::string::npos);
+    EXPECT_NE(out.str().find("\nmodDbQryDefs.bas: 1 query\n"), std::string::npos) << out.str();
+
+    // Two prefixes, the hint names both.
+    std::filesystem::remove(ini);
+    ASSERT_EQ(Run({"--query-prefix", "q_", "--query-prefix", "qy", dbPath, dir}), cliexit::Written) << err.str();
+    EXPECT_NE(out.str().find("\nhint: no query name starts with q_ or qy; "), std::string::npos) << out.str();
+}
+
+TEST_F(CommandLineRunTest, AMalformedMorvaneIniIsAUsageErrorNamingTheFileAndLine) {
+    const std::string ini = scratch / "morvane.ini";
+    WriteFile(ini, "[prefixes]\ntable=tbl,,tab\n");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{dbPath, dir}, {"--check", dbPath, dir}, {"--schema", dbPath},
+          {"--table-prefix", "tab", "--query-prefix", "qry", dbPath, dir}}) {
+        SCOPED_TRACE(args[0]);
+        EXPECT_EQ(Run(args), cliexit::Usage);
+        EXPECT_EQ(err.str(), "morvane-gen: " + ini + ":2: an empty prefix in the list of 'table'\n");
+        EXPECT_EQ(out.str(), "");
+    }
+    EXPECT_FALSE(Exists(tblPath));
+    EXPECT_TRUE(engine->OpenedPaths.empty()) << "the database is not opened";
+}
+
+TEST_F(CommandLineRunTest, StopSignalsEndEachModeWith128PlusTheSignal) {
+    for (int i = 0; i < 20; ++i) db->AddTable(u"tblMore" + NumberText(i)).AddField(u"x");
+    struct Case {
+        int signal;
+        int status;
+    };
+    for (const Case c : {Case{SIGINT, 130}, Case{SIGTERM, 143}, Case{SIGHUP, 129}}) {
+        SCOPED_TRACE(c.signal);
+        interrupted = c.signal;
+        EXPECT_EQ(Run({dbPath, dir}), c.status);
+        EXPECT_EQ(err.str(), "morvane-gen: cancelled; the modules in '" + dir + "' are incomplete\n");
+
+        // --schema stops with its JSON unfinished, and says so: a script must not take it.
+        EXPECT_EQ(Run({"--schema", dbPath}), c.status);
+        EXPECT_FALSE(nlohmann::json::accept(out.str())) << out.str();
+        EXPECT_EQ(err.str(), "morvane-gen: cancelled; the JSON on standard output is incomplete\n");
+
+        EXPECT_EQ(Run({"--check", dbPath, dir}), c.status);
+    }
 }
 
 TEST(TerminalPromptAnswers, TypedLinesAndTheirAnswers) {

@@ -1,4 +1,5 @@
 #include "cli/Console.h"
+#include "cli/StderrLog.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,31 @@ TEST(Console, TheStatusLineIsClearedAroundOtherLinesAndOnlyOnATerminal) {
     piped.Err("an error");
     piped.ClearStatus();
     EXPECT_EQ(pipeErr.str(), "an error\n");
+}
+
+}  // namespace
+}  // namespace morvane
+
+namespace morvane {
+namespace {
+
+// Trace lines are in the log file; standard error shows errors and warnings with -v only.
+TEST(StderrLogLines, TraceLinesShowOnlyWithVerbose) {
+    for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose);
+        std::ostringstream out;
+        std::ostringstream err;
+        Console console(out, err, false);
+        StderrLog log(console, verbose);
+        log.Error(u"ERROR: morvane-gen.CDbMorvane.Run : \r\n  Disk full (error 61)");
+        log.Trace(u"Warn: morvane-gen.CDbMorvane.writeTypeEnum : no member");
+        log.Trace(u"morvane-gen.CDbMorvane.Run : a plain trace");
+        EXPECT_EQ(err.str(), verbose ? "ERROR: morvane-gen.CDbMorvane.Run : \n  Disk full (error 61)\n"
+                                       "Warn: morvane-gen.CDbMorvane.writeTypeEnum : no member\n"
+                                     : "");
+        EXPECT_EQ(log.ErrorLines(), 1);
+        EXPECT_EQ(out.str(), "");
+    }
 }
 
 }  // namespace

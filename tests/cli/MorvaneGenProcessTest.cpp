@@ -7,6 +7,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <map>
+#include <optional>
+#include <sstream>
+#include <sys/stat.h>
 #include <linux/fs.h>
 #include <nlohmann/json.hpp>
 #include <sys/ioctl.h>
@@ -15,7 +18,9 @@
 
 #include "support/ChildProcess.h"
 #include "CliTestFiles.h"
+#include "cli/Console.h"
 #include "cli/InterruptFlag.h"
+#include "cli/TerminalPrompt.h"
 
 namespace morvane {
 namespace {
@@ -84,7 +89,17 @@ TEST(MorvaneGenProcess, WritingTwiceKeepsTheFirstModulesAsBackups) {
     ASSERT_EQ(first.status, 0) << first.err;
     const std::string tbl = dir / "modDbTblDefs.bas";
     const std::string qry = dir / "modDbQryDefs.bas";
-    EXPECT_EQ(first.out, "Wrote " + tbl + "\nWrote " + qry + "\n");
+    // No table or query of this file has a built-in prefix: the summary says so and hints at
+    // the options.
+    EXPECT_EQ(first.out,
+              "Wrote " + tbl + "\nWrote " + qry +
+                  "\nmodDbTblDefs.bas: 0 tables, 0 enumerations (8 of 8 tables left out: 3 without the prefix tbl,"
+                  " 5 system tables)"
+                  "\nmodDbQryDefs.bas: 0 queries (9 of 9 queries left out: their names do not start with qry)"
+                  "\nhint: no table name starts with tbl; name the prefix your table names use with --table-prefix P"
+                  " (or as table=P under [prefixes] in morvane.ini beside the database)"
+                  "\nhint: no query name starts with qry; name the prefix your query names use with --query-prefix P"
+                  " (or as query=P under [prefixes] in morvane.ini beside the database)\n");
     const std::string firstTables = ReadFile(tbl);
     EXPECT_EQ(firstTables.rfind("Attribute VB_Name = \"modDbTblDefs\"\r\n", 0), 0u) << firstTables.substr(0, 80);
 
@@ -166,8 +181,9 @@ TEST(MorvaneGenProcess, DatabasesThatCannotBeOpenedGiveStatus3AndTheCause) {
             if (*mode != '\0') args.insert(args.begin(), mode);
             const Finished run = RunGen(args, {dir.Path()});
             EXPECT_EQ(run.status, 3) << run.err;
-            EXPECT_NE(run.err.find("morvane-gen: cannot open database '" + c.path + "': " + c.cause), std::string::npos)
-                << run.err;
+            EXPECT_EQ(run.err.rfind("morvane-gen: " + c.path + ": " + c.cause, 0), 0u) << run.err;
+            EXPECT_EQ(Count(run.err, "\n"), 1u) << "one message: " << run.err;
+            EXPECT_EQ(Count(run.err, c.path), 1u) << "the path once: " << run.err;
             EXPECT_EQ(run.out, "");
         }
     }
@@ -181,10 +197,9 @@ TEST(MorvaneGenProcess, AnUnwritableDirectoryGivesStatus4AndNamesTheModule) {
     WriteFile(file, "x");
     const Finished belowFile = RunGen({kQueryTest, file + "/out"});
     EXPECT_EQ(belowFile.status, 4);
-    EXPECT_NE(belowFile.err.find("morvane-gen: cannot create '" + file + "/out/modDbTblDefs.bas': "), std::string::npos)
-        << belowFile.err;
-    EXPECT_NE(belowFile.err.find("; a part of '" + file + "/out' is not a directory\n"), std::string::npos) << belowFile.err;
-    EXPECT_NE(belowFile.err.find("CDbMorvane.Run"), std::string::npos) << "the error trace line is shown too";
+    EXPECT_EQ(belowFile.err, "morvane-gen: " + file + "/out/modDbTblDefs.bas: cannot create it: Path not found (error 76)"
+                             "; a part of '" + file + "/out' is not a directory\n")
+        << "one message, no trace line without -v";
 
     // A read-only file system, where this process may mount one.
     const std::string ro = dir / "ro";
@@ -195,7 +210,7 @@ TEST(MorvaneGenProcess, AnUnwritableDirectoryGivesStatus4AndNamesTheModule) {
     const Finished readOnly = RunGen({kQueryTest, ro});
     ::umount2(ro.c_str(), MNT_DETACH);
     EXPECT_EQ(readOnly.status, 4);
-    EXPECT_NE(readOnly.err.find("morvane-gen: cannot create '" + ro + "/modDbTblDefs.bas': "), std::string::npos)
+    EXPECT_EQ(readOnly.err.rfind("morvane-gen: " + ro + "/modDbTblDefs.bas: cannot create it: ", 0), 0u)
         << readOnly.err;
     EXPECT_NE(readOnly.err.find("; the directory '" + ro + "' is on a read-only file system\n"), std::string::npos)
         << readOnly.err;
@@ -231,9 +246,8 @@ TEST(MorvaneGenProcess, ALockedModuleWithoutATerminalIsAborted) {
     const Finished run = RunGen({kQueryTest, dir.Path()});
     locked.Release();
     EXPECT_EQ(run.status, 4);
-    EXPECT_NE(run.err.find("morvane-gen: File " + qry + " is locked! Aborted (no terminal to ask for Retry)."),
-              std::string::npos)
-        << run.err;
+    EXPECT_EQ(run.err, "morvane-gen: " + qry +
+                           ": the file is locked (error 70); aborted, as there is no terminal to ask for Retry\n");
     EXPECT_EQ(ReadFile(qry), before);
     EXPECT_FALSE(Exists(qry + "bak0"));
     EXPECT_TRUE(Exists(dir / "modDbTblDefs.basbak0")) << "the table module went through before";
@@ -260,19 +274,25 @@ TEST(MorvaneGenProcess, OnATerminalALockedModuleAsksAndRetryCompletesTheRun) {
     EXPECT_NE(child.Err().find("tables "), std::string::npos) << "a progress line on the terminal";
 }
 
-TEST(MorvaneGenProcess, CtrlCWhileTheQuestionWaitsCancelsWithStatus130) {
+TEST(MorvaneGenProcess, AStopSignalWhileTheQuestionWaitsCancelsWith128PlusTheSignal) {
     ScratchDir dir;
     ASSERT_EQ(RunGen({"-q", kQueryTest, dir.Path()}).status, 0);
     ImmutableFile locked(dir / "modDbTblDefs.bas");
     if (!locked.Set()) GTEST_SKIP() << "this file system cannot make a file immutable";
 
-    ChildOptions terminal;
-    terminal.Terminal = true;
-    ChildProcess child({kProgram, kQueryTest, dir.Path()}, terminal);
-    ASSERT_TRUE(child.WaitFor("[A]bort, [R]etry, [I]gnore? ")) << child.Err();
-    child.Signal(SIGINT);
-    EXPECT_EQ(child.Wait(), 130) << child.Err();
-    EXPECT_NE(child.Err().find("cancelled"), std::string::npos) << child.Err();
+    for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
+        SCOPED_TRACE(signal);
+        ChildOptions terminal;
+        terminal.Terminal = true;
+        ChildProcess child({kProgram, kQueryTest, dir.Path()}, terminal);
+        // The question is on the terminal; no answer ever comes, only the signal.
+        ASSERT_TRUE(child.WaitFor("[A]bort, [R]etry, [I]gnore? ")) << child.Err();
+        child.Signal(signal);
+        EXPECT_EQ(child.Wait(), status) << child.Err();
+        EXPECT_NE(child.Err().find("morvane-gen: cancelled; the modules in '" + dir.Path() + "' are incomplete"),
+                  std::string::npos)
+            << child.Err();
+    }
 }
 
 TEST(MorvaneGenProcess, ProgressOnlyOnATerminal) {
@@ -291,6 +311,82 @@ TEST(MorvaneGenProcess, ProgressOnlyOnATerminal) {
     const Finished piped = RunGen({kQueryTest, dir.Path()});
     EXPECT_EQ(piped.status, 0);
     EXPECT_EQ(piped.err.find("tables "), std::string::npos) << piped.err;
+
+    // -q: nothing on the terminal either.
+    ChildProcess quiet({kProgram, "-q", kQueryTest, dir.Path()}, terminal);
+    EXPECT_EQ(quiet.Wait(), 0) << quiet.Err();
+    EXPECT_EQ(quiet.Err(), "");
+}
+
+// Sets an environment variable for the scope (the children started meanwhile inherit it).
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : mName(name) {
+        if (const char* old = std::getenv(name)) mOld = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (mOld) ::setenv(mName, mOld->c_str(), 1);
+        else ::unsetenv(mName);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* mName;
+    std::optional<std::string> mOld;
+};
+
+TEST(MorvaneGenProcess, AMissingReaderIsNamedWithThePathsLookedAt) {
+    ScratchDir dir;
+    // The program alone in a folder of its own: no reader beside it, none in ../libexec/morvane.
+    const std::string bin = dir / "prefix/bin";
+    std::filesystem::create_directories(bin);
+    std::filesystem::copy_file(kProgram, bin + "/morvane-gen");
+    const std::string prefix = dir / "prefix";
+    const char* overridden = std::getenv("MORVANE_JET_READER");
+    const std::string saved = overridden != nullptr ? overridden : "";
+    ::unsetenv("MORVANE_JET_READER");
+    for (const char* mode : {"", "--schema"}) {
+        SCOPED_TRACE(mode);
+        std::vector<std::string> args{bin + "/morvane-gen", kQueryTest, dir.Path()};
+        if (*mode != '\0') args = {bin + "/morvane-gen", mode, kQueryTest};
+        ChildProcess child(args);
+        EXPECT_EQ(child.Wait(), 3);
+        EXPECT_EQ(child.Err(), "morvane-gen: " + kQueryTest + ": the reader program morvane-jet-reader is missing (looked for " +
+                                   bin + "/morvane-jet-reader, " + prefix + "/libexec/morvane/morvane-jet-reader)\n");
+    }
+    // A reader that is there but cannot be started.
+    const std::string reader = bin + "/morvane-jet-reader";
+    WriteFile(reader, "not a program");
+    ::chmod(reader.c_str(), 0644);
+    ChildProcess child({bin + "/morvane-gen", kQueryTest, dir.Path()});
+    EXPECT_EQ(child.Wait(), 3);
+    EXPECT_EQ(child.Err().rfind("morvane-gen: " + kQueryTest + ": the reader program " + reader + " cannot be started: ", 0), 0u)
+        << child.Err();
+    if (!saved.empty()) ::setenv("MORVANE_JET_READER", saved.c_str(), 1);
+}
+
+TEST(MorvaneGenProcess, CheckLeavesNothingInTheTemporaryDirectory) {
+    ScratchDir dir;
+    ScratchDir tmp;
+    ASSERT_EQ(RunGen({"-q", kQueryTest, dir.Path()}).status, 0);
+    const ScopedEnv tmpdir("TMPDIR", tmp.Path());
+    EXPECT_EQ(RunGen({"--check", kQueryTest, dir.Path()}).status, 0);
+    // Even a run killed by SIGKILL in the middle cannot leave a folder: none is ever made.
+    ChildProcess killed({kProgram, "--check", kQueryTest, dir.Path()});
+    killed.Signal(SIGKILL);
+    (void)killed.Wait();
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.Path()));
+}
+
+TEST(MorvaneGenProcess, TheHiddenReaderOptionIsAccepted) {
+    ScratchDir dir;
+    for (const char* reader : {"--reader=own", "--reader=libmdb"}) {
+        const Finished run = RunGen({reader, "-q", kQueryTest, dir.Path()});
+        EXPECT_EQ(run.status, 0) << reader << ": " << run.err;
+    }
+    EXPECT_EQ(RunGen({"--reader=other", kQueryTest, dir.Path()}).status, 2);
 }
 
 TEST(MorvaneGenProcess, CtrlCDuringALongRunStopsItWithStatus130) {
@@ -403,16 +499,38 @@ TEST_F(OwnDatabase, SchemaTellsWhyATableIsNoTypeTable) {
     EXPECT_NE(query["parameters"][0]["name"].get<std::string>().find("Wanted Name"), std::string::npos);
 }
 
-TEST(InterruptFlagDeathTest, ASecondCtrlCEndsTheProgramAtOnce) {
+TEST(InterruptFlagDeathTest, ASecondStopSignalEndsTheProgramAtOnce) {
+    for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
+        EXPECT_EXIT(
+            {
+                InterruptFlag::Install();
+                std::raise(signal);
+                if (InterruptFlag::Flag().load() != signal) std::_Exit(1);
+                std::raise(signal);
+                std::_Exit(2);  // not reached
+            },
+            ::testing::ExitedWithCode(status), "");
+    }
+}
+
+// The signal comes after the question was written and before the wait begins: the wait must
+// still end (a plain read would wait for an answer that never comes).
+TEST(InterruptFlagDeathTest, AStopSignalRightBeforeTheQuestionWaitsEndsTheWait) {
     EXPECT_EXIT(
         {
+            ::alarm(20);  // a guard only: a lost signal would wait forever
             InterruptFlag::Install();
-            std::raise(SIGINT);
-            if (!InterruptFlag::Raised()) std::_Exit(1);
-            std::raise(SIGINT);
-            std::_Exit(2);  // not reached
+            std::ostringstream out;
+            std::ostringstream err;
+            Console console(out, err, true);
+            int answers[2];
+            if (::pipe(answers) != 0) std::_Exit(3);  // the writing end stays open: no answer, no end
+            TerminalPrompt prompt(console, true, answers[0], &InterruptFlag::Flag());
+            prompt.BeforeWait = [] { std::raise(SIGTERM); };
+            const int answer = prompt.AbortRetryIgnore(u"File x is locked!", u"Morvane");
+            std::_Exit(answer == kVbAbort && InterruptFlag::Flag().load() == SIGTERM ? 0 : 1);
         },
-        ::testing::ExitedWithCode(130), "");
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -153,8 +153,16 @@ TEST(SchemaReportValues, VariantsBecomeJsonOfTheirKind) {
     EXPECT_EQ(VariantToJson(Variant(std::int64_t{-7})), -7);
     EXPECT_EQ(VariantToJson(Variant(1.5)), 1.5);
     EXPECT_EQ(VariantToJson(Variant(true)), true);
-    EXPECT_TRUE(VariantToJson(Variant(CurrencyValue{15000})).is_string());
-    EXPECT_TRUE(VariantToJson(Variant(DateValue{45000.5})).is_string());
+    // Currency and dates as the Basic text of their value.
+    const std::pair<Variant, const char*> texts[] = {
+        {Variant(CurrencyValue{15000}), "1.5"},
+        {Variant(CurrencyValue{-12345}), "-1.2345"},
+        {Variant(CurrencyValue{0}), "0"},
+        {Variant(DateValue{45000.5}), "3/15/2023 12:00:00 PM"},
+        {Variant(DateValue{45000.0}), "3/15/2023"},
+        {Variant(DateValue{0.25}), "6:00:00 AM"},
+    };
+    for (const auto& [value, text] : texts) EXPECT_EQ(VariantToJson(value), text);
     // Text that is not valid UTF-16 still gives valid JSON text.
     const Json broken = VariantToJson(Variant(Text(1, char16_t(0xD800))));
     EXPECT_NO_THROW((void)broken.dump());

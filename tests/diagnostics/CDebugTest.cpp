@@ -1,7 +1,6 @@
 // The working trace sink: line formats, return values, the log file and its failures.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -175,16 +174,10 @@ TEST_F(CDebugTest, ReturnValuesFollowTheStopOnErrorSwitch) {
     }
 }
 
-std::size_t OpenDescriptors() {
-    std::size_t n = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
-    return n;
-}
-
 TEST_F(CDebugTest, LogFileGrowsAcrossSinkLifetimesRecordByRecord) {
     const fs::path log = BesideLogPath();
     WriteBytes(log, "\"from an earlier run\"\r\n");
-    const std::size_t descriptors = OpenDescriptors();
+    const std::size_t descriptors = OpenHandleCount();
     std::string expected = "\"from an earlier run\"\r\n";
     {
         CDebug first;
@@ -199,7 +192,7 @@ TEST_F(CDebugTest, LogFileGrowsAcrossSinkLifetimesRecordByRecord) {
         expected += "\"ERROR: Morvane.CDbMorvane.Run" + Spaces(18) + ": \r\n" + Spaces(49) + "70: Permission denied\"\r\n";
         EXPECT_EQ(ReadBytes(log), expected);
     }
-    EXPECT_EQ(OpenDescriptors(), descriptors) << "the sink's end closes its log";
+    EXPECT_EQ(OpenHandleCount(), descriptors) << "the sink's end closes its log";
     {
         CDebug second;
         second.Init(u"Morvane", false, true);
@@ -267,71 +260,12 @@ TEST_F(CDebugTest, LogIsReopenedAfterEveryRecord) {
     EXPECT_EQ(ReadBytes(log), "\"three\"\r\n");
 }
 
-struct FallbackCase {
-    const char* name;
-    std::optional<std::string> xdgStateHome;  // relative to the temporary directory when it starts with "@"
-    std::string expectedDir;                  // relative to the temporary directory
-};
-
-TEST_F(CDebugTest, LogGoesToTheStateDirectoryWhenTheProgramDirectoryRefusesIt) {
-    const FallbackCase cases[] = {
-        {"XDG_STATE_HOME set, created when missing", "@xdg/state", "xdg/state/morvane"},
-        {"XDG_STATE_HOME unset", std::nullopt, "home/.local/state/morvane"},
-        {"XDG_STATE_HOME empty", "", "home/.local/state/morvane"},
-        {"XDG_STATE_HOME relative is ignored", "relative/state", "home/.local/state/morvane"},
-    };
-    const fs::path blocker = mTemp / "blocker";
-    WriteBytes(blocker, "");
-    UseProgramDirectory(blocker / "prog");
-    ScopedEnv home("HOME", (mTemp / "home").string());
-    const std::string name = TextToUtf8(platform::ProgramName()) + ".txt";
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::optional<std::string> xdg = c.xdgStateHome;
-        if (xdg && xdg->starts_with('@')) xdg = (mTemp / xdg->substr(1)).string();
-        ScopedEnv state("XDG_STATE_HOME", xdg);
-        const fs::path log = mTemp / c.expectedDir / name;
-        {
-            CDebug dbg;
-            dbg.Init(u"App", false, true);
-            EXPECT_EQ(dbg.LogPath(), PathText(log));
-            dbg.TraceThrough(u"kept");
-        }
-        EXPECT_EQ(ReadBytes(log), "\"kept\"\r\n");
-        fs::remove(log);
-    }
-}
-
-TEST_F(CDebugTest, ReadOnlyProgramDirectorySendsTheLogToTheStateDirectory) {
-    if (::geteuid() == 0) GTEST_SKIP() << "as root every directory is writable; the blocked path case covers this";
-    fs::permissions(mProgramDir, fs::perms::owner_read | fs::perms::owner_exec);
-    CDebug dbg;
-    dbg.Init(u"App", false, true);
-    const fs::path log = mTemp / "state" / "morvane" / (TextToUtf8(platform::ProgramName()) + ".txt");
-    EXPECT_EQ(dbg.LogPath(), PathText(log));
-    dbg.TraceThrough(u"kept");
-    EXPECT_EQ(ReadBytes(log), "\"kept\"\r\n");
-}
-
 TEST_F(CDebugTest, LogBesideTheProgramIsJoinedWithoutLookingAtTheSeparator) {
-    UseProgramDirectory(mProgramDir.string() + "/");
+    const Text sep(1, platform::kDirectorySeparator);
+    const Text dir = mProgramDir.u16string() + sep;
+    UseProgramDirectory(fs::path(dir));
     CDebug dbg;
-    EXPECT_EQ(dbg.LogPath(), PathText(mProgramDir.string() + "/" + TextToUtf8(platform::ProgramName()) + ".txt"));
-}
-
-TEST_F(CDebugTest, CreationStartsTheViewerAndIgnoresAFailedStart) {
-    const fs::path viewer = mProgramDir / "dbgview";
-    fs::copy_file(MORVANE_TEST_DBGVIEW, viewer);
-    {
-        CDebug dbg;
-        ASSERT_EQ(mStarted.size(), 1u);
-        EXPECT_EQ(mStarted[0], PathText(viewer));
-    }
-    mStarted.clear();
-    fs::permissions(viewer, fs::perms::owner_read | fs::perms::owner_write);
-    CDebug dbg;
-    EXPECT_TRUE(mStarted.empty());
-    EXPECT_TRUE(fs::is_regular_file(BesideLogPath())) << "the log is opened after the failed start";
+    EXPECT_EQ(dbg.LogPath(), dir + sep + platform::ProgramName() + u".txt");
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 #pragma once
 // What the diagnostics tests share: a temporary program directory, the captured debug output,
-// listeners that note what they receive, and a private X server with windows of our own.
+// and listeners that note what they receive.
 
 #include <gtest/gtest.h>
-#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -18,8 +17,6 @@
 #include "text/Err.h"
 #include "text/Text.h"
 
-struct xcb_connection_t;
-
 namespace morvane::test {
 
 namespace fs = std::filesystem;
@@ -27,6 +24,8 @@ namespace fs = std::filesystem;
 [[nodiscard]] std::string ReadBytes(const fs::path& path);
 void WriteBytes(const fs::path& path, const std::string& bytes);
 [[nodiscard]] Text PathText(const fs::path& path);
+// How many files and other objects this process has open (descriptors, or Windows handles).
+[[nodiscard]] std::size_t OpenHandleCount();
 
 // Sets an environment variable for the lifetime of the object (unset when value is empty
 // optional) and puts back what was there.
@@ -41,6 +40,13 @@ private:
     std::string mName;
     std::optional<std::string> mOld;
 };
+
+// The variable that names the base of the log's fallback folder.
+#ifdef _WIN32
+inline constexpr char kStateVariable[] = "LOCALAPPDATA";
+#else
+inline constexpr char kStateVariable[] = "XDG_STATE_HOME";
+#endif
 
 // Every test runs with a fresh registry, a temporary program directory, the debug output
 // captured, program starts noted and no display, so nothing of the machine is touched.
@@ -99,48 +105,6 @@ protected:
         RecordingLog::Note(operation, rhs);
         Raise(errc::InvalidCall, u"FailingLog", u"listener refused");
     }
-};
-
-// A private X server (Xvfb) on a display number it picks itself; DISPLAY points at it while
-// the object lives.
-class XServer {
-public:
-    XServer() = default;
-    ~XServer();
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
-
-    // False when Xvfb is not installed or does not come up; Why() tells.
-    bool Start();
-    [[nodiscard]] const std::string& Why() const { return mWhy; }
-
-private:
-    pid_t mPid = -1;
-    std::string mWhy;
-    std::unique_ptr<ScopedEnv> mDisplay;
-};
-
-// A client of the display that owns test windows (they go away with it).
-class XClient {
-public:
-    XClient();
-    ~XClient();
-    XClient(const XClient&) = delete;
-    XClient& operator=(const XClient&) = delete;
-
-    [[nodiscard]] std::uint32_t Root() const { return mRoot; }
-    // A mapped window with the titles given; parent 0 means the root window.
-    std::uint32_t CreateWindow(std::optional<std::string> netWmName, std::optional<std::string> wmName,
-                               std::uint32_t parent = 0);
-    // Sets the root window's _NET_CLIENT_LIST, as a window manager would.
-    void SetClientList(const std::vector<std::uint32_t>& windows);
-    // Returns once the server has carried out everything asked so far.
-    void Sync();
-
-private:
-    std::uint32_t Atom(const char* name);
-    xcb_connection_t* mConnection = nullptr;
-    std::uint32_t mRoot = 0;
 };
 
 }  // namespace morvane::test

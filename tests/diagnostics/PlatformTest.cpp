@@ -17,12 +17,13 @@ class PlatformTest : public DiagnosticsTest {};
 TEST_F(PlatformTest, ProgramPathComesFromTheRunningFile) {
     platform::SetProgramDirectoryOverride(std::nullopt);
     const fs::path bin = fs::canonical(fs::path(MORVANE_BINARY_DIR) / "bin");
-    EXPECT_EQ(fs::canonical(TextToUtf8(platform::ProgramDirectory())), bin);
-    EXPECT_EQ(platform::ProgramFileName(), u"diagnostics_tests");
+    EXPECT_EQ(fs::canonical(fs::path(platform::ProgramDirectory())), bin);
+    const Text file = platform::ExecutableFileName(u"diagnostics_tests");
+    EXPECT_EQ(platform::ProgramFileName(), file);
     EXPECT_EQ(platform::ProgramName(), u"diagnostics_tests");
     platform::SetProgramDirectoryOverride(u"/somewhere/else");
     EXPECT_EQ(platform::ProgramDirectory(), u"/somewhere/else");
-    EXPECT_EQ(platform::ProgramFileName(), u"diagnostics_tests") << "only the directory is overridden";
+    EXPECT_EQ(platform::ProgramFileName(), file) << "only the directory is overridden";
 }
 
 TEST_F(PlatformTest, LogFileRaisesItsFailures) {
@@ -47,16 +48,6 @@ TEST_F(PlatformTest, LogFileRaisesItsFailures) {
     EXPECT_EQ(number([&] { file.Write("c"); }), 0);
     EXPECT_EQ(number([&] { file.Close(); }), 0);
     EXPECT_EQ(ReadBytes(mTemp / "log.txt"), "abc");
-}
-
-TEST_F(PlatformTest, StateDirectoryIsCreatedPrivate) {
-    ScopedEnv state("XDG_STATE_HOME", (mTemp / "a" / "b").string());
-    EXPECT_EQ(platform::EnsureStateDirectory(), PathText(mTemp / "a" / "b" / "morvane"));
-    EXPECT_EQ(fs::status(mTemp / "a" / "b" / "morvane").permissions() & fs::perms::all, fs::perms::owner_all);
-    EXPECT_EQ(platform::EnsureStateDirectory(), PathText(mTemp / "a" / "b" / "morvane")) << "already there";
-    ScopedEnv noHome("HOME", std::nullopt);
-    ScopedEnv noState("XDG_STATE_HOME", std::nullopt);
-    EXPECT_THROW((void)platform::EnsureStateDirectory(), VbError);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 //
 // The test mounts a small tmpfs (ENOSPC, "Disk full"). Where it may not mount one, it limits the
 // file size instead (EFBIG, which the file layer reports as "Path/File access error").
+#include <algorithm>
 #include <sys/stat.h>
 
 #include <csignal>
@@ -136,10 +137,10 @@ TEST(DiskFull, CommandLineExitsFourNamingTheModule) {
     const std::string module = out + "/modDbTblDefs.bas";
     EXPECT_NE(run.Err.find(module), std::string::npos) << run.Err;
     EXPECT_NE(run.Err.find(mount.Mounted() ? "Disk full" : "Path/File access error"), std::string::npos) << run.Err;
-    // One error trace line (the program prints each on standard error), then the summary.
-    std::size_t traces = 0;
-    for (std::size_t pos = run.Err.find("ERROR"); pos != std::string::npos; pos = run.Err.find("ERROR", pos + 1)) ++traces;
-    EXPECT_EQ(traces, 1u) << run.Err;
+    // One message; the trace lines are in the log (standard error shows them with -v only).
+    EXPECT_EQ(run.Err.rfind("morvane-gen: " + module + ": ", 0), 0u) << run.Err;
+    EXPECT_EQ(run.Err.find("ERROR"), std::string::npos) << run.Err;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
     EXPECT_EQ(ReadWhole(out + "/modDbTblDefs.basbak0"), kEarlier[1].content);
     EXPECT_EQ(ReadWhole(out + "/modDbTblDefs.basbak1"), kEarlier[0].content);
     EXPECT_EQ(ReadWhole(out + "/modDbQryDefs.bas"), kEarlier[2].content);

@@ -2,10 +2,10 @@
 // Basic error numbers of its failures.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "generator/FileSystem.h"
 #include "support/TempDir.h"
@@ -23,23 +23,6 @@ std::int32_t FailureNumber(const std::function<void()>& action) {
         return e.Record().Number;
     }
     return 0;
-}
-
-TEST(RealFileSystem, ErrnoMapsToBasicNumbers) {
-    struct Case {
-        int err;
-        bool directoryMissing;
-        int number;
-    };
-    const Case cases[] = {
-        {EACCES, false, 70}, {EPERM, false, 70}, {EBUSY, false, 70},  {ETXTBSY, false, 70},
-        {ENOENT, false, 53}, {ENOENT, true, 76}, {ENOTDIR, false, 76}, {ENOSPC, false, 61},
-        {EDQUOT, false, 61}, {EEXIST, false, 58}, {EMFILE, false, 67}, {ENFILE, false, 67},
-        {EIO, false, 57},    {EROFS, false, 75}, {EINVAL, false, 75}, {ELOOP, false, 75},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ErrorNumberOfErrno(c.err, c.directoryMissing), c.number) << "errno " << c.err;
-    }
 }
 
 TEST(RealFileSystem, WritesWindows1252BytesAndAppends) {
@@ -63,7 +46,7 @@ TEST(RealFileSystem, FileExistsOnlyForRegularFiles) {
     TempDir dir;
     auto fs = RealFileSystem();
     dir.WriteFile("f", "x");
-    ::mkdir(dir.NativePath("d").c_str(), 0700);
+    std::filesystem::create_directory(std::filesystem::path(dir.Path("d")));
     EXPECT_TRUE(fs->FileExists(dir.Path("f")));
     EXPECT_FALSE(fs->FileExists(dir.Path("d")));
     EXPECT_FALSE(fs->FileExists(dir.Path("missing")));
@@ -92,7 +75,7 @@ TEST(RealFileSystem, FailuresCarryNumberSourceAndPath) {
               errc::PathNotFound);
     dir.WriteFile("file", "x");
     EXPECT_EQ(FailureNumber([&] { (void)fs->OpenTextFile(dir.Path("file/m.bas"), 8, true, 0); }), errc::PathNotFound);
-    ::mkdir(dir.NativePath("d").c_str(), 0700);
+    std::filesystem::create_directory(std::filesystem::path(dir.Path("d")));
     EXPECT_EQ(FailureNumber([&] { (void)fs->OpenTextFile(dir.Path("d"), 8, true, 0); }), errc::PathFileAccess);
     try {
         (void)fs->OpenTextFile(dir.Path("no/m.bas"), 8, true, 0);
@@ -104,18 +87,18 @@ TEST(RealFileSystem, FailuresCarryNumberSourceAndPath) {
     }
 }
 
-TEST(RealFileSystem, RefusedAccessIsPermissionDenied) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root is never refused";
+TEST(RealFileSystem, NamesBeyondAsciiAreFoundWrittenAndMoved) {
     TempDir dir;
     auto fs = RealFileSystem();
-    dir.WriteFile("ro.bas", "x");
-    ::chmod(dir.NativePath("ro.bas").c_str(), 0400);
-    EXPECT_EQ(FailureNumber([&] { (void)fs->OpenTextFile(dir.Path("ro.bas"), 8, true, 0); }), errc::PermissionDenied);
-    ::mkdir(dir.NativePath("locked").c_str(), 0700);
-    dir.WriteFile("locked/m.bas", "x");
-    ::chmod(dir.NativePath("locked").c_str(), 0500);
-    EXPECT_EQ(FailureNumber([&] { fs->MoveFile(dir.Path("locked/m.bas"), dir.Path("locked/m.basbak0")); }),
-              errc::PermissionDenied);
+    const Text name = dir.Path("Gr\xC3\xB6\xC3\x9F\x65 \xCE\xA9 \xE2\x82\xAC.bas");  // "Größe Ω €.bas"
+    EXPECT_FALSE(fs->FileExists(name));
+    fs->OpenTextFile(name, 8, true, 0)->Write(u"x");
+    EXPECT_TRUE(fs->FileExists(name));
+    EXPECT_FALSE(fs->FileExists(dir.Path("Gr\xC3\xB6\xC3\x9F\x65.bas"))) << "no other name matches";
+    fs->MoveFile(name, name + u"bak0");
+    EXPECT_FALSE(fs->FileExists(name));
+    EXPECT_TRUE(fs->FileExists(name + u"bak0"));
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"Gr\xC3\xB6\xC3\x9F\x65 \xCE\xA9 \xE2\x82\xAC.basbak0"});
 }
 
 }  // namespace

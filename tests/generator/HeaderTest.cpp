@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "GeneratorHarness.h"
+#include "diagnostics/platform/ProgramPath.h"
 #include "generator/ModuleText.h"
 
 namespace morvane {
@@ -26,6 +27,21 @@ std::vector<Text> Lines(const Text& text) {
     return lines;
 }
 
+// The paths below are written for Linux: on another system "/" stands for its separator and "\"
+// for the one that is no separator there.
+Text OnThisSystem(const char16_t* path) {
+    Text text(path);
+    if (platform::kDirectorySeparator == u'/') return text;
+    for (auto& c : text) {
+        if (c == u'/') {
+            c = platform::kDirectorySeparator;
+        } else if (c == platform::kDirectorySeparator) {
+            c = u'/';
+        }
+    }
+    return text;
+}
+
 TEST(ModuleNameFromPath, TakesTheFileNameUpToItsFirstDot) {
     const struct {
         const char16_t* path;
@@ -41,13 +57,13 @@ TEST(ModuleNameFromPath, TakesTheFileNameUpToItsFirstDot) {
         {u"", u""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ModuleNameFromPath(c.path), Text(c.name)) << TextToUtf8(c.path);
+        EXPECT_EQ(ModuleNameFromPath(OnThisSystem(c.path)), OnThisSystem(c.name)) << TextToUtf8(c.path);
     }
 }
 
 TEST(WriteHeader, HasEveryLineInOrder) {
     Harness h;
-    const Text header = h.Header(u"/out/modDbTblDefs.bas");
+    const Text header = h.Header(OnThisSystem(u"/out/modDbTblDefs.bas"));
     ASSERT_GE(header.size(), 4u);
     EXPECT_EQ(header.substr(header.size() - 4), u"\r\n\r\n") << "ends with the S80 line's CR LF and an empty line";
     const auto lines = Lines(header);
@@ -123,7 +139,7 @@ TEST(WriteHeader, HasEveryLineInOrder) {
 
 TEST(WriteHeader, EmptyModuleNameGivesOneExplainingLineAndATrace) {
     Harness h;
-    for (const Text& path : {Text(u"/out/"), Text(u"/out/.bas")}) {
+    for (const Text& path : {OnThisSystem(u"/out/"), OnThisSystem(u"/out/.bas")}) {
         h.debug->Calls.clear();
         EXPECT_EQ(h.Header(path), u"CDbMorvane.WriteHeader: Module name could not be extracted from: " + path + u"\r\n");
         ASSERT_EQ(h.debug->Calls.size(), 1u);
@@ -136,7 +152,7 @@ TEST(WriteHeader, EmptyModuleNameGivesOneExplainingLineAndATrace) {
 
 TEST(WriteHeader, ModuleNameCannotShapeTheCode) {
     Harness h;
-    const auto lines = Lines(h.Header(u"/out/a\"b c.bas"));
+    const auto lines = Lines(h.Header(OnThisSystem(u"/out/a\"b c.bas")));
     ASSERT_EQ(lines.size(), 51u);
     EXPECT_EQ(lines[0], u"Attribute VB_Name = \"a\"\"b c\"");
     EXPECT_EQ(lines[28], u"#Const Debug_ = Debug_a_b_c Or Debug_All");

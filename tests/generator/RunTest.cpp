@@ -338,7 +338,7 @@ TEST(Run, BackupNameTakenAfterTheSearchTakesTheNextNumber) {
     h.files->BeforeMove = [&](const Text&, const Text& destination) {
         if (!raced) {
             raced = true;  // another run takes the name first
-            h.dir.WriteFile(TextToUtf8(destination.substr(destination.rfind(u'/') + 1)), "other run's backup");
+            h.dir.WriteFile(TextToUtf8(destination.substr(destination.find_last_of(u"/\\") + 1)), "other run's backup");
         }
     };
     h.Run();

@@ -1,7 +1,8 @@
 // Text conversions, letter case, failures and the shared routines.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <filesystem>
+
 
 #include <memory>
 #include <vector>
@@ -105,7 +106,7 @@ TEST(Err, ForeignExceptionsBecomeRecords) {
 TEST(modTool, FileExistsOnlyForRegularFilesAndNeverFails) {
     testkit::TempDir dir;
     dir.WriteFile("f.mdb", "x");
-    ::mkdir(dir.NativePath("sub").c_str(), 0700);
+    std::filesystem::create_directory(std::filesystem::path(dir.Path("sub")));
     const struct {
         Text path;
         bool exists;

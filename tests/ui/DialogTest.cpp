@@ -4,14 +4,18 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include "UiTestSupport.h"
 #include "support/MemorySchema.h"
 #include "support/TempDir.h"
-#include "ui/CInfoListView.h"
-#include "ui/frmMorvane.h"
-#include "ui/modMain.h"
+#include "ui/qt/CInfoListView.h"
+#include "ui/qt/frmMorvaneQt.h"
+#include "ui/qt/modMain.h"
 
 namespace morvane {
 
@@ -33,8 +37,8 @@ void Choose(QFileDialog* dialog, const QString& path) {
 class DialogTest : public QObject {
     Q_OBJECT
 
-    static MorvaneWindowServices Services() {
-        MorvaneWindowServices services;
+    static MorvaneQtServices Services() {
+        MorvaneQtServices services;
         services.Engine = std::make_shared<testkit::MemoryEngine>(std::make_shared<testkit::MemoryDatabase>());
         return services;
     }
@@ -48,7 +52,7 @@ private slots:
         temp.WriteFile("second.mdb", "x");
         const QString first = QString::fromStdString(temp.NativePath("first.mdb"));
         const QString second = QString::fromStdString(temp.NativePath("second.mdb"));
-        frmMorvane window(Services());
+        frmMorvaneQt window(Services());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -73,7 +77,7 @@ private slots:
             QVERIFY(answer.Answered());
         }
         QCOMPARE(title, QStringLiteral("Open database"));
-        QCOMPARE(filters, QStringList{"MS Access database (*.mdb)"});
+        QCOMPARE(filters, QStringList{"MS Access database (*.mdb *.accdb)"});
         QCOMPARE(suffix, QStringLiteral("mdb"));
         QCOMPARE(mode, QFileDialog::ExistingFile);
         QCOMPARE(accept, QFileDialog::AcceptOpen);
@@ -96,29 +100,67 @@ private slots:
         QCOMPARE(QString::fromStdU16String(gDbPath), first);
         QVERIFY(window.cmdRun->isEnabled());
 
-        // The next dialog starts with that file preset; cancelling it keeps the first choice.
+        // The next dialog starts with that file preset, its name selected so that typing
+        // replaces it; cancelling it keeps the first choice. A completer pop-up that is open
+        // when the dialog goes closes with it. (Checks inside the answer only record: the
+        // dialog must close whatever they find.)
         QStringList preset;
+        QString nameText;
+        QString nameSelected;
+        QPointer<QWidget> popup;
+        bool popupShown = false;
         {
             uitest::ModalAnswer answer([&](QWidget* w) {
-                preset = AsFileDialog(w)->selectedFiles();
-                AsFileDialog(w)->reject();
+                QFileDialog* dialog = AsFileDialog(w);
+                preset = dialog->selectedFiles();
+                if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+                    (void)QTest::qWaitFor([name] { return name->hasSelectedText(); }, 2000);
+                    nameText = name->text();
+                    nameSelected = name->selectedText();
+                    if (name->completer() != nullptr) {
+                        name->completer()->complete();
+                        popup = static_cast<QWidget*>(name->completer()->popup());
+                        popupShown = popup && popup->isVisible();
+                    }
+                }
+                dialog->reject();
             });
             window.cmdOpen->click();
             QVERIFY(answer.Answered());
         }
         QCOMPARE(preset, QStringList{first});
+        QVERIFY(!nameText.isEmpty());
+        QCOMPARE(nameSelected, nameText);
+        QVERIFY(popupShown);
+        QVERIFY(popup);
+        QVERIFY(!popup->isVisible());
         QCOMPARE(window.txtDb->text(), first);
         QCOMPARE(QString::fromStdU16String(gDbPath), first);
         QVERIFY(window.cmdRun->isEnabled());
 
-        // Another choice replaces it.
+        // Another choice, typed over the preset, replaces it.
+        QString typed;
         {
             uitest::ModalAnswer answer([&](QWidget* w) {
-                Choose(AsFileDialog(w), second);
+                QFileDialog* dialog = AsFileDialog(w);
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (name == nullptr) {
+                    dialog->reject();
+                    return;
+                }
+                (void)QTest::qWaitFor([name] { return name->hasSelectedText(); }, 2000);
+                QTest::keyClicks(name, second);
+                typed = name->text();
+                if (typed == second) {
+                    static_cast<QDialog*>(dialog)->accept();
+                } else {
+                    dialog->reject();
+                }
             });
             window.cmdOpen->click();
             QVERIFY(answer.Answered());
         }
+        QCOMPARE(typed, second);
         QCOMPARE(QString::fromStdU16String(gDbPath), second);
 
         // A file that vanished after it was chosen: Run stays enabled, and a run says why nothing
@@ -133,7 +175,7 @@ private slots:
     // The dialog insists on an existing file: a typed name that does not exist is not taken.
     void dialogRefusesAMissingFile() {
         testkit::TempDir temp;
-        frmMorvane window(Services());
+        frmMorvaneQt window(Services());
         const QString missing = QString::fromStdString(temp.NativePath("missing.mdb"));
         QString warning;
         uitest::ModalAnswer warnings([&](QWidget* w) {
@@ -150,7 +192,7 @@ private slots:
             stillOpen = dialog->isVisible();
             dialog->reject();
         });
-        const Text result = window.SelectFile(1, u"Open database", 1, Text(), Text());
+        const Text result = window.Form().SelectFile(1, u"Open database", 1, Text(), Text());
         QVERIFY(answer.Answered());
         QVERIFY(stillOpen);
         QVERIFY(warning.contains(QStringLiteral("missing.mdb")));
@@ -161,10 +203,10 @@ private slots:
         testkit::TempDir temp;
         temp.WriteFile("a.txt", "x");
         const QString file = QString::fromStdString(temp.NativePath("a.txt"));
-        frmMorvane window(Services());
+        frmMorvaneQt window(Services());
 
         // A mode that shows nothing gives the previous choice: none yet.
-        QVERIFY(window.SelectFile(1, u"t", 3, Text(), Text()).empty());
+        QVERIFY(window.Form().SelectFile(1, u"t", 3, Text(), Text()).empty());
 
         // An unknown file type: no filter, no default extension. The initial directory is used.
         QStringList filters{"unset"};
@@ -179,7 +221,7 @@ private slots:
                 Choose(dialog, file);
             });
             const Text chosen =
-                window.SelectFile(99, u"Pick", 1, QString::fromStdString(temp.Native()).toStdU16String(), Text());
+                window.Form().SelectFile(99, u"Pick", 1, QString::fromStdString(temp.Native()).toStdU16String(), Text());
             QVERIFY(answer.Answered());
             QCOMPARE(QString::fromStdU16String(chosen), file);
         }
@@ -187,7 +229,7 @@ private slots:
         QVERIFY(suffix.isEmpty());
         QCOMPARE(directory, QString::fromStdString(temp.Native()));
 
-        QCOMPARE(QString::fromStdU16String(window.SelectFile(1, u"t", 0, Text(), Text())), file);
+        QCOMPARE(QString::fromStdU16String(window.Form().SelectFile(1, u"t", 0, Text(), Text())), file);
 
         // Save mode: the default file name is preset (and stays the dialog's file name even
         // when the dialog is cancelled).
@@ -199,7 +241,7 @@ private slots:
                 accept = AsFileDialog(w)->acceptMode();
                 AsFileDialog(w)->reject();
             });
-            QVERIFY(window.SelectFile(3, u"Save", 2, Text(), file.toStdU16String()).empty());
+            QVERIFY(window.Form().SelectFile(3, u"Save", 2, Text(), file.toStdU16String()).empty());
             QVERIFY(answer.Answered());
         }
         QCOMPARE(preset, QStringList{file});
@@ -217,7 +259,7 @@ private slots:
     void lockedFileQuestion() {
         QFETCH(int, button);
         QFETCH(int, answer);
-        frmMorvane window(Services());
+        frmMorvaneQt window(Services());
         QString text;
         QString title;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -237,7 +279,7 @@ private slots:
                 box->button(QMessageBox::StandardButton(button))->click();
             }
         });
-        const int result = window.AbortRetryIgnore(u"File /tmp/x/modDbQryDefs.bas is locked!", u"Morvane");
+        const int result = window.Form().AbortRetryIgnore(u"File /tmp/x/modDbQryDefs.bas is locked!", u"Morvane");
         QVERIFY(answerer.Answered());
         QCOMPARE(result, answer);
         QCOMPARE(text, QStringLiteral("File /tmp/x/modDbQryDefs.bas is locked!"));

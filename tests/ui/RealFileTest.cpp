@@ -8,9 +8,9 @@
 #include "diagnostics/modDbgTraceIf.h"
 #include "diagnostics/modToolDbg.h"
 #include "support/TempDir.h"
-#include "ui/CInfoListView.h"
-#include "ui/frmMorvane.h"
-#include "ui/modMain.h"
+#include "ui/qt/CInfoListView.h"
+#include "ui/qt/frmMorvaneQt.h"
+#include "ui/qt/modMain.h"
 
 namespace morvane {
 
@@ -58,10 +58,10 @@ private slots:
         QFETCH(QStringList, queryLines);
         QVERIFY2(QFile::exists(database), qPrintable(database));
         testkit::TempDir temp;
-        MorvaneWindowServices services;
+        MorvaneQtServices services;
         services.Engine = CreateSchemaEngine();
         services.ProgramDir = QString::fromStdString(temp.Native());
-        frmMorvane window(std::move(services));
+        frmMorvaneQt window(std::move(services));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         gDbPath = database.toStdU16String();
@@ -77,7 +77,7 @@ private slots:
         const QString shown = window.InfoLines().mid(0, 5).join(QLatin1Char('\n'));
         QVERIFY2(temp.Exists("modDbTblDefs.bas"), qPrintable(shown));
         QVERIFY2(temp.Exists("modDbQryDefs.bas"), qPrintable(shown));
-        QCOMPARE(window.Generator()->LastRunError(), 0);
+        QCOMPARE(window.Form().Generator()->LastRunError(), 0);
         const QString tbl = QString::fromLatin1(temp.ReadFile("modDbTblDefs.bas"));
         const QString qry = QString::fromLatin1(temp.ReadFile("modDbQryDefs.bas"));
         QVERIFY(tbl.contains(QStringLiteral("modDbTblDefs")));

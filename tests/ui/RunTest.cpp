@@ -2,6 +2,8 @@
 // files, Cancel, two runs, the locked-file question, and the window's own rules during a run.
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLabel>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -16,9 +18,9 @@
 #include "support/HostDoubles.h"
 #include "support/MemorySchema.h"
 #include "support/TempDir.h"
-#include "ui/CInfoListView.h"
-#include "ui/frmMorvane.h"
-#include "ui/modMain.h"
+#include "ui/qt/CInfoListView.h"
+#include "ui/qt/frmMorvaneQt.h"
+#include "ui/qt/modMain.h"
 
 namespace morvane {
 
@@ -67,12 +69,12 @@ struct RunFixture {
     explicit RunFixture(std::shared_ptr<testkit::MemoryDatabase> db, std::shared_ptr<IFileSystem> files = {})
         : Engine(std::make_shared<testkit::MemoryEngine>(std::move(db))) {
         temp.WriteFile("db.mdb", "stand-in");
-        MorvaneWindowServices services;
+        MorvaneQtServices services;
         services.Engine = Engine;
         services.Files = std::move(files);
         services.Clock = std::make_shared<testkit::FixedClock>();
         services.ProgramDir = QString::fromStdString(temp.Native());
-        Window = std::make_unique<frmMorvane>(std::move(services));
+        Window = std::make_unique<frmMorvaneQt>(std::move(services));
         gDbPath = temp.Path("db.mdb");
         Window->cmdRun->setEnabled(true);  // as Open leaves it for an existing file
         Window->show();
@@ -82,7 +84,7 @@ struct RunFixture {
 
     testkit::TempDir temp;
     std::shared_ptr<testkit::MemoryEngine> Engine;
-    std::unique_ptr<frmMorvane> Window;
+    std::unique_ptr<frmMorvaneQt> Window;
 };
 
 }  // namespace
@@ -114,9 +116,9 @@ private slots:
         const QStringList list = f.Window->InfoLines();
         QCOMPARE(NonEmpty(list), NonEmpty(FileLines(tbl) + FileLines(qry)));
         QVERIFY(f.Window->lstInfo->isEnabled());
-        QVERIFY(f.Window->Generator() != nullptr);
-        QCOMPARE(f.Window->Generator()->TblDefsPath(), f.temp.Path("modDbTblDefs.bas"));
-        QCOMPARE(f.Window->Generator()->QryDefsPath(), f.temp.Path("modDbQryDefs.bas"));
+        QVERIFY(f.Window->Form().Generator() != nullptr);
+        QCOMPARE(f.Window->Form().Generator()->TblDefsPath(), f.temp.Path("modDbTblDefs.bas"));
+        QCOMPARE(f.Window->Form().Generator()->QryDefsPath(), f.temp.Path("modDbQryDefs.bas"));
         QCOMPARE(f.Engine->OpenedPaths, std::vector<Text>{f.temp.Path("db.mdb")});
     }
 
@@ -125,16 +127,22 @@ private slots:
         RunFixture f(ManyTables(5, 2));
         bool listEnabled = true;
         bool buttonsEnabled = false;
+        bool progressShown = false;
         QTimer::singleShot(0, f.Window.get(), [&] {
+            progressShown = f.Window->prgRun->isVisible() && f.Window->prgRun->format().startsWith(QStringLiteral("tables "));
             listEnabled = f.Window->lstInfo->isEnabled();
             buttonsEnabled = f.Window->cmdRun->isEnabled() && f.Window->cmdOpen->isEnabled() &&
-                             f.Window->cmdCancel->isEnabled() && f.Window->RunInProgress();
+                             f.Window->cmdCancel->isEnabled() && f.Window->Form().RunInProgress();
         });
         f.Window->cmdRun->click();
         QVERIFY(!listEnabled);
         QVERIFY(buttonsEnabled);
+        QVERIFY(progressShown);
+        QVERIFY(!f.Window->prgRun->isVisible());
+        QVERIFY(f.Window->lblStatus->isVisible());
+        QVERIFY2(f.Window->lblStatus->text().startsWith(QStringLiteral("Done")), qPrintable(f.Window->lblStatus->text()));
         QVERIFY(f.Window->lstInfo->isEnabled());
-        QVERIFY(!f.Window->RunInProgress());
+        QVERIFY(!f.Window->Form().RunInProgress());
     }
 
     // Cancel during the table walk stops it after the current table; the query module is still
@@ -143,16 +151,21 @@ private slots:
         RunFixture f(ManyTables(200, 3));
         QTimer::singleShot(0, f.Window.get(), [&] { f.Window->cmdCancel->click(); });
         f.Window->cmdRun->click();
-        QVERIFY(f.Window->Generator()->LastRunCancelled());
+        QVERIFY(f.Window->Form().Generator()->LastRunCancelled());
         QVERIFY(f.Tbl().find("T00000") != std::string::npos);
         QVERIFY(f.Tbl().find("T00199") == std::string::npos);
         QVERIFY(f.temp.Exists("modDbQryDefs.bas"));
+        QVERIFY(f.Window->lblStatus->isVisible());
+        QVERIFY2(f.Window->lblStatus->text().startsWith(QStringLiteral("Cancelled: the modules in ") +
+                                                        QString::fromStdString(f.temp.Native()) +
+                                                        QStringLiteral(" are incomplete")),
+                 qPrintable(f.Window->lblStatus->text()));
         const qsizetype firstRunLines = f.Window->InfoLines().size();
         QVERIFY(firstRunLines > 0);
 
         f.Window->cmdRun->click();
-        QVERIFY(!f.Window->CancelRequested());
-        QVERIFY(!f.Window->Generator()->LastRunCancelled());
+        QVERIFY(!f.Window->Form().CancelRequested());
+        QVERIFY(!f.Window->Form().Generator()->LastRunCancelled());
         QVERIFY(f.Tbl().find("T00199") != std::string::npos);
         QVERIFY(f.temp.Exists("modDbTblDefs.basbak0"));
 
@@ -185,15 +198,15 @@ private slots:
             static_cast<QDialog*>(dialog)->accept();
         });
         QTimer::singleShot(0, f.Window.get(), [&] {
-            during = f.Window->Generator();
+            during = f.Window->Form().Generator();
             f.Window->cmdRun->click();
-            QCOMPARE(f.Window->Generator(), during);
+            QCOMPARE(f.Window->Form().Generator(), during);
             f.Window->cmdOpen->click();
         });
         f.Window->cmdRun->click();
         QVERIFY(during != nullptr);
         QVERIFY(chooser.Answered());
-        QCOMPARE(f.Window->Generator(), during);
+        QCOMPARE(f.Window->Form().Generator(), during);
         QCOMPARE(f.Engine->OpenedPaths, std::vector<Text>{f.temp.Path("db.mdb")});
         QCOMPARE(NonEmpty(f.Window->InfoLines()), NonEmpty(FileLines(f.Tbl()) + FileLines(f.Qry())));
         QCOMPARE(QString::fromStdU16String(gDbPath), other);
@@ -213,8 +226,8 @@ private slots:
         });
         f.Window->cmdRun->click();
         QVERIFY(visibleAfterClose);
-        QVERIFY(f.Window->CancelRequested());
-        QVERIFY(f.Window->Generator()->LastRunCancelled());
+        QVERIFY(f.Window->Form().CancelRequested());
+        QVERIFY(f.Window->Form().Generator()->LastRunCancelled());
         QVERIFY(f.Tbl().find("T00199") == std::string::npos);
         QVERIFY(!f.Window->isVisible());
     }
@@ -336,7 +349,7 @@ private slots:
         qInfo("cancel served %lld ms after the click, %lld ms into the run (list: %lld lines)",
               static_cast<long long>(cancelMs), static_cast<long long>(run.elapsed() - cancelMs),
               static_cast<long long>(f.Window->InfoLines().size()));
-        QVERIFY(f.Window->Generator()->LastRunCancelled());
+        QVERIFY(f.Window->Form().Generator()->LastRunCancelled());
         QVERIFY2(cancelMs < 1000, "Cancel was not served");
     }
 };

@@ -6,8 +6,8 @@
 #include "UiTestSupport.h"
 #include "diagnostics/modDbgTraceIf.h"
 #include "diagnostics/modToolDbg.h"
-#include "ui/frmMorvane.h"
-#include "ui/modMain.h"
+#include "ui/qt/frmMorvaneQt.h"
+#include "ui/qt/modMain.h"
 
 namespace morvane {
 
@@ -21,7 +21,7 @@ private slots:
         bool modal = false;
         bool tracing = false;
         uitest::ModalAnswer closer([&](QWidget* w) {
-            auto* window = qobject_cast<frmMorvane*>(w);
+            auto* window = qobject_cast<frmMorvaneQt*>(w);
             QVERIFY(window);
             title = window->windowTitle();
             modal = window->isModal();
@@ -36,7 +36,7 @@ private slots:
         QVERIFY(QApplication::activeModalWidget() == nullptr);
         QVERIFY(QApplication::topLevelWidgets().isEmpty() ||
                 std::none_of(QApplication::topLevelWidgets().begin(), QApplication::topLevelWidgets().end(),
-                             [](QWidget* w) { return qobject_cast<frmMorvane*>(w) != nullptr; }));
+                             [](QWidget* w) { return qobject_cast<frmMorvaneQt*>(w) != nullptr; }));
         DbgReset();
         mDebug.reset();
     }

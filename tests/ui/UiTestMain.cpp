@@ -1,4 +1,5 @@
-// Runs one registered test class (named as the first argument) or all of them.
+// Runs one registered test class (named as the first argument) or all of them; "--suites"
+// lists the classes, one a line.
 #include <QApplication>
 #include <QTest>
 
@@ -9,6 +10,10 @@
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "--suites") {
+        for (const auto& suite : morvane::uitest::Suites()) std::printf("%s\n", qPrintable(suite.Name));
+        return 0;
+    }
     QString only;
     QStringList args;
     for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);

@@ -1,6 +1,10 @@
 // The real window on the offscreen platform: its fresh state, controls and settings, keys,
 // layout, and the small routines its handlers use.
 #include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QStackedWidget>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -15,11 +19,11 @@
 #include "UiTestSupport.h"
 #include "support/MemorySchema.h"
 #include "support/TempDir.h"
-#include "ui/CDirList.h"
-#include "ui/CInfoListView.h"
+#include "ui/qt/CDirList.h"
+#include "ui/qt/CInfoListView.h"
 #include "ui/Twips.h"
-#include "ui/frmMorvane.h"
-#include "ui/modMain.h"
+#include "ui/qt/frmMorvaneQt.h"
+#include "ui/qt/modMain.h"
 
 namespace morvane {
 
@@ -28,8 +32,8 @@ using C = LayoutControl;
 class WindowTest : public QObject {
     Q_OBJECT
 
-    static MorvaneWindowServices Services(const QString& programDir = {}) {
-        MorvaneWindowServices services;
+    static MorvaneQtServices Services(const QString& programDir = {}) {
+        MorvaneQtServices services;
         services.Engine = std::make_shared<testkit::MemoryEngine>(std::make_shared<testkit::MemoryDatabase>());
         services.ProgramDir = programDir;
         return services;
@@ -39,20 +43,20 @@ private slots:
     void init() { gDbPath.clear(); }
 
     void freshWindow() {
-        frmMorvane window(Services());
+        frmMorvaneQt window(Services());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         QVERIFY(!window.cmdRun->isEnabled());
         QCOMPARE(window.txtDb->text(), QStringLiteral("..."));
         QVERIFY(window.txtDb->toolTip().isEmpty());
-        QVERIFY(!window.CancelRequested());
-        QVERIFY(window.Generator() == nullptr);
+        QVERIFY(!window.Form().CancelRequested());
+        QVERIFY(window.Form().Generator() == nullptr);
         QCOMPARE(window.InfoLines(), QStringList());
         // The program's directory is the test program's own, which the build can write.
         const QString programDir = QCoreApplication::applicationDirPath();
         QCOMPARE(window.Dir->Path(), programDir);
-        QCOMPARE(QString::fromStdU16String(window.TargetDir()), programDir);
+        QCOMPARE(QString::fromStdU16String(window.Form().TargetDir()), programDir);
 
         QCOMPARE(window.windowTitle(), QStringLiteral("Morvane"));
         QVERIFY(!window.windowIcon().isNull());
@@ -82,19 +86,19 @@ private slots:
     void unwritableProgramDirectoryFallsBackToHome() {
         testkit::TempDir temp;
         const QString missing = QString::fromStdString(temp.NativePath("no-such-dir"));
-        QCOMPARE(frmMorvane::InitialTargetDir(missing), QDir::homePath());
-        QCOMPARE(frmMorvane::InitialTargetDir(QString()), QDir::homePath());
+        QCOMPARE(frmMorvaneQt::InitialTargetDir(missing), QDir::homePath());
+        QCOMPARE(frmMorvaneQt::InitialTargetDir(QString()), QDir::homePath());
         const QString writable = QString::fromStdString(temp.Native());
-        QCOMPARE(frmMorvane::InitialTargetDir(writable), writable);
+        QCOMPARE(frmMorvaneQt::InitialTargetDir(writable), writable);
         if (geteuid() != 0) {  // root writes everywhere
             ::chmod(temp.Native().c_str(), 0555);
-            QCOMPARE(frmMorvane::InitialTargetDir(writable), QDir::homePath());
+            QCOMPARE(frmMorvaneQt::InitialTargetDir(writable), QDir::homePath());
             ::chmod(temp.Native().c_str(), 0755);
         }
 
-        frmMorvane window(Services(missing));
+        frmMorvaneQt window(Services(missing));
         QCOMPARE(window.Dir->Path(), QDir::homePath());
-        QCOMPARE(QString::fromStdU16String(window.TargetDir()), QDir::homePath());
+        QCOMPARE(QString::fromStdU16String(window.Form().TargetDir()), QDir::homePath());
     }
 
     // The directory list reports every change of its path; the window follows it.
@@ -102,12 +106,12 @@ private slots:
         testkit::TempDir temp;
         const QString base = QString::fromStdString(temp.Native());
         QVERIFY(QDir(base).mkpath(QStringLiteral("out/sub")));
-        frmMorvane window(Services(base));
+        frmMorvaneQt window(Services(base));
         QSignalSpy changes(window.Dir, &CDirList::PathChanged);
 
         window.Dir->SetPath(base + QStringLiteral("/out/sub/"));
         QCOMPARE(window.Dir->Path(), base + QStringLiteral("/out/sub"));
-        QCOMPARE(QString::fromStdU16String(window.TargetDir()), base + QStringLiteral("/out/sub"));
+        QCOMPARE(QString::fromStdU16String(window.Form().TargetDir()), base + QStringLiteral("/out/sub"));
         QCOMPARE(changes.count(), 1);
 
         window.Dir->SetPath(base + QStringLiteral("/out/sub"));  // unchanged: no signal
@@ -120,16 +124,16 @@ private slots:
         const QModelIndex current = window.Dir->currentIndex();
         QCOMPARE(model->data(current).toString(), QStringLiteral("sub"));
         window.Dir->setCurrentIndex(current.parent());
-        QCOMPARE(QString::fromStdU16String(window.TargetDir()), base + QStringLiteral("/out"));
+        QCOMPARE(QString::fromStdU16String(window.Form().TargetDir()), base + QStringLiteral("/out"));
         QCOMPARE(changes.count(), 2);
 
         window.Dir->SetPath(QStringLiteral("/"));
-        QCOMPARE(QString::fromStdU16String(window.TargetDir()), QStringLiteral("/"));
+        QCOMPARE(QString::fromStdU16String(window.Form().TargetDir()), QStringLiteral("/"));
     }
 
     // Esc presses Cancel wherever the focus is, and never closes the window.
     void escPressesCancelAndKeepsTheWindowOpen() {
-        frmMorvane window(Services());
+        frmMorvaneQt window(Services());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QSignalSpy cancel(window.cmdCancel, &QPushButton::clicked);
@@ -140,13 +144,13 @@ private slots:
             QTest::keyClick(widget, Qt::Key_Escape);
         }
         QCOMPARE(cancel.count(), focus.size());
-        QVERIFY(window.CancelRequested());
+        QVERIFY(window.Form().CancelRequested());
         QVERIFY(window.isVisible());
         QCOMPARE(rejected.count(), 0);
     }
 
     void enterPressesRunWhenEnabledAndNoOtherButtonHasFocus() {
-        frmMorvane window(Services());
+        frmMorvaneQt window(Services());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QSignalSpy run(window.cmdRun, &QPushButton::clicked);
@@ -172,10 +176,10 @@ private slots:
     // The layout on the real widgets: sizes kept in twips read back unrounded, the list keeps
     // whole lines with the gaps intact, a second pass changes nothing.
     void layoutOfTheShownWindow() {
-        frmMorvane window(Services());
+        frmMorvaneQt window(Services());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(window.ArrangeBusy(), 0);
+        QCOMPARE(window.Form().ArrangeBusy(), 0);
         QCOMPARE(window.ControlTwips(C::Frame), (TwipsRect{50, 50, 10895, 1805}));
         QCOMPARE(window.ControlTwips(C::Dir), (TwipsRect{100, 200, 4358, 1605}));
         QCOMPARE(window.ControlTwips(C::TxtDb), (TwipsRect{4558, 200, 6237, 375}));
@@ -207,7 +211,7 @@ private slots:
     }
 
     void resizingBelowTheMinimumGrowsTheWindow() {
-        frmMorvane window(Services());
+        frmMorvaneQt window(Services());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.resize(60, 40);
@@ -220,7 +224,7 @@ private slots:
         const TwipsRect info = window.ControlTwips(C::Info);
         QCOMPARE(info.Top + info.Height + 100.0F, run.Top);
         QCOMPARE(window.ClientHeightTwips() - run.Top - run.Height, 50.0F);
-        QCOMPARE(window.ArrangeBusy(), 0);
+        QCOMPARE(window.Form().ArrangeBusy(), 0);
 
         window.resize(900, 700);
         QTRY_COMPARE(window.ControlTwips(C::Frame).Width, PixelsToTwips(900, window.logicalDpiX()) - 100.0F);
@@ -241,20 +245,20 @@ private slots:
     void reportSplitsAtCrLfPairsOnly() {
         QFETCH(QString, info);
         QFETCH(QStringList, lines);
-        frmMorvane window(Services());
-        window.m_Morvane_Report(u"first");
-        window.m_Morvane_Report(info.toStdU16String());
+        frmMorvaneQt window(Services());
+        window.Form().m_Morvane_Report(u"first");
+        window.Form().m_Morvane_Report(info.toStdU16String());
         QCOMPARE(window.InfoLines(), QStringList{"first"} + lines);
     }
 
     // Appended lines neither select nor scroll: the view stays where it was.
     void appendingNeitherSelectsNorScrolls() {
-        frmMorvane window(Services());
+        frmMorvaneQt window(Services());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         Text block;
         for (int i = 0; i < 1000; ++i) block += u"Public Const TDEF_X As String = \"x\"\r\n";
-        window.m_Morvane_Report(block);
+        window.Form().m_Morvane_Report(block);
         QCOMPARE(window.InfoLines().size(), 1001);
         QCOMPARE(window.lstInfo->TopRow(), 0);
         QCOMPARE(window.lstInfo->CurrentRow(), -1);
@@ -268,13 +272,145 @@ private slots:
         QCOMPARE(window.lstInfo->TopRow(), 1001 - visible);
     }
 
+    // The list's font is fixed-pitch whatever fonts are installed: asked for by name, by a
+    // proportional family's name, or by a family that does not exist. (Also run under limited
+    // font sets, see the test list.)
+    void listFontIsFixedPitchOnAnyFontSet() {
+        frmMorvaneQt window(Services());
+        QVERIFY2(QFontInfo(window.lstInfo->font()).fixedPitch(), qPrintable(QFontInfo(window.lstInfo->font()).family()));
+        QCOMPARE(window.lstInfo->font().pointSizeF(), 8.25);
+        QStringList asked{QStringLiteral("Courier New"), QStringLiteral("No Such Family 12345")};
+        for (const QString& family : QFontDatabase::families()) {
+            if (!QFontDatabase::isFixedPitch(family)) {
+                asked << family;
+                break;
+            }
+        }
+        for (const QString& family : asked) {
+            const QFont font = frmMorvaneQt::FixedPitchFont(family, 8.25);
+            QVERIFY2(QFontInfo(font).fixedPitch(), qPrintable(family + QStringLiteral(" gave ") + QFontInfo(font).family()));
+            QCOMPARE(font.pointSizeF(), 8.25);
+            QVERIFY(!font.bold());
+        }
+    }
+
+    // The path box shows the chosen file only: typing does not change it, its text can still be
+    // selected and copied.
+    void pathBoxIsReadOnlyButSelectable() {
+        frmMorvaneQt window(Services());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.txtDb->isReadOnly());
+        window.txtDb->setFocus();
+        QTest::keyClicks(window.txtDb, QStringLiteral("/typed/path.mdb"));
+        QTest::keyClick(window.txtDb, Qt::Key_Backspace);
+        QCOMPARE(window.txtDb->text(), QStringLiteral("..."));
+        window.txtDb->selectAll();
+        QCOMPARE(window.txtDb->selectedText(), QStringLiteral("..."));
+        QVERIFY(window.txtDb->focusPolicy() != Qt::NoFocus);
+    }
+
+    // Arrow keys move the highlight and the target directory without opening anything; Right
+    // and Enter open, Left closes and then goes to the parent; Enter does not press Run.
+    void directoryListKeysDoNotDive() {
+        testkit::TempDir temp;
+        const QString base = QString::fromStdString(temp.Native());
+        QVERIFY(QDir(base).mkpath(QStringLiteral("a/deep")));
+        QVERIFY(QDir(base).mkpath(QStringLiteral("b/deeper")));
+        frmMorvaneQt window(Services(base));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.cmdRun->setEnabled(true);
+        auto* model = window.Dir->model();
+        const QModelIndex root = window.Dir->currentIndex();
+        QCOMPARE(window.Dir->Path(), base);
+        QTRY_COMPARE(model->rowCount(root), 2);
+        // The model sorts its rows a moment after reading them.
+        QTRY_COMPARE(model->data(model->index(0, 0, root)).toString(), QStringLiteral("a"));
+        QTRY_COMPARE(model->data(model->index(1, 0, root)).toString(), QStringLiteral("b"));
+        window.Dir->setFocus();
+        const auto target = [&] { return QString::fromStdU16String(window.Form().TargetDir()); };
+
+        QTest::keyClick(window.Dir, Qt::Key_Down);
+        QCOMPARE(target(), base + QStringLiteral("/a"));
+        const QModelIndex a = window.Dir->currentIndex();
+        QVERIFY(!window.Dir->isExpanded(a));
+        QTest::keyClick(window.Dir, Qt::Key_Down);
+        QCOMPARE(target(), base + QStringLiteral("/b"));
+        const QModelIndex b = window.Dir->currentIndex();
+        QVERIFY(!window.Dir->isExpanded(b));
+        QTest::keyClick(window.Dir, Qt::Key_Up);
+        QCOMPARE(target(), base + QStringLiteral("/a"));
+        QVERIFY(!window.Dir->isExpanded(a));
+
+        QTest::keyClick(window.Dir, Qt::Key_Right);
+        QTRY_VERIFY(window.Dir->isExpanded(a));
+        QCOMPARE(target(), base + QStringLiteral("/a"));
+        QTest::keyClick(window.Dir, Qt::Key_Left);
+        QVERIFY(!window.Dir->isExpanded(a));
+        QTest::keyClick(window.Dir, Qt::Key_Left);
+        QCOMPARE(target(), base);
+
+        QSignalSpy runs(window.cmdRun, &QPushButton::clicked);
+        QTest::keyClick(window.Dir, Qt::Key_Down);
+        QTest::keyClick(window.Dir, Qt::Key_Down);
+        QCOMPARE(target(), base + QStringLiteral("/b"));
+        QTest::keyClick(window.Dir, Qt::Key_Return);
+        QTRY_VERIFY(window.Dir->isExpanded(window.Dir->currentIndex()));
+        QCOMPARE(runs.count(), 0);
+        QCOMPARE(target(), base + QStringLiteral("/b"));
+    }
+
+    // A line wider than the list brings the horizontal scroll bar, which reaches its end;
+    // narrow lines need none.
+    void wideLinesScrollSideways() {
+        frmMorvaneQt window(Services());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.Form().m_Morvane_Report(u"Public Const TDEF_X As String = \"x\"");
+        window.Form().FlushInfoLines();
+        QCOMPARE(window.lstInfo->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(!window.lstInfo->horizontalScrollBar()->isVisible());
+
+        const Text wide = u"CDbMorvane.writeTableDef: " + Text(400, u'x') + u" the end";
+        window.Form().m_Morvane_Report(wide);
+        window.Form().FlushInfoLines();
+        QScrollBar* bar = window.lstInfo->horizontalScrollBar();
+        QTRY_VERIFY(bar->isVisible());
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->maximum(), window.lstInfo->WidestLine() - window.lstInfo->viewport()->width());
+        bar->setValue(bar->maximum());
+        QCOMPARE(window.lstInfo->LeftColumn(), bar->maximum());
+    }
+
+    // The status area lies right of Cancel at the buttons' height, inside the window and clear
+    // of every other control; it starts empty.
+    void statusAreaBesideTheButtons() {
+        frmMorvaneQt window(Services());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect status = window.staStatus->geometry();
+        const QRect cancel = window.cmdCancel->geometry();
+        QCOMPARE(status.top(), cancel.top());
+        QCOMPARE(status.height(), cancel.height());
+        QVERIFY(status.left() > cancel.right());
+        QVERIFY(status.right() < window.width());
+        for (QWidget* other : {static_cast<QWidget*>(window.cmdRun), static_cast<QWidget*>(window.cmdCancel),
+                               static_cast<QWidget*>(window.frDbOpen), static_cast<QWidget*>(window.lstInfo)}) {
+            QVERIFY2(!status.intersects(other->geometry()), qPrintable(other->objectName()));
+        }
+        QVERIFY(window.staStatus->isVisible());
+        QCOMPARE(window.staStatus->currentWidget(), static_cast<QWidget*>(window.lblStatus));
+        QVERIFY(window.lblStatus->text().isEmpty());
+    }
+
     void checkCancelAnswersTheCancelState() {
-        frmMorvane window(Services());
+        frmMorvaneQt window(Services());
         bool answer = true;
-        window.m_Morvane_checkCancel(answer);
+        window.Form().m_Morvane_checkCancel(answer);
         QVERIFY(!answer);
         window.cmdCancel->click();
-        window.m_Morvane_checkCancel(answer);
+        window.Form().m_Morvane_checkCancel(answer);
         QVERIFY(answer);
     }
 
@@ -289,7 +425,8 @@ private slots:
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("ext");
         QTest::addColumn<QString>("dialogFilter");
-        QTest::newRow("1") << 1 << "MS Access database (*.mdb)|*.mdb" << ".mdb" << "MS Access database (*.mdb)";
+        QTest::newRow("1") << 1 << "MS Access database (*.mdb;*.accdb)|*.mdb;*.accdb" << ".mdb"
+                           << "MS Access database (*.mdb *.accdb)";
         QTest::newRow("2") << 2 << "JPEG (*.jpg)|*.jpg" << ".jpg" << "JPEG (*.jpg)";
         QTest::newRow("3") << 3 << "Textfile (*.txt)|*.txt" << ".txt" << "Textfile (*.txt)";
         QTest::newRow("4") << 4 << "MS Excel file (*.xls)|*.xls" << ".xls" << "MS Excel file (*.xls)";
@@ -306,7 +443,7 @@ private slots:
         QFETCH(QString, dialogFilter);
         QCOMPARE(QString::fromStdU16String(frmMorvane::FileFilter(type)), filter);
         QCOMPARE(QString::fromStdU16String(frmMorvane::FileDefaultExt(type)), ext);
-        QCOMPARE(frmMorvane::DialogNameFilter(filter), dialogFilter);
+        QCOMPARE(frmMorvaneQt::DialogNameFilter(filter), dialogFilter);
     }
 
     void dialogFilterOfOtherForms_data() {
@@ -320,7 +457,7 @@ private slots:
     void dialogFilterOfOtherForms() {
         QFETCH(QString, vb);
         QFETCH(QString, qt);
-        QCOMPARE(frmMorvane::DialogNameFilter(vb), qt);
+        QCOMPARE(frmMorvaneQt::DialogNameFilter(vb), qt);
     }
 
     void tracePrefixIsTheProgramNameWithoutExtension_data() {

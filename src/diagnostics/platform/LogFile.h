@@ -2,6 +2,7 @@
 // A file opened for appending bytes, as the trace sink keeps its log: every failure is raised
 // as an error record, so the caller decides which steps it may skip.
 
+#include <cstdint>
 #include <string_view>
 
 #include "text/Text.h"
@@ -15,8 +16,8 @@ public:
     LogFile(const LogFile&) = delete;
     LogFile& operator=(const LogFile&) = delete;
 
-    // Opens vPath for appending, creating an empty file when there is none (mode 0644 before
-    // the umask). A file already open is closed first. Fails with 76 "Path not found",
+    // Opens vPath for appending, creating an empty file when there is none (POSIX: mode 0644
+    // before the umask; Windows: shared with other readers and writers). A file already open is closed first. Fails with 76 "Path not found",
     // 70 "Permission denied" or 75 "Path/File access error".
     void OpenAppend(const Text& vPath);
     // Appends all the bytes. Fails with 75 when no file is open, 61 "Disk full", or 57 "Device
@@ -25,15 +26,16 @@ public:
     // Closes the file. Fails with 75 when none is open and with 57 when closing reports an error.
     void Close();
 
-    [[nodiscard]] bool IsOpen() const noexcept { return mFd >= 0; }
+    [[nodiscard]] bool IsOpen() const noexcept { return mFd != -1; }
 
 private:
-    int mFd = -1;
+    std::intptr_t mFd = -1;  // the file descriptor, or on Windows the file handle; -1 for none
 };
 
-// The directory for logs that cannot lie beside the program: $XDG_STATE_HOME/morvane, or
-// ~/.local/state/morvane when XDG_STATE_HOME is unset, empty or not an absolute path. Created
-// (mode 0700) when missing. Fails with 76 when there is no home or it cannot be created.
+// The directory for logs that cannot lie beside the program. POSIX: $XDG_STATE_HOME/morvane, or
+// ~/.local/state/morvane when XDG_STATE_HOME is unset, empty or not an absolute path, created
+// with mode 0700 when missing. Windows: %LOCALAPPDATA%\Morvane, created when missing. Fails
+// with 76 when there is no such base directory or it cannot be created.
 [[nodiscard]] Text EnsureStateDirectory();
 
 }  // namespace morvane::platform

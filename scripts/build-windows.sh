@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows programs and tests with mingw-w64 into build-windows/ (BUILD_DIR may
+# change that). With --test, also runs the Windows suites under Wine (further arguments go to
+# ctest). GoogleTest for the target and the Wine prefix are made once and kept in the build tree.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+run_tests=0
+if [ "${1:-}" = "--test" ]; then
+    run_tests=1
+    shift
+fi
+scripts/setup.sh
+
+build_dir="${WINDOWS_BUILD_DIR:-build-windows}"
+jobs="${JOBS:-$(nproc)}"
+toolchain="$PWD/cmake/mingw-w64-x86_64.cmake"
+mkdir -p "$build_dir"
+build_dir="$(cd "$build_dir" && pwd)"
+
+# GoogleTest from the Debian sources, built for the target once.
+gtest_prefix="$build_dir/_deps/googletest"
+if [ ! -f "$gtest_prefix/.built" ]; then
+    rm -rf "$build_dir/_deps/googletest-build" "$gtest_prefix"
+    cmake -S /usr/src/googletest -B "$build_dir/_deps/googletest-build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$gtest_prefix" -DBUILD_GMOCK=ON -Dgtest_disable_pthreads=OFF >/dev/null
+    cmake --build "$build_dir/_deps/googletest-build" -j "$jobs" >/dev/null
+    cmake --install "$build_dir/_deps/googletest-build" >/dev/null
+    touch "$gtest_prefix/.built"
+fi
+
+# The Wine prefix, made once: no desktop integration, and the null graphics driver, so that
+# windows exist for the window search without an X display.
+export WINEPREFIX="$build_dir/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d"
+if [ ! -f "$WINEPREFIX/.made" ]; then
+    rm -rf "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1 || true
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+    wineserver -w
+    touch "$WINEPREFIX/.made"
+fi
+# One wine server for the build's test discovery and for the suites, stopped at the end. The
+# prefix's own background programs are started here, away from any pipe: started by a test
+# program, they would keep its output pipe open and its reader waiting.
+wineserver -p </dev/null >/dev/null 2>&1 || true  # (fails when one runs already)
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
+
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" \
+    -DMORVANE_GUI=OFF ${CMAKE_ARGS:-} >/dev/null
+cmake --build "$build_dir" -j "$jobs"
+
+if [ "$run_tests" -eq 1 ]; then
+    ctest --test-dir "$build_dir" --output-on-failure -j "${JOBS:-$(nproc)}" "$@"
+fi

@@ -1,0 +1,60 @@
+#include "diagnostics/platform/WindowSearch.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "diagnostics/platform/win32/Win32.h"
+#include "text/Text.h"
+
+namespace morvane::platform {
+
+namespace {
+
+struct Enumeration {
+    EnumWindowsProc Proc;
+    std::intptr_t LParam;
+};
+
+BOOL CALLBACK Trampoline(HWND window, LPARAM lParam) {
+    const auto* e = reinterpret_cast<const Enumeration*>(lParam);
+    return e->Proc(reinterpret_cast<WindowHandle>(window), e->LParam) != 0 ? TRUE : FALSE;
+}
+
+// The title through the wide call, in Windows-1252 by our own conversion (not the code page of
+// the process, which the manifest makes UTF-8).
+std::string AnsiTitle(WindowHandle window) {
+    if (window == 0) return {};
+    const HWND hwnd = reinterpret_cast<HWND>(window);
+    const int length = ::GetWindowTextLengthW(hwnd);
+    if (length <= 0) return {};
+    std::wstring title(static_cast<std::size_t>(length) + 1, L'\0');
+    const int n = ::GetWindowTextW(hwnd, title.data(), length + 1);
+    if (n <= 0) return {};
+    title.resize(static_cast<std::size_t>(n));
+    return TextToAnsi(win32::FromWide(title));
+}
+
+}  // namespace
+
+bool EnumWindows(EnumWindowsProc vProc, std::intptr_t lParam) {
+    Enumeration e{vProc, lParam};
+    // EnumWindows reports failure also when the callback stopped it; either way it has run.
+    ::EnumWindows(&Trampoline, reinterpret_cast<LPARAM>(&e));
+    return true;
+}
+
+std::int32_t GetWindowTextLengthA(WindowHandle window) {
+    return static_cast<std::int32_t>(std::min<std::size_t>(AnsiTitle(window).size(), 0x7FFFFFFE));
+}
+
+std::int32_t GetWindowTextA(WindowHandle window, char* vBuffer, std::int32_t vMaxCount) {
+    if (vBuffer == nullptr || vMaxCount <= 0) return 0;
+    const std::string title = AnsiTitle(window);
+    const std::size_t k = std::min<std::size_t>(title.size(), static_cast<std::size_t>(vMaxCount - 1));
+    std::memcpy(vBuffer, title.data(), k);
+    vBuffer[k] = '\0';
+    return static_cast<std::int32_t>(k);
+}
+
+}  // namespace morvane::platform

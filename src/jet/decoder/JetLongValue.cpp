@@ -1,0 +1,69 @@
+#include "jet/decoder/JetLongValue.h"
+
+#include <set>
+#include <utility>
+
+#include "jet/decoder/JetBytes.h"
+#include "jet/decoder/JetDecodeError.h"
+#include "jet/decoder/JetRows.h"
+
+namespace morvane::jetdecoder {
+
+namespace {
+
+constexpr std::uint32_t kInline = 0x80000000u;
+constexpr std::uint32_t kSingle = 0x40000000u;
+constexpr std::uint32_t kTypeMask = 0xC0000000u;
+
+// One row of a long value page.
+std::string_view LongValueRow(const JetFile& file, RowPointer at, const std::string& what) {
+    const std::string_view page = file.Page(at.Page, what);
+    if (bytes::U8(page, 0) != kPageData || page.substr(4, 4) != "LVAL")
+        ThrowDamaged(what + ": page " + std::to_string(at.Page) + " is not a long value page");
+    return FindRow(file, at.Page, at.Row, what).Bytes;
+}
+
+}  // namespace
+
+std::string ReadLongValue(const JetFile& file, std::string_view field, std::uint32_t cap, const std::string& what) {
+    if (field.size() < kLongValueHeader) ThrowDamaged(what + ": long value header cut short");
+    const std::uint32_t word = bytes::U32(field, 0);
+    const std::uint32_t declared = word & ~kTypeMask;
+    if (declared > cap) ThrowDamaged(what + ": long value of " + std::to_string(declared) + " bytes too long");
+    std::string out;
+    if (declared == 0) return out;
+    auto shorter = [&] { ThrowDamaged(what + ": long value shorter than its declared " + std::to_string(declared) + " bytes"); };
+    switch (word & kTypeMask) {
+    case kInline: {
+        const std::string_view data = field.substr(kLongValueHeader);
+        if (data.size() < declared) shorter();
+        out.assign(data.substr(0, declared));
+        return out;
+    }
+    case kSingle: {
+        const std::string_view row = LongValueRow(file, SplitRowPointer(bytes::U32(field, 4)), what);
+        if (row.size() < declared) shorter();
+        out.assign(row.substr(0, declared));
+        return out;
+    }
+    case 0: {
+        std::set<std::pair<std::uint32_t, unsigned>> seen;
+        RowPointer at = SplitRowPointer(bytes::U32(field, 4));
+        while (out.size() < declared) {
+            if (at.Page == 0 && at.Row == 0) shorter();
+            if (!seen.emplace(at.Page, at.Row).second)
+                ThrowDamaged(what + ": long value chain loops at page " + std::to_string(at.Page));
+            const std::string_view row = LongValueRow(file, at, what);
+            if (row.size() < 4) ThrowDamaged(what + ": long value chunk cut short");
+            const std::string_view data = row.substr(4);
+            out.append(data.substr(0, declared - out.size()));
+            at = SplitRowPointer(bytes::U32(row, 0));
+        }
+        return out;
+    }
+    default:
+        ThrowDamaged(what + ": long value of unknown form");
+    }
+}
+
+}  // namespace morvane::jetdecoder

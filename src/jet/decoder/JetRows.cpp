@@ -1,0 +1,163 @@
+#include "jet/decoder/JetRows.h"
+
+#include "jet/decoder/JetBytes.h"
+#include "jet/decoder/JetDecodeError.h"
+#include "jet/decoder/JetUsageMap.h"
+
+namespace morvane::jetdecoder {
+
+namespace {
+
+std::size_t RowCountOffset(const JetFile& file) { return file.IsJet3() ? 0x08 : 0x0c; }
+
+std::string PageName(std::uint32_t page) { return "page " + std::to_string(page); }
+
+}  // namespace
+
+std::uint16_t RowCount(const JetFile& file, std::string_view page, const std::string& what) {
+    const std::size_t rco = RowCountOffset(file);
+    const std::uint16_t n = bytes::U16(page, rco);
+    if (!bytes::Holds(page, rco + 2, 2u * n)) ThrowDamaged(what + ": row offset table past the page end");
+    return n;
+}
+
+RowSlot FindRow(const JetFile& file, std::uint32_t pageNumber, unsigned row, const std::string& what) {
+    const std::string_view page = file.Page(pageNumber, what);
+    if (bytes::U8(page, 0) != kPageData) ThrowDamaged(what + ": " + PageName(pageNumber) + " is not a data page");
+    const std::uint16_t rows = RowCount(file, page, what);
+    if (row >= rows)
+        ThrowDamaged(what + ": row " + std::to_string(row) + " of " + PageName(pageNumber) + " not among its " +
+                     std::to_string(rows) + " rows");
+    const std::size_t rco = RowCountOffset(file);
+    const std::uint16_t raw = bytes::U16(page, rco + 2 + 2 * row);
+    const std::size_t start = raw & kRowOffsetMask;
+    const std::size_t end = row == 0 ? page.size() : (bytes::U16(page, rco + 2 * row) & kRowOffsetMask);
+    if (start < rco + 2 + 2u * rows || start > end || end > page.size())
+        ThrowDamaged(what + ": row " + std::to_string(row) + " of " + PageName(pageNumber) + " outside the page");
+    return {static_cast<std::uint16_t>(raw & ~kRowOffsetMask), page.substr(start, end - start)};
+}
+
+void CrackRow(const JetFile& file, const TableDef& table, std::string_view row, std::vector<Field>& fields,
+              const std::string& what) {
+    const bool jet3 = file.IsJet3();
+    const std::size_t n = row.size();
+    const std::size_t countSize = jet3 ? 1 : 2;
+    auto damaged = [&](const char* why) { ThrowDamaged(what + ": " + why); };
+    if (n < countSize) damaged("row cut short");
+    const std::size_t rowCols = jet3 ? bytes::U8(row, 0) : bytes::U16(row, 0);
+    const std::size_t maskSize = (rowCols + 7) / 8;
+    if (maskSize > n - countSize) damaged("null mask past the row");
+    const std::string_view mask = row.substr(n - maskSize);
+
+    // The variable offsets: rowVarCols entries and the end of the variable data, stored
+    // backwards before the count and the null mask.
+    std::size_t rowVarCols = 0;
+    std::vector<std::size_t> offsets;
+    std::size_t varTable = n - maskSize;  // first byte of the offset table
+    if (table.NumVarCols > 0) {
+        if (jet3) {
+            if (n - maskSize < countSize + 1) damaged("variable column count past the row");
+            rowVarCols = bytes::U8(row, n - maskSize - 1);
+            // One jump entry per 256 bytes of row; entry j names the first variable column at
+            // or past offset 256 * (j + 1). The last one is a dummy when the offset table
+            // itself lies below that mark.
+            std::size_t jumps = (n - 1) / 256;
+            const std::size_t below = countSize + 1 + jumps + rowVarCols + 1;
+            if (below > n - maskSize) damaged("variable offset table past the row");
+            const std::size_t last = n - maskSize - 2 - jumps;  // offset entry 0
+            if (jumps > 0 && (last - rowVarCols) / 256 < jumps) --jumps;
+            offsets.resize(rowVarCols + 1);
+            std::size_t used = 0;
+            for (std::size_t i = 0; i <= rowVarCols; ++i) {
+                while (used < jumps && bytes::U8(row, n - maskSize - 2 - used) == i) ++used;
+                offsets[i] = bytes::U8(row, last - i) + 256 * used;
+            }
+            varTable = last - rowVarCols;
+        } else {
+            if (n - maskSize < countSize + 2) damaged("variable column count past the row");
+            rowVarCols = bytes::U16(row, n - maskSize - 2);
+            if (2 * (rowVarCols + 1) > n - maskSize - 2 - countSize) damaged("variable offset table past the row");
+            offsets.resize(rowVarCols + 1);
+            for (std::size_t i = 0; i <= rowVarCols; ++i) offsets[i] = bytes::U16(row, n - maskSize - 4 - 2 * i);
+            varTable = n - maskSize - 2 - 2 * (rowVarCols + 1);
+        }
+    }
+    if (rowVarCols > rowCols) damaged("more variable columns than columns in the row");
+    const std::size_t rowFixedCols = rowCols - rowVarCols;
+
+    fields.assign(table.Columns.size(), Field{});
+    std::size_t fixedFound = 0;
+    for (std::size_t i = 0; i < table.Columns.size(); ++i) {
+        const ColumnDef& c = table.Columns[i];
+        Field& f = fields[i];
+        const std::size_t byte = c.Number / 8;
+        f.Null = byte >= maskSize || (static_cast<std::uint8_t>(mask[byte]) & (1u << (c.Number % 8))) == 0;
+        if (c.Fixed && fixedFound < rowFixedCols) {
+            ++fixedFound;
+            if (f.Null || c.Type == kBool) continue;
+            const std::size_t start = countSize + c.FixedOffset;
+            const auto size = static_cast<std::size_t>(c.Size);
+            if (start > varTable || size > varTable - start) damaged("fixed column past the row");
+            f.Bytes = row.substr(start, size);
+        } else if (!c.Fixed && c.VarIndex < rowVarCols) {
+            if (f.Null) continue;
+            const std::size_t start = offsets[c.VarIndex], end = offsets[c.VarIndex + 1];
+            if (start < countSize || start > end || end > varTable) damaged("variable column outside the row");
+            f.Bytes = row.substr(start, end - start);
+        } else {
+            // Not in this row (added after it was written): null, and No for a Yes/No column.
+            f.Null = true;
+        }
+    }
+}
+
+RowCursor::RowCursor(const JetFile& file, const TableDef& table)
+    : mFile(file), mTable(table), mPages(UsageMapPages(file, table.UsageMap, "usage map of " + table.Name)) {}
+
+void RowCursor::Rewind() {
+    mNextPage = 0;
+    mPage = 0;
+    mPageBytes = {};
+    mRows = mRow = 0;
+    mOverflowRows = 0;
+}
+
+bool RowCursor::NextPage() {
+    while (mNextPage < mPages.size()) {
+        const std::uint32_t p = mPages[mNextPage++];
+        const std::string_view bytes = mFile.Page(p, mTable.Name);
+        // A page the map lists but another table (or nothing) owns is not read.
+        if (bytes::U8(bytes, 0) != kPageData || bytes::U32(bytes, 4) != mTable.Page) continue;
+        mPage = p;
+        mPageBytes = bytes;
+        mRows = RowCount(mFile, bytes, mTable.Name + ", " + PageName(p));
+        mRow = 0;
+        return true;
+    }
+    return false;
+}
+
+bool RowCursor::Next(std::vector<Field>& fields) {
+    for (;;) {
+        if (mRow >= mRows && !NextPage()) return false;
+        if (mRow >= mRows) continue;
+        const unsigned row = mRow++;
+        const std::string what = mTable.Name + ", row " + std::to_string(row) + " of " + PageName(mPage);
+        RowSlot slot = FindRow(mFile, mPage, row, what);
+        if (slot.Flags & kRowDeleted) continue;
+        if (slot.Flags & kRowOverflow) {
+            if (slot.Bytes.size() < 4) ThrowDamaged(what + ": overflow pointer cut short");
+            const RowPointer to = SplitRowPointer(bytes::U32(slot.Bytes, 0));
+            const std::string_view target = mFile.Page(to.Page, what);
+            if (bytes::U8(target, 0) != kPageData || bytes::U32(target, 4) != mTable.Page)
+                ThrowDamaged(what + ": overflow " + PageName(to.Page) + " is not a data page of the table");
+            slot = FindRow(mFile, to.Page, to.Row, what);
+            if (slot.Flags & kRowOverflow) ThrowDamaged(what + ": overflow row points on");
+            ++mOverflowRows;
+        }
+        CrackRow(mFile, mTable, slot.Bytes, fields, what);
+        return true;
+    }
+}
+
+}  // namespace morvane::jetdecoder

@@ -1,0 +1,16 @@
+#pragma once
+// Text as Jet stores it, to UTF-8.
+
+#include <string>
+#include <string_view>
+
+namespace morvane::jetdecoder {
+
+// Jet 4/ACE text: UCS-2 little-endian, or the compressed form (starts FF FE: single bytes with
+// a high byte of 0, a 0 byte switching to two-byte units and back). Unpaired surrogates become
+// U+FFFD; an odd last byte of the two-byte form is dropped.
+[[nodiscard]] std::string Jet4TextToUtf8(std::string_view raw);
+// Jet 3 text: Windows-1252 bytes.
+[[nodiscard]] std::string AnsiTextToUtf8(std::string_view raw);
+
+}  // namespace morvane::jetdecoder

@@ -1,0 +1,54 @@
+#include "jet/decoder/JetUsageMap.h"
+
+#include "jet/decoder/JetBytes.h"
+#include "jet/decoder/JetDecodeError.h"
+
+namespace morvane::jetdecoder {
+
+namespace {
+
+void Add(const JetFile& file, std::uint64_t page, const std::string& what, std::vector<std::uint32_t>& out) {
+    if (page >= file.PageCount())
+        ThrowDamaged(what + ": page " + std::to_string(page) + " past the end of the file (" +
+                     std::to_string(file.PageCount()) + " pages)");
+    out.push_back(static_cast<std::uint32_t>(page));
+}
+
+void Bits(const JetFile& file, std::string_view bitmap, std::uint64_t firstPage, const std::string& what,
+          std::vector<std::uint32_t>& out) {
+    for (std::size_t i = 0; i < bitmap.size(); ++i) {
+        const auto byte = static_cast<std::uint8_t>(bitmap[i]);
+        for (int bit = 0; byte && bit < 8; ++bit)
+            if (byte & (1u << bit)) Add(file, firstPage + i * 8 + bit, what, out);
+    }
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> UsageMapPages(const JetFile& file, std::string_view map, const std::string& what) {
+    std::vector<std::uint32_t> pages;
+    if (map.empty()) ThrowDamaged(what + " missing");
+    switch (bytes::U8(map, 0)) {
+    case 0:
+        if (map.size() < 5) ThrowDamaged(what + " cut short");
+        Bits(file, map.substr(5), bytes::U32(map, 1), what, pages);
+        break;
+    case 1: {
+        const std::size_t perPage = (file.PageSize() - 4) * 8;
+        for (std::size_t i = 0; bytes::Holds(map, 1 + 4 * i, 4); ++i) {
+            const std::uint32_t bitmapPage = bytes::U32(map, 1 + 4 * i);
+            if (bitmapPage == 0) continue;
+            const std::string_view p = file.Page(bitmapPage, what);
+            if (bytes::U8(p, 0) != kPageUsageMap)
+                ThrowDamaged(what + ": page " + std::to_string(bitmapPage) + " is not a usage bitmap page");
+            Bits(file, p.substr(4), static_cast<std::uint64_t>(i) * perPage, what, pages);
+        }
+        break;
+    }
+    default:
+        ThrowDamaged(what + ": unknown map type " + std::to_string(bytes::U8(map, 0)));
+    }
+    return pages;
+}
+
+}  // namespace morvane::jetdecoder

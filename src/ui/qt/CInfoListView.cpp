@@ -1,0 +1,155 @@
+#include "ui/qt/CInfoListView.h"
+
+#include <QEvent>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+
+#include "ui/qt/CInfoListModel.h"
+
+namespace morvane {
+
+CInfoListView::CInfoListView(QWidget* parent) : QAbstractScrollArea(parent), mModel(new CInfoListModel(this)) {
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    verticalScrollBar()->setSingleStep(1);
+    connect(mModel, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { OnRowsInserted(first, last); });
+    horizontalScrollBar()->setSingleStep(std::max(1, QFontMetrics(font()).averageCharWidth()));
+    connect(mModel, &QAbstractItemModel::modelReset, this, [this] {
+        mCurrentRow = -1;
+        mWidestLine = 0;
+        WidenFor(0, mModel->rowCount() - 1);
+        UpdateScrollRange();
+        viewport()->update();
+    });
+}
+
+int CInfoListView::RowHeight() const { return std::max(1, QFontMetrics(font()).lineSpacing()); }
+
+int CInfoListView::WholeLinesHeight(int askedHeight) const {
+    const int frame = 2 * frameWidth();
+    const int rows = std::max(0, (askedHeight - frame) / RowHeight());
+    return std::min(askedHeight, rows * RowHeight() + frame);
+}
+
+int CInfoListView::VisibleRows() const { return std::max(1, viewport()->height() / RowHeight()); }
+
+int CInfoListView::TopRow() const { return verticalScrollBar()->value(); }
+
+int CInfoListView::LeftColumn() const { return horizontalScrollBar()->value(); }
+
+void CInfoListView::WidenFor(int first, int last) {
+    const QFontMetrics metrics(font());
+    // A line cannot be wider than its characters at the widest character: shorter lines are
+    // skipped without measuring them. In a fixed-pitch font a line of plain ASCII is as wide as
+    // its length in characters.
+    const int widest = std::max(1, metrics.maxWidth());
+    const bool fixedPitch = QFontInfo(font()).fixedPitch();
+    const int pitch = metrics.horizontalAdvance(QLatin1Char('M'));
+    for (int row = std::max(0, first); row <= last; ++row) {
+        const QString& line = mModel->Line(row);
+        if (static_cast<qint64>(line.size()) * widest + 4 <= mWidestLine) continue;
+        const bool ascii = fixedPitch && std::all_of(line.begin(), line.end(), [](QChar c) {
+                               return c.unicode() >= 0x20 && c.unicode() < 0x7F;
+                           });
+        const qint64 width = ascii ? static_cast<qint64>(line.size()) * pitch : metrics.horizontalAdvance(line);
+        mWidestLine = static_cast<int>(std::min<qint64>(std::max<qint64>(mWidestLine, width + 4), 1 << 24));
+    }
+}
+
+void CInfoListView::UpdateScrollRange() {
+    const int rows = mModel->rowCount();
+    const int page = VisibleRows();
+    verticalScrollBar()->setPageStep(page);
+    verticalScrollBar()->setRange(0, std::max(0, rows - page));
+    horizontalScrollBar()->setPageStep(std::max(1, viewport()->width()));
+    horizontalScrollBar()->setRange(0, std::max(0, mWidestLine - viewport()->width()));
+}
+
+void CInfoListView::OnRowsInserted(int first, int last) {
+    WidenFor(first, last);
+    UpdateScrollRange();
+    const int top = TopRow();
+    if (last >= top && first <= top + VisibleRows()) viewport()->update();
+}
+
+void CInfoListView::SetCurrentRow(int row) {
+    const int rows = mModel->rowCount();
+    if (rows == 0) return;
+    row = std::clamp(row, 0, rows - 1);
+    mCurrentRow = row;
+    const int top = TopRow();
+    if (row < top) {
+        verticalScrollBar()->setValue(row);
+    } else if (row >= top + VisibleRows()) {
+        verticalScrollBar()->setValue(row - VisibleRows() + 1);
+    }
+    viewport()->update();
+}
+
+void CInfoListView::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    painter.setFont(font());
+    const int rowHeight = RowHeight();
+    const int ascent = QFontMetrics(font()).ascent();
+    const int rows = mModel->rowCount();
+    const int top = TopRow();
+    const int width = viewport()->width();
+    const int left = LeftColumn();
+    const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+    for (int row = top, y = 0; row < rows && y < viewport()->height(); ++row, y += rowHeight) {
+        QColor text = palette().color(group, QPalette::Text);
+        if (row == mCurrentRow) {
+            painter.fillRect(QRect(0, y, width, rowHeight), palette().color(group, QPalette::Highlight));
+            text = palette().color(group, QPalette::HighlightedText);
+        }
+        painter.setPen(text);
+        painter.drawText(2 - left, y + ascent, mModel->Line(row));
+    }
+}
+
+void CInfoListView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollRange();
+}
+
+void CInfoListView::mousePressEvent(QMouseEvent* event) {
+    const int row = TopRow() + static_cast<int>(event->position().y()) / RowHeight();
+    if (row < mModel->rowCount()) SetCurrentRow(row);
+}
+
+void CInfoListView::keyPressEvent(QKeyEvent* event) {
+    const int page = VisibleRows();
+    switch (event->key()) {
+        case Qt::Key_Up: SetCurrentRow(mCurrentRow - 1); break;
+        case Qt::Key_Down: SetCurrentRow(mCurrentRow + 1); break;
+        case Qt::Key_PageUp: SetCurrentRow(mCurrentRow - page); break;
+        case Qt::Key_PageDown: SetCurrentRow(mCurrentRow + page); break;
+        case Qt::Key_Home: SetCurrentRow(0); break;
+        case Qt::Key_End: SetCurrentRow(mModel->rowCount() - 1); break;
+        default: QAbstractScrollArea::keyPressEvent(event); return;
+    }
+    event->accept();
+}
+
+void CInfoListView::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        mWidestLine = 0;
+        WidenFor(0, mModel->rowCount() - 1);
+        horizontalScrollBar()->setSingleStep(std::max(1, QFontMetrics(font()).averageCharWidth()));
+        UpdateScrollRange();
+        viewport()->update();
+    }
+}
+
+}  // namespace morvane

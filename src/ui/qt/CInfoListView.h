@@ -1,0 +1,52 @@
+#pragma once
+// The message list: a single column of lines in a fixed-pitch font, every line the same height,
+// that shows whole lines only (given a height, it takes the largest height holding a whole
+// number of lines). A line wider than the list can be read with the horizontal scroll bar, which
+// shows only then. It paints only the lines in view, so appending to a list of hundreds of
+// thousands of lines costs as much as the lines appended.
+
+#include <QAbstractScrollArea>
+
+namespace morvane {
+
+class CInfoListModel;
+
+class CInfoListView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit CInfoListView(QWidget* parent = nullptr);
+
+    [[nodiscard]] CInfoListModel* Lines() const { return mModel; }
+    // The height of one line in pixels.
+    [[nodiscard]] int RowHeight() const;
+    // The height this list takes when asked for the given height (pixels).
+    [[nodiscard]] int WholeLinesHeight(int askedHeight) const;
+    // The selected line (-1: none) and the first line in view.
+    [[nodiscard]] int CurrentRow() const { return mCurrentRow; }
+    [[nodiscard]] int TopRow() const;
+    // The widest line in pixels, and the first pixel column in view.
+    [[nodiscard]] int WidestLine() const { return mWidestLine; }
+    [[nodiscard]] int LeftColumn() const;
+    void SetCurrentRow(int row);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void OnRowsInserted(int first, int last);
+    void UpdateScrollRange();
+    [[nodiscard]] int VisibleRows() const;
+    void WidenFor(int first, int last);
+
+    // The width in pixels of the widest line so far.
+    int mWidestLine = 0;
+
+    CInfoListModel* mModel = nullptr;
+    int mCurrentRow = -1;
+};
+
+}  // namespace morvane

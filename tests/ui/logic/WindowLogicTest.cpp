@@ -1,0 +1,709 @@
+// The main window's behaviour without a toolkit: the logic against a recording view, with an
+// in-memory database and module files in a temporary directory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "RecordingView.h"
+#include "diagnostics/modDbgTraceIf.h"
+#include "diagnostics/modToolDbg.h"
+#include "generator/FileSystem.h"
+#include "support/FaultyFileSystem.h"
+#include "support/HostDoubles.h"
+#include "support/MemorySchema.h"
+#include "support/TempDir.h"
+#include "ui/StatusText.h"
+#include "ui/frmMorvane.h"
+
+namespace morvane {
+namespace {
+
+using C = LayoutControl;
+using W = WindowControl;
+using testkit::RecordingView;
+
+Text T(const std::string& ascii) { return Text(ascii.begin(), ascii.end()); }
+std::string A(const Text& text) { return std::string(text.begin(), text.end()); }
+
+bool StartsWith(const Text& text, const Text& head) { return text.compare(0, head.size(), head) == 0; }
+bool EndsWith(const Text& text, const Text& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::vector<Text> NonEmpty(const std::vector<Text>& lines) {
+    std::vector<Text> out;
+    for (const auto& line : lines) {
+        if (!line.empty()) out.push_back(line);
+    }
+    return out;
+}
+
+std::vector<Text> FileLines(const std::string& bytes) {
+    const Text text = T(bytes);
+    std::vector<Text> lines;
+    for (const TextView piece : SplitAtLineEnds(text)) lines.emplace_back(piece);
+    return lines;
+}
+
+std::shared_ptr<testkit::MemoryDatabase> SmallDatabase() {
+    auto db = std::make_shared<testkit::MemoryDatabase>();
+    auto& customer = db->AddTable(u"tblCustomer");
+    customer.AddField(u"lngCustomerId");
+    customer.AddField(u"strName");
+    db->AddTable(u"Customers").AddField(u"Id");  // no known prefix: not written
+    auto& query = db->AddQuery(u"qryOpenOrders");
+    query.AddField(u"lngOrderId");
+    query.AddParameter(u"[Since]");
+    return db;
+}
+
+std::shared_ptr<testkit::MemoryDatabase> ManyTables(int tables) {
+    auto db = std::make_shared<testkit::MemoryDatabase>();
+    for (int t = 0; t < tables; ++t) {
+        std::string name = std::to_string(t);
+        name.insert(0, 5 - std::min<std::size_t>(5, name.size()), '0');
+        db->AddTable(u"tblT" + T(name)).AddField(u"fld");
+    }
+    db->AddQuery(u"qryFirst").AddField(u"a");
+    db->AddQuery(u"qrySecond").AddField(u"b");
+    return db;
+}
+
+// The window's logic on a recording view, loaded, writing into a temporary directory, with
+// "db.mdb" there chosen as the database.
+struct Window {
+    explicit Window(std::shared_ptr<testkit::MemoryDatabase> db = SmallDatabase(),
+                    std::shared_ptr<IFileSystem> files = {})
+        : Engine(std::make_shared<testkit::MemoryEngine>(std::move(db))) {
+        gDbPath.clear();
+        temp.WriteFile("db.mdb", "stand-in");
+        Dir = T(temp.Native());
+        View.Initial = Dir;
+        MorvaneWindowServices services;
+        services.Engine = Engine;
+        services.Files = std::move(files);
+        services.Clock = std::make_shared<testkit::FixedClock>();
+        Form = std::make_unique<frmMorvane>(View, std::move(services));
+        View.Form = Form.get();
+        Form->Form_Load();
+    }
+    // Open, answered with path.
+    void Choose(const Text& path) {
+        View.Dialogs.push_back([path](const FileDialogRequest&) { return path; });
+        Form->cmdOpen_Click();
+    }
+    void ChooseDb() { Choose(temp.Path("db.mdb")); }
+    [[nodiscard]] std::string Tbl() const { return temp.ReadFile("modDbTblDefs.bas"); }
+    [[nodiscard]] std::string Qry() const { return temp.ReadFile("modDbQryDefs.bas"); }
+    [[nodiscard]] Text Status() { return View.Controls[W::Status].Value; }
+    [[nodiscard]] bool Enabled(W control) { return View.Controls[control].Enabled; }
+
+    testkit::TempDir temp;
+    Text Dir;
+    std::shared_ptr<testkit::MemoryEngine> Engine;
+    RecordingView View;
+    std::unique_ptr<frmMorvane> Form;
+};
+
+class WindowLogic : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        InitLogs();
+        DbgInit(CreateDefaultDebug(), u"ui_logic_tests", false, false);
+    }
+    static void TearDownTestSuite() { DbgReset(); }
+    void TearDown() override { gDbPath.clear(); }
+};
+
+// ---- fresh state, Open, SelectFile ----
+
+TEST_F(WindowLogic, FreshWindow) {
+    Window w;
+    EXPECT_FALSE(w.Enabled(W::cmdRun));
+    EXPECT_EQ(w.View.Controls[W::txtDb].Value, u"...");
+    EXPECT_TRUE(w.View.Controls[W::txtDb].ToolTip.empty());
+    EXPECT_EQ(w.Form->TargetDir(), w.Dir);
+    EXPECT_EQ(w.View.Path, w.Dir);
+    EXPECT_FALSE(w.Form->CancelRequested());
+    EXPECT_EQ(w.Form->Generator(), nullptr);
+    EXPECT_TRUE(w.View.Lines.empty());
+    EXPECT_TRUE(w.View.StatusLines.empty());
+    // Run is disabled, the layout runs, then the list is pointed at the directory.
+    const auto& calls = w.View.Calls;
+    EXPECT_EQ(calls.front(), "disable cmdRun");
+    EXPECT_EQ(calls.back(), "dir");
+    EXPECT_EQ(w.View[C::Run], (TwipsRect{50, 8200, 1215, 375}));
+}
+
+// The target directory is the list's path as the list reports it.
+TEST_F(WindowLogic, TargetDirectoryFollowsTheDirectoryList) {
+    Window w;
+    w.View.SetDirPath(w.Dir + u"/sub/");
+    EXPECT_EQ(w.Form->TargetDir(), w.Dir + u"/sub");
+    w.View.SetDirPath(u"/");
+    EXPECT_EQ(w.Form->TargetDir(), u"/");
+}
+
+TEST_F(WindowLogic, OpenCancelledChangesNothing) {
+    Window w;
+    w.View.OnYield = [&](int) { EXPECT_TRUE(w.View.Requests.empty()) << "the yield comes before the dialog"; };
+    w.Form->cmdOpen_Click();
+    EXPECT_EQ(w.View.Yields, 1);
+    EXPECT_EQ(w.View.Focus, W::txtDb);
+    ASSERT_EQ(w.View.Requests.size(), 1U);
+    const FileDialogRequest& r = w.View.Requests[0];
+    EXPECT_EQ(r.Mode, FileDialogMode::Open);
+    EXPECT_EQ(r.Title, u"Open database");
+    EXPECT_EQ(r.Filter, u"MS Access database (*.mdb;*.accdb)|*.mdb;*.accdb");
+    EXPECT_EQ(r.DefaultExt, u".mdb");
+    EXPECT_EQ(r.Flags, 0x1004U);
+    EXPECT_TRUE(r.InitialDirectory.empty());
+    EXPECT_TRUE(r.FileName.empty());
+
+    EXPECT_EQ(w.View.Controls[W::txtDb].Value, u"...");
+    EXPECT_TRUE(gDbPath.empty());
+    EXPECT_FALSE(w.Enabled(W::cmdRun));
+    EXPECT_TRUE(w.View.Lines.empty());
+    EXPECT_TRUE(w.View.Messages.empty());
+}
+
+// A choice sets the box, its tool tip and the shared path and enables Run; the next dialog
+// starts with it preset (the view shows it selected, so typing replaces it), a cancel keeps it,
+// and a choice of a file that does not exist leaves Run disabled.
+TEST_F(WindowLogic, OpenChoosesPresetsAndReplaces) {
+    Window w;
+    const Text first = w.temp.Path("db.mdb");
+    w.Choose(first);
+    EXPECT_EQ(w.View.Controls[W::txtDb].Value, first);
+    EXPECT_EQ(w.View.Controls[W::txtDb].ToolTip, first);
+    EXPECT_EQ(gDbPath, first);
+    EXPECT_TRUE(w.Enabled(W::cmdRun));
+
+    w.Form->cmdOpen_Click();  // cancelled
+    ASSERT_EQ(w.View.Requests.size(), 2U);
+    EXPECT_EQ(w.View.Requests[1].FileName, first);
+    EXPECT_EQ(gDbPath, first);
+    EXPECT_EQ(w.View.Controls[W::txtDb].Value, first);
+    EXPECT_TRUE(w.Enabled(W::cmdRun));
+
+    const Text missing = w.temp.Path("gone.accdb");
+    w.Choose(missing);
+    EXPECT_EQ(w.View.Requests[2].FileName, first);
+    EXPECT_EQ(gDbPath, missing);
+    EXPECT_EQ(w.View.Controls[W::txtDb].Value, missing);
+    EXPECT_FALSE(w.Enabled(W::cmdRun));
+}
+
+TEST_F(WindowLogic, FileTypeTable) {
+    struct Row {
+        std::int32_t Type;
+        const char16_t* Filter;
+        const char16_t* Ext;
+    };
+    const Row rows[] = {
+        {1, u"MS Access database (*.mdb;*.accdb)|*.mdb;*.accdb", u".mdb"},
+        {2, u"JPEG (*.jpg)|*.jpg", u".jpg"},
+        {3, u"Textfile (*.txt)|*.txt", u".txt"},
+        {4, u"MS Excel file (*.xls)|*.xls", u".xls"},
+        {5, u"Visio XML Drawing (*.vdx)|*.vdx", u".vdx"},
+        {6, u"XML file (*.xml)|*.xml", u".xml"},
+        {0, u"", u""},
+        {7, u"", u""},
+        {-1, u"", u""},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(frmMorvane::FileFilter(row.Type), row.Filter) << row.Type;
+        EXPECT_EQ(frmMorvane::FileDefaultExt(row.Type), row.Ext) << row.Type;
+    }
+}
+
+// SelectFile's modes, its initial directory and the dialog's file name kept between calls.
+TEST_F(WindowLogic, SelectFileModes) {
+    Window w;
+    // Any other mode shows nothing and returns the previous choice (none yet).
+    EXPECT_TRUE(w.Form->SelectFile(1, u"t", 0, Text(), Text()).empty());
+    EXPECT_TRUE(w.View.Requests.empty());
+
+    // A type outside the table: no filter, no extension; the initial directory is passed on.
+    w.View.Dialogs.push_back([](const FileDialogRequest&) { return Text(u"/data/a.txt"); });
+    EXPECT_EQ(w.Form->SelectFile(99, u"Pick", 1, u"/data", Text()), u"/data/a.txt");
+    ASSERT_EQ(w.View.Requests.size(), 1U);
+    EXPECT_TRUE(w.View.Requests[0].Filter.empty());
+    EXPECT_TRUE(w.View.Requests[0].DefaultExt.empty());
+    EXPECT_EQ(w.View.Requests[0].InitialDirectory, u"/data");
+    EXPECT_EQ(w.Form->SelectFile(1, u"t", 7, Text(), Text()), u"/data/a.txt");
+
+    // Save: the default name is preset; a cancel gives empty text but the preset stays the
+    // dialog's file name.
+    EXPECT_TRUE(w.Form->SelectFile(3, u"Save", 2, Text(), u"/out/b.txt").empty());
+    ASSERT_EQ(w.View.Requests.size(), 2U);
+    EXPECT_EQ(w.View.Requests[1].Mode, FileDialogMode::Save);
+    EXPECT_EQ(w.View.Requests[1].FileName, u"/out/b.txt");
+    EXPECT_EQ(w.Form->SelectFile(1, u"t", 0, Text(), Text()), u"/out/b.txt");
+
+    // A dialog that fails gives empty text.
+    w.View.Dialogs.push_back([](const FileDialogRequest&) -> Text {
+        Raise(errc::InvalidOperation, u"CommonDialog", u"Invalid operation.");
+    });
+    EXPECT_TRUE(w.Form->SelectFile(1, u"t", 1, Text(), Text()).empty());
+}
+
+// ---- the list ----
+
+TEST_F(WindowLogic, ReportSplitsAtCrLfPairsOnly) {
+    struct Row {
+        const char16_t* Info;
+        std::vector<Text> Lines;
+    };
+    const Row rows[] = {
+        {u"", {}},
+        {u"Delete file /x", {u"Delete file /x"}},
+        {u"Word\r\n", {u"Word", u""}},
+        {u"a\r\n\r\nb", {u"a", u"", u"b"}},
+        {u"\r\n", {u"", u""}},
+        {u"a\rb\nc", {u"a\rb\nc"}},
+        {u"a\n\r\nb", {u"a\n", u"b"}},
+    };
+    for (const Row& row : rows) {
+        Window w;
+        w.Form->m_Morvane_Report(u"first");
+        w.Form->m_Morvane_Report(row.Info);
+        w.Form->ProcessPendingEvents();
+        std::vector<Text> expected{u"first"};
+        expected.insert(expected.end(), row.Lines.begin(), row.Lines.end());
+        EXPECT_EQ(w.View.Lines, expected) << A(row.Info);
+        EXPECT_EQ(w.View.Blocks, 1) << "the lines of one yield reach the list as one block";
+    }
+}
+
+TEST_F(WindowLogic, ModulePathsJoinWithOneSeparator) {
+    EXPECT_EQ(frmMorvane::ModulePath(u"/home/u/out", u"modDbTblDefs.bas"), u"/home/u/out/modDbTblDefs.bas");
+    EXPECT_EQ(frmMorvane::ModulePath(u"/", u"modDbQryDefs.bas"), u"//modDbQryDefs.bas");
+}
+
+// ---- runs ----
+
+// A run writes both modules into the target directory and lists their text; only the list is
+// disabled while it runs; the progress bar shows the tables, then the queries; the status line
+// says it is done. A text typed into the box by some view never reaches the run.
+TEST_F(WindowLogic, RunWritesBothModulesAndShowsProgressAndOutcome) {
+    Window w;
+    w.ChooseDb();
+    w.View.Controls[W::txtDb].Value = u"/typed/other.mdb";
+    bool listDisabled = false;
+    bool buttonsEnabled = false;
+    w.View.OnYield = [&](int) {
+        if (!w.Form->RunInProgress()) return;
+        listDisabled = !w.Enabled(W::lstInfo);
+        buttonsEnabled = w.Enabled(W::cmdRun) && w.Enabled(W::cmdOpen) && w.Enabled(W::cmdCancel);
+    };
+    w.Form->cmdRun_Click();
+
+    EXPECT_TRUE(listDisabled);
+    EXPECT_TRUE(buttonsEnabled);
+    EXPECT_TRUE(w.Enabled(W::lstInfo));
+    EXPECT_FALSE(w.Form->RunInProgress());
+    EXPECT_EQ(w.Engine->OpenedPaths, std::vector<Text>{w.temp.Path("db.mdb")});
+    ASSERT_NE(w.Form->Generator(), nullptr);
+    EXPECT_EQ(w.Form->Generator()->TblDefsPath(), w.temp.Path("modDbTblDefs.bas"));
+    EXPECT_EQ(w.Form->Generator()->QryDefsPath(), w.temp.Path("modDbQryDefs.bas"));
+    EXPECT_NE(w.Tbl().find("lngCustomerId"), std::string::npos);
+    EXPECT_NE(w.Qry().find("_P_Since"), std::string::npos);
+    std::vector<Text> expected = FileLines(w.Tbl());
+    const std::vector<Text> qry = FileLines(w.Qry());
+    expected.insert(expected.end(), qry.begin(), qry.end());
+    EXPECT_EQ(NonEmpty(w.View.Lines), NonEmpty(expected));
+    EXPECT_LT(w.View.Blocks, static_cast<int>(w.View.Lines.size())) << "lines come in blocks";
+
+    // Progress: an empty bar at the start, the table walk, then the query walk to its end.
+    ASSERT_GE(w.View.Progress.size(), 3U);
+    EXPECT_EQ(w.View.Progress.front().Maximum, 0);
+    const auto firstQuery = std::find_if(w.View.Progress.begin(), w.View.Progress.end(),
+                                         [](const auto& p) { return StartsWith(p.Label, u"queries "); });
+    ASSERT_NE(firstQuery, w.View.Progress.end());
+    EXPECT_TRUE(std::any_of(w.View.Progress.begin(), firstQuery,
+                            [](const auto& p) { return p.Label == u"tables 2/2"; }));
+    EXPECT_TRUE(std::all_of(firstQuery, w.View.Progress.end(),
+                            [](const auto& p) { return StartsWith(p.Label, u"queries "); }));
+    EXPECT_EQ(w.View.Progress.back().Label, u"queries 1/1");
+
+    // After the run, one status line, set after the last progress.
+    ASSERT_EQ(w.View.StatusLines.size(), 1U);
+    EXPECT_TRUE(StartsWith(w.Status(), u"Done: ")) << A(w.Status());
+    EXPECT_TRUE(EndsWith(w.Status(), u" written to " + w.Dir)) << A(w.Status());
+    const auto lastProgress = std::find(w.View.Calls.rbegin(), w.View.Calls.rend(), "progress");
+    const auto status = std::find(w.View.Calls.rbegin(), w.View.Calls.rend(), "text Status");
+    EXPECT_LT(status - w.View.Calls.rbegin(), lastProgress - w.View.Calls.rbegin());
+}
+
+// Cancel stops the walk and the status line says the modules are incomplete; the next run
+// starts afresh, appends below the first run's lines and completes.
+TEST_F(WindowLogic, CancelThenASecondRunAppends) {
+    Window w(ManyTables(50));
+    w.ChooseDb();
+    w.View.OnYield = [&](int yield) {
+        if (yield == 3) w.Form->cmdCancel_Click();
+    };
+    w.Form->cmdRun_Click();
+    ASSERT_NE(w.Form->Generator(), nullptr);
+    EXPECT_TRUE(w.Form->Generator()->LastRunCancelled());
+    EXPECT_EQ(w.Tbl().find("T00049"), std::string::npos);
+    EXPECT_TRUE(StartsWith(w.Status(), u"Cancelled: the modules in " + w.Dir + u" are incomplete"))
+        << A(w.Status());
+    EXPECT_TRUE(w.Form->CancelRequested()) << "kept until the next run";
+    const std::vector<Text> firstRun = w.View.Lines;
+    ASSERT_FALSE(firstRun.empty());
+
+    w.View.OnYield = nullptr;
+    w.Form->cmdRun_Click();
+    EXPECT_FALSE(w.Form->CancelRequested());
+    EXPECT_FALSE(w.Form->Generator()->LastRunCancelled());
+    EXPECT_NE(w.Tbl().find("T00049"), std::string::npos);
+    EXPECT_TRUE(w.temp.Exists("modDbTblDefs.basbak0"));
+    ASSERT_GT(w.View.Lines.size(), firstRun.size());
+    EXPECT_TRUE(std::equal(firstRun.begin(), firstRun.end(), w.View.Lines.begin()));
+    EXPECT_EQ(w.View.Lines[firstRun.size()], u"Delete file " + w.temp.Path("modDbTblDefs.bas"));
+    EXPECT_TRUE(StartsWith(w.Status(), u"Done")) << A(w.Status());
+    EXPECT_EQ(w.View.StatusLines.size(), 2U);
+}
+
+// A Run click while a run is on the call stack is ignored: the run keeps its generator and its
+// events, and no second database is opened.
+TEST_F(WindowLogic, RunClickDuringARunIsIgnored) {
+    Window w(ManyTables(10));
+    w.ChooseDb();
+    const CDbMorvane* during = nullptr;
+    w.View.OnYield = [&](int yield) {
+        if (yield != 2) return;
+        during = w.Form->Generator();
+        w.Form->cmdRun_Click();
+        EXPECT_EQ(w.Form->Generator(), during);
+    };
+    w.Form->cmdRun_Click();
+    ASSERT_NE(during, nullptr);
+    EXPECT_EQ(w.Form->Generator(), during);
+    EXPECT_EQ(w.Engine->OpenedPaths.size(), 1U);
+    std::vector<Text> expected = FileLines(w.Tbl());
+    const std::vector<Text> qry = FileLines(w.Qry());
+    expected.insert(expected.end(), qry.begin(), qry.end());
+    EXPECT_EQ(NonEmpty(w.View.Lines), NonEmpty(expected));
+    EXPECT_EQ(w.View.StatusLines.size(), 1U);
+}
+
+// Closing during a run cancels it and closes the window once Run has returned; when idle, the
+// window closes at once.
+TEST_F(WindowLogic, CloseDuringARunCancelsThenCloses) {
+    Window w(ManyTables(50));
+    w.ChooseDb();
+    bool keptOpen = false;
+    w.View.OnYield = [&](int yield) {
+        if (yield != 3) return;
+        keptOpen = !w.Form->Form_QueryUnload();
+        EXPECT_EQ(w.View.Closes, 0);
+    };
+    w.Form->cmdRun_Click();
+    EXPECT_TRUE(keptOpen);
+    EXPECT_TRUE(w.Form->CancelRequested());
+    EXPECT_TRUE(w.Form->Generator()->LastRunCancelled());
+    EXPECT_EQ(w.View.Closes, 1);
+    EXPECT_EQ(w.View.Calls.back(), "close");
+    EXPECT_TRUE(w.Form->Form_QueryUnload());
+    EXPECT_EQ(w.View.Closes, 1);
+}
+
+// A locked module asks Abort/Retry/Ignore through the view's message box, with the lines so far
+// already in the list. Retry moves it aside on the next try; Abort leaves it and says so.
+TEST_F(WindowLogic, LockedModuleRetryOrAbort) {
+    for (const int answer : {kVbRetry, kVbAbort}) {
+        auto files = std::make_shared<testkit::FaultyFileSystem>(RealFileSystem());
+        files->Move.fault = testkit::Fault::Always(70).For(1);
+        files->Move.pathContains = u"modDbQryDefs";
+        Window w(SmallDatabase(), files);
+        w.temp.WriteFile("modDbQryDefs.bas", "held by another program");
+        w.ChooseDb();
+        w.View.Answers = {answer};
+        w.Form->cmdRun_Click();
+        ASSERT_EQ(w.View.Messages.size(), 1U) << answer;
+        const auto& box = w.View.Messages[0];
+        EXPECT_EQ(box.Body, u"File " + w.temp.Path("modDbQryDefs.bas") + u" is locked!");
+        EXPECT_EQ(box.Title, u"Morvane");
+        EXPECT_EQ(box.Style, 18);
+        EXPECT_GT(box.LinesShown, 0U) << "the table module's lines are shown before the question";
+        EXPECT_NE(w.Tbl().find("lngCustomerId"), std::string::npos);
+        if (answer == kVbRetry) {
+            EXPECT_EQ(w.temp.ReadFile("modDbQryDefs.basbak0"), "held by another program");
+            EXPECT_TRUE(StartsWith(w.Status(), u"Done")) << A(w.Status());
+        } else {
+            EXPECT_EQ(w.Qry(), "held by another program");
+            EXPECT_TRUE(StartsWith(w.Status(), u"Failed")) << A(w.Status());
+            EXPECT_NE(w.Status().find(u"70"), Text::npos) << A(w.Status());
+        }
+        EXPECT_TRUE(w.Enabled(W::lstInfo));
+    }
+}
+
+// Init failing: the error trace and the line naming the database, no modules, the list enabled
+// again and the failure in the status line. Error traces after the run no longer reach the list.
+TEST_F(WindowLogic, InitFailing) {
+    Window w;
+    w.ChooseDb();
+    w.Engine->FailOpen = testkit::Fault::Record(ErrRecord{3049, u"DAO.Workspace", u"Cannot open database."});
+    w.Form->cmdRun_Click();
+    ASSERT_EQ(w.View.Lines.size(), 2U);
+    EXPECT_NE(w.View.Lines[0].find(u"CDbMorvane.Connection_Open"), Text::npos) << A(w.View.Lines[0]);
+    EXPECT_NE(w.View.Lines[0].find(u"Cannot open database."), Text::npos);
+    EXPECT_EQ(w.View.Lines[1], u"Database could not be opened: " + gDbPath);
+    EXPECT_FALSE(w.temp.Exists("modDbTblDefs.bas"));
+    EXPECT_TRUE(w.Enabled(W::lstInfo));
+    EXPECT_TRUE(StartsWith(w.Status(), u"Failed: the database could not be opened")) << A(w.Status());
+
+    DbgTraceError(u"Elsewhere.After", u"not during a run");
+    w.Form->ProcessPendingEvents();
+    EXPECT_EQ(w.View.Lines.size(), 2U);
+}
+
+// A database file that vanished after it was chosen: Run stays enabled, Init fails, and the list
+// says why nothing happened.
+TEST_F(WindowLogic, VanishedDatabase) {
+    Window w;
+    const Text path = w.temp.Path("gone.mdb");
+    w.temp.WriteFile("gone.mdb", "x");
+    w.Choose(path);
+    ASSERT_TRUE(w.Enabled(W::cmdRun));
+    ASSERT_EQ(std::remove(w.temp.NativePath("gone.mdb").c_str()), 0);
+    w.Form->cmdRun_Click();
+    EXPECT_TRUE(w.Enabled(W::cmdRun));
+    ASSERT_FALSE(w.View.Lines.empty());
+    EXPECT_EQ(w.View.Lines.back(), u"Database could not be opened: " + path);
+    EXPECT_TRUE(w.Engine->OpenedPaths.empty());
+    EXPECT_TRUE(StartsWith(w.Status(), u"Failed")) << A(w.Status());
+}
+
+// ---- layout ----
+
+// The first pass with the designed sizes, a client area of 10995 x 8625 and controls that take
+// every size asked for; the status area fills the room right of Cancel.
+TEST_F(WindowLogic, LayoutWorkedFirstPass) {
+    Window w;
+    const RecordingView& s = w.View;
+    EXPECT_EQ(w.Form->ArrangeBusy(), 0);
+    EXPECT_EQ(s.W, 10995.0F);
+    EXPECT_EQ(s.H, 8625.0F);
+    EXPECT_EQ(s[C::Run], (TwipsRect{50, 8200, 1215, 375}));
+    EXPECT_EQ(s[C::Cancel], (TwipsRect{1365, 8200, 1215, 375}));
+    EXPECT_EQ(s[C::Frame], (TwipsRect{50, 50, 10895, 1805}));
+    EXPECT_EQ(s[C::Dir], (TwipsRect{100, 200, 4358, 1605}));
+    EXPECT_EQ(s[C::TxtDb], (TwipsRect{4558, 200, 6237, 375}));
+    EXPECT_EQ(s[C::Open], (TwipsRect{4558, 775, 6237, 930}));
+    EXPECT_EQ(s[C::Info], (TwipsRect{50, 1955, 10895, 6145}));
+    EXPECT_EQ(s[C::Status], (TwipsRect{2680, 8200, 8265, 375}));
+}
+
+// The Open button's height after a pass (930) does not feed the next pass: nothing moves when
+// the window keeps its size. A minimised window is not laid out.
+TEST_F(WindowLogic, LayoutRepeatedPassesAreStable) {
+    Window w;
+    const auto first = w.View.Rects;
+    for (int pass = 0; pass < 3; ++pass) w.Form->Form_Resize(false);
+    EXPECT_EQ(w.View.Rects, first);
+    EXPECT_EQ(w.View.H, 8625.0F);
+    const int moves = w.View.Moves;
+    w.Form->Form_Resize(true);
+    EXPECT_EQ(w.View.Moves, moves);
+}
+
+bool Overlap(const TwipsRect& a, const TwipsRect& b) {
+    return a.Left < b.Left + b.Width && b.Left < a.Left + a.Width && a.Top < b.Top + b.Height &&
+           b.Top < a.Top + a.Height;
+}
+
+// A window smaller than the minimum grows to it; the buttons sit 50 above the bottom, the list
+// ends 100 above them, and the status area overlaps no control of the client area.
+TEST_F(WindowLogic, LayoutMinimumSize) {
+    struct Row {
+        float Width, Height, ExpectedWidth, ExpectedHeight;
+    };
+    const Row rows[] = {
+        {1000, 1000, 6175, 4840},  // both too small
+        {6174, 9000, 6175, 9000},  // too narrow only
+        {8000, 4839, 8000, 4840},  // too low only
+        {6175, 4840, 6175, 4840},  // exactly the minimum
+    };
+    for (const Row& row : rows) {
+        Window w;
+        w.View.W = row.Width;
+        w.View.H = row.Height;
+        w.Form->ArrangeControls();
+        const RecordingView& s = w.View;
+        EXPECT_EQ(s.W, row.ExpectedWidth) << row.Width;
+        EXPECT_EQ(s.H, row.ExpectedHeight) << row.Height;
+        EXPECT_EQ(s[C::Run].Top, row.ExpectedHeight - 375 - 50);
+        EXPECT_EQ(s[C::Info].Top + s[C::Info].Height, s[C::Run].Top - 100);
+        const TwipsRect status = s[C::Status];
+        EXPECT_EQ(status.Top, s[C::Cancel].Top);
+        EXPECT_EQ(status.Height, s[C::Cancel].Height);
+        EXPECT_EQ(status.Left + status.Width, s.W - 50);
+        EXPECT_GT(status.Width, 0);
+        for (const C other : {C::Run, C::Cancel, C::Frame, C::Info}) {
+            EXPECT_FALSE(Overlap(status, s[other])) << static_cast<int>(other);
+        }
+    }
+}
+
+// A list that keeps whole lines shortens itself by d; the window, the buttons and the status
+// area follow. At the minimum height the window ends -d below the minimum, pass after pass.
+TEST_F(WindowLogic, LayoutListOfWholeLinesShortensTheWindow) {
+    Window w;
+    w.View.LineHeight = 195;  // 6145 = 31 x 195 + 100: d = -100
+    w.Form->ArrangeControls();
+    const RecordingView& s = w.View;
+    EXPECT_EQ(s[C::Info].Height, 6045.0F);
+    EXPECT_EQ(s.H, 8525.0F);
+    EXPECT_EQ(s[C::Run].Top, 8100.0F);
+    EXPECT_EQ(s[C::Cancel].Top, 8100.0F);
+    EXPECT_EQ(s[C::Status].Top, 8100.0F);
+    EXPECT_EQ(s[C::Info].Top + s[C::Info].Height + 100, s[C::Run].Top);
+
+    Window low;
+    low.View.LineHeight = 200;
+    low.View.W = 1000;
+    low.View.H = 1000;
+    low.Form->ArrangeControls();
+    const float asked = (4840.0F - 425.0F) - (50.0F + 200.0F + 1805.0F);  // 2360
+    const float d = std::floor(asked / 200.0F) * 200.0F - asked;          // -160
+    EXPECT_EQ(low.View.H, 4840.0F + d);
+    low.Form->ArrangeControls();
+    EXPECT_EQ(low.View.H, 4840.0F + d);
+}
+
+// The resize that the routine's own size changes raise does not start a second layout.
+TEST_F(WindowLogic, LayoutNestedCallReturnsAtOnce) {
+    Window w;
+    w.View.W = 100;
+    w.View.H = 100;
+    int nested = 0;
+    w.View.OnOuterChange = [&] {
+        ++nested;
+        EXPECT_EQ(w.Form->ArrangeBusy(), 1);
+        const int moves = w.View.Moves;
+        w.Form->Form_Resize(false);
+        EXPECT_EQ(w.Form->ArrangeBusy(), 1);
+        EXPECT_EQ(w.View.Moves, moves);
+    };
+    w.Form->ArrangeControls();
+    EXPECT_EQ(nested, 3);  // width, height, and the height correction of the last steps
+    EXPECT_EQ(w.Form->ArrangeBusy(), 0);
+    EXPECT_EQ(w.View[C::Frame].Width, 6175.0F - 100.0F);
+}
+
+// A failing step ends the pass and clears the flag; the next pass lays out in full.
+TEST_F(WindowLogic, LayoutFailureEndsThePassAndTheNextOneWorks) {
+    Window w;
+    w.View.Set(C::Dir, {120, 240, 1815, 1440});
+    w.View.Moves = 0;
+    w.View.FailAtMove = 4;  // the move of the directory list
+    w.View.Set(C::Frame, {1, 1, 1, 1});
+    w.Form->ArrangeControls();
+    EXPECT_EQ(w.Form->ArrangeBusy(), 0);
+    EXPECT_EQ(w.View[C::Frame], (TwipsRect{50, 50, 10895, 1805}));
+    EXPECT_EQ(w.View[C::Dir], (TwipsRect{120, 240, 1815, 1440}));  // not reached
+
+    w.Form->ArrangeControls();
+    EXPECT_EQ(w.View[C::Dir], (TwipsRect{100, 200, 4358, 1605}));
+    EXPECT_EQ(w.View[C::Info], (TwipsRect{50, 1955, 10895, 6145}));
+}
+
+// ---- status area texts ----
+
+TEST(StatusText, ProgressBar) {
+    struct Row {
+        RunProgress Progress;
+        ProgressBarState Bar;
+    };
+    const Row rows[] = {
+        {{0, 0, 0, 0}, {0, 0, u"tables 0/0"}},
+        {{120, 2000, 0, 0}, {120, 2000, u"tables 120/2000"}},
+        {{2000, 2000, 0, 20}, {0, 20, u"queries 0/20"}},
+        {{2000, 2000, 20, 20}, {20, 20, u"queries 20/20"}},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(ProgressBarOf(row.Progress), row.Bar) << A(row.Bar.Label);
+    }
+}
+
+RunOutcome Outcome(RunState state) {
+    RunOutcome outcome;
+    outcome.State = state;
+    return outcome;
+}
+
+TEST(StatusText, Outcomes) {
+    const Text dir = u"/home/u/out";
+    RunOutcome done = Outcome(RunState::Written);
+    done.Tables.Blocks = 12;
+    done.Tables.Enumerations = 3;
+    done.Queries.Blocks = 4;
+    RunOutcome one = done;
+    one.Tables.Blocks = 1;
+    one.Tables.Enumerations = 1;
+    one.Queries.Blocks = 0;
+    RunOutcome errors = done;
+    errors.ErrorTraces = 2;
+    RunOutcome oneError = done;
+    oneError.ErrorTraces = 1;
+
+    RunOutcome cancelled = Outcome(RunState::Cancelled);
+    cancelled.ErrorTraces = 5;  // a cancelled run says it is cancelled, whatever else went wrong
+    cancelled.Backups = {{dir + u"/modDbTblDefs.bas", dir + u"/modDbTblDefs.basbak2"},
+                         {dir + u"/modDbQryDefs.bas", dir + u"/modDbQryDefs.basbak0"}};
+    RunOutcome cancelledFirst = Outcome(RunState::Cancelled);
+
+    RunOutcome failed = Outcome(RunState::Failed);
+    failed.FailedModule = RunModule::QryDefs;
+    failed.FailedStep = RunStep::Write;
+    failed.FailedPath = dir + u"/modDbQryDefs.bas";
+    failed.Error = ErrRecord{61, u"TextStream", u"Disk full"};
+    RunOutcome abort = Outcome(RunState::Failed);
+    abort.FailedModule = RunModule::TblDefs;
+    abort.FailedStep = RunStep::Backup;
+    abort.Error = ErrRecord{70, u"", u""};
+    RunOutcome bare = Outcome(RunState::Failed);
+    bare.Error = ErrRecord{70, u"", u""};
+    RunOutcome notOpened = Outcome(RunState::OpenFailed);
+    notOpened.FailedStep = RunStep::Open;
+    notOpened.FailedPath = u"/data/app.mdb";
+    notOpened.Error = ErrRecord{3049, u"DAO.Workspace", u"Cannot open database."};
+
+    struct Row {
+        const char* Name;
+        RunOutcome Outcome;
+        Text Expected;
+    };
+    const Row rows[] = {
+        {"not run", Outcome(RunState::NotRun), u""},
+        {"done", done, u"Done: 12 table blocks, 3 enumerations and 4 query blocks written to /home/u/out"},
+        {"done, singular", one, u"Done: 1 table block, 1 enumeration and 0 query blocks written to /home/u/out"},
+        {"done with errors", errors,
+         u"Done with 2 errors: 12 table blocks, 3 enumerations and 4 query blocks written to /home/u/out"},
+        {"done with one error", oneError,
+         u"Done with 1 error: 12 table blocks, 3 enumerations and 4 query blocks written to /home/u/out"},
+        {"cancelled with backups", cancelled,
+         u"Cancelled: the modules in /home/u/out are incomplete; the earlier ones are kept as "
+         u"modDbTblDefs.basbak2 and modDbQryDefs.basbak0"},
+        {"cancelled, first run", cancelledFirst, u"Cancelled: the modules in /home/u/out are incomplete"},
+        {"failed write", failed,
+         u"Failed writing /home/u/out/modDbQryDefs.bas: error 61 (Disk full)"},
+        {"abort on a locked module", abort, u"Failed moving modDbTblDefs.bas aside: error 70"},
+        {"failed, nothing known but the number", bare, u"Failed: error 70"},
+        {"open failed", notOpened,
+         u"Failed: the database could not be opened (/data/app.mdb): error 3049 (Cannot open database.)"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(RunStatusText(row.Outcome, dir), row.Expected) << row.Name;
+    }
+}
+
+}  // namespace
+}  // namespace morvane
