@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "FixtureMutants.h"
 #include "jet/JetProtocol.h"
 #include "jet/JetSchemaEngine.h"
 #include "text/Err.h"
@@ -335,52 +336,6 @@ TEST(JetRobustness, LongValueChainPointingAtItselfEndsAtItsDeclaredLength) {
 
 // ---- Mutants of the real fixtures through the real reader. ----
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// One damaged copy: bit flips, overwritten integers, truncation, zeroed or duplicated pages,
-// mostly in the first pages where the header, the catalog and the small tables lie.
-std::string Mutate(const std::string& seed, std::mt19937& rng) {
-    std::string m = seed;
-    const std::size_t page = m.size() >= 4096 * 4 && m[0x14] != 0 ? 4096 : 2048;
-    const std::size_t pages = m.size() / page;
-    auto pos = [&]() -> std::size_t {
-        std::size_t limit = (rng() % 2) ? std::min(m.size(), page * 24) : m.size();
-        return limit ? rng() % limit : 0;
-    };
-    const int edits = 1 + static_cast<int>(rng() % 4);
-    for (int e = 0; e < edits && !m.empty(); ++e) {
-        switch (rng() % 6) {
-        case 0:
-        case 1:
-            for (int k = 0, n = 1 + static_cast<int>(rng() % 8); k < n; ++k) m[pos()] ^= static_cast<char>(1u << (rng() % 8));
-            break;
-        case 2: {
-            static const std::uint32_t kInts[] = {0, 1, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0xFFFFu, 4096, 2048, 0x3FFFFFFFu, 0x40000000u};
-            std::uint32_t v = kInts[rng() % std::size(kInts)];
-            std::size_t at = pos() & ~static_cast<std::size_t>(1);
-            for (int k = 0; k < 4 && at + k < m.size(); ++k) m[at + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
-            break;
-        }
-        case 3:
-            m.resize(rng() % 3 == 0 ? (rng() % std::max<std::size_t>(pages, 1)) * page : pos());
-            break;
-        case 4:
-            if (pages > 1) std::memset(m.data() + (1 + rng() % (pages - 1)) * page, 0, page);
-            break;
-        case 5:
-            if (pages > 2) {
-                std::size_t from = rng() % pages, to = 1 + rng() % (pages - 1);
-                std::memmove(m.data() + to * page, m.data() + from * page, page);
-            }
-            break;
-        }
-    }
-    return m;
-}
-
 // The generator's walk: every table's properties, fields and records, every query's fields
 // and parameters. Throws the first failure.
 void WalkEverything(IDatabase& db) {
@@ -407,16 +362,11 @@ long RssKb() {
 }
 
 TEST(JetRobustness, MutantsOfTheFixturesGiveDataOrTheClearError) {
-    const char* const seeds[] = {"jackcess/queryTestV1997.mdb", "jackcess/queryTestV2000.mdb",
-                                 "jackcess/testV1997.mdb",      "jackcess/delColTestV2000.mdb",
-                                 "mdb-reader/V2000-empty.mdb",  "mdbtools-testdata/DateTestDatabase.mdb",
-                                 "jackcess/test2V2000.mdb",     "jackcess/queryTestV2010.accdb"};
-    std::vector<std::string> seedBytes;
-    for (const char* s : seeds) seedBytes.push_back(ReadFile(std::string(MORVANE_ACCESS_FIXTURES) + "/" + s));
+    const std::vector<std::string> seedBytes = jettest::ReadMutantSeeds();
 
     // MORVANE_JET_MUTANTS raises the count for a run by hand.
     const char* wanted = std::getenv("MORVANE_JET_MUTANTS");
-    const int kMutants = wanted ? std::max(1, std::atoi(wanted)) : 2000;
+    const int kMutants = wanted ? std::max(1, std::atoi(wanted)) : jettest::kFixtureMutants;
     const int watchdog = 2;
     const testkit::TempDir scratch;  // removed with what is in it
     const std::string& dir = scratch.Native();
@@ -432,8 +382,7 @@ TEST(JetRobustness, MutantsOfTheFixturesGiveDataOrTheClearError) {
         options.WatchdogSeconds = watchdog;
         JetSchemaEngine engine(options);
         for (int i; (i = next++) < kMutants;) {
-            std::mt19937 rng(static_cast<std::uint32_t>(0x5eed0000 + i));
-            std::string bytes = Mutate(seedBytes[i % seedBytes.size()], rng);
+            std::string bytes = jettest::FixtureMutant(seedBytes, i);
             {
                 std::ofstream out(path, std::ios::binary | std::ios::trunc);
                 out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
