@@ -313,24 +313,44 @@ TEST(JetRobustness, LongValueChainPointingAtItselfEndsAtItsDeclaredLength) {
     const std::string& dir = scratch.Native();
     const std::string path = dir + "/loop.accdb";
     { std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size())); }
-    JetEngineOptions options;
-    options.WatchdogSeconds = 2;
-    JetSchemaEngine engine(options);
-    auto start = std::chrono::steady_clock::now();
-    auto db = engine.OpenDatabase(Utf8ToText(path));
-    std::shared_ptr<ITableDef> table;
-    for (auto& t : db->TableDefs())
-        if (t->Name() == u"Table1") table = t;
-    ASSERT_TRUE(table);
-    auto rs = table->OpenRecordset();
-    ASSERT_FALSE(rs->IsEOF());
-    Variant v = rs->Fields().at(1)->Value();
-    ASSERT_TRUE(std::holds_alternative<Text>(v.Value()));
-    const std::size_t chars = std::get<Text>(v.Value()).size();
-    EXPECT_GT(chars, 5000u);
-    EXPECT_LE(chars, (1u << 20) / 2);  // two bytes a character: never past the declared length
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
-    db->Close();
+    // libmdb follows the chain until the declared length; our own decoder sees the loop and
+    // calls the file damaged. Either way the read ends at once.
+    std::vector<std::string> backends = {"own"};
+#if MORVANE_WITH_LIBMDB
+    backends.push_back("libmdb");
+#endif
+    for (const auto& backend : backends) {
+        SCOPED_TRACE(backend);
+        JetEngineOptions options;
+        options.WatchdogSeconds = 2;
+        options.ReaderBackend = backend;
+        JetSchemaEngine engine(options);
+        auto start = std::chrono::steady_clock::now();
+        auto db = engine.OpenDatabase(Utf8ToText(path));
+        std::shared_ptr<ITableDef> table;
+        for (auto& t : db->TableDefs())
+            if (t->Name() == u"Table1") table = t;
+        ASSERT_TRUE(table);
+        if (backend == "own") {
+            try {
+                auto rs = table->OpenRecordset();
+                if (!rs->IsEOF()) (void)rs->Fields().at(1)->Value();
+                ADD_FAILURE() << "the looping chain was read as data";
+            } catch (const VbError& e) {
+                EXPECT_TRUE(Contains(e.Record().Description, u"long value chain loops")) << TextToUtf8(e.Record().Description);
+            }
+        } else {
+            auto rs = table->OpenRecordset();
+            ASSERT_FALSE(rs->IsEOF());
+            Variant v = rs->Fields().at(1)->Value();
+            ASSERT_TRUE(std::holds_alternative<Text>(v.Value()));
+            const std::size_t chars = std::get<Text>(v.Value()).size();
+            EXPECT_GT(chars, 5000u);
+            EXPECT_LE(chars, (1u << 20) / 2);  // two bytes a character: never past the declared length
+        }
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+        db->Close();
+    }
     ::unlink(path.c_str());
 }
 
