@@ -61,5 +61,21 @@ TEST(JetBackends, BothReadersGiveTheSameModulesAndSchema) {
     EXPECT_GE(generated, 20);
 }
 
+// --reader reaches the reader: a file cut short after its catalog's definition, whose
+// catalog pages are gone, is damage to our own decoder in its own words (libmdb reads it as a
+// database without tables).
+TEST(JetBackends, TheReaderOptionChoosesTheBackend) {
+    const testkit::TempDir dir;
+    const std::string whole = dir.NativePath("whole.mdb");
+    std::filesystem::copy_file(std::string(MORVANE_ACCESS_FIXTURES) + "/jackcess/queryTestV2000.mdb", whole);
+    std::filesystem::resize_file(whole, 12 * 4096);
+    const GenRun own = Gen({"--reader=own", "--schema", whole});
+    const GenRun libmdb = Gen({"--reader=libmdb", "--schema", whole});
+    const std::string words = "usage map of MSysObjects: page 14 past the end of the file (12 pages)";
+    EXPECT_EQ(own.Status, 3);
+    EXPECT_NE(own.Err.find(words), std::string::npos) << own.Err;
+    EXPECT_EQ(libmdb.Err.find(words), std::string::npos) << libmdb.Err;
+}
+
 }  // namespace
 }  // namespace morvane::backendtest
