@@ -1,17 +1,26 @@
 // morvane-jet-reader: answers the Jet schema source's requests over stdin/stdout, one frame
 // per request and per answer (see JetMessages.h). Started by JetSchemaEngine only; it reads
 // one file and keeps no state beyond the open file.
+//
+// --backend=own|libmdb chooses how the file is read (BackendChoice.h); without it, the build's
+// default. An unknown name, or one this build lacks, ends the reader at once with status 2
+// and a line on standard error.
 
 #include <sys/prctl.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include <unistd.h>
 
 #include "jet/JetProtocol.h"
+#include "jet/reader/BackendChoice.h"
 #include "jet/reader/JetFileSession.h"
 
 namespace {
@@ -31,14 +40,31 @@ bool WriteAll(int fd, const char* buf, std::size_t n) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    std::string_view backendName = morvane::jetreader::DefaultBackendName();
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        constexpr std::string_view kBackend = "--backend=";
+        if (arg.substr(0, kBackend.size()) != kBackend) {
+            std::fprintf(stderr, "morvane-jet-reader: unknown argument '%s'\n", argv[i]);
+            return 2;
+        }
+        backendName = arg.substr(kBackend.size());
+    }
+    std::unique_ptr<morvane::jetreader::IJetBackend> backend = morvane::jetreader::MakeBackend(backendName);
+    if (!backend) {
+        std::fprintf(stderr, "morvane-jet-reader: no backend '%.*s' in this build\n",
+                     static_cast<int>(backendName.size()), backendName.data());
+        return 2;
+    }
+
     // The reader lives in its own process group; should the program die while the file's
     // reading is stuck, the reader goes with it.
     const pid_t parent = getppid();
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) return 0;
     std::signal(SIGPIPE, SIG_IGN);
-    morvane::jetreader::JetFileSession session;
+    morvane::jetreader::JetFileSession session(std::move(backend));
     morvane::jetwire::FrameReader frames(kMaxRequest);
     std::string request;
     while (!session.Finished()) {

@@ -201,8 +201,10 @@ public:
             c.Size = col->col_size;
             c.Fixed = col->is_fixed != 0;
             c.AutoNumber = col->is_long_auto || col->is_uuid_auto;
-            c.Precision = col->col_prec;
-            c.Scale = col->col_scale;
+            // The file holds a decimal's precision, then its scale; libmdb swaps the two, and
+            // gives other types values they do not have.
+            c.Precision = col->col_type == MDB_NUMERIC ? col->col_scale : 0;
+            c.Scale = col->col_type == MDB_NUMERIC ? col->col_prec : 0;
             mDef.Columns.push_back(std::move(c));
         }
         mFields.assign(mDef.Columns.size(), RawField{});
@@ -409,6 +411,5 @@ private:
 }  // namespace
 
 std::unique_ptr<IJetBackend> MakeLibmdbBackend() { return std::make_unique<LibmdbBackend>(); }
-std::unique_ptr<IJetBackend> MakeDefaultBackend() { return MakeLibmdbBackend(); }
 
 }  // namespace morvane::jetreader
