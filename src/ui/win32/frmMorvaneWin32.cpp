@@ -106,7 +106,7 @@ frmMorvaneWin32::frmMorvaneWin32(MorvaneWin32Services services)
     // A tool window with a sizable border and a close button: no minimise or maximise button,
     // not in the task bar.
     mHwnd = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT, kWindowClass, L"Morvane",
-                            WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN, CW_USEDEFAULT,
+                            WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, CW_USEDEFAULT,
                             CW_USEDEFAULT, 600, 500, nullptr, nullptr, GetModuleHandleW(nullptr), this);
     if (mHwnd == nullptr) {
         Raise(static_cast<std::int32_t>(GetLastError()), u"frmMorvaneWin32", u"The window cannot be made");
@@ -278,6 +278,23 @@ LRESULT frmMorvaneWin32::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             SetWindowPos(mHwnd, nullptr, suggested->left, suggested->top, Px(mOuterWidth), Px(mOuterHeight),
                          SWP_NOZORDER | SWP_NOACTIVATE);
             mForm.Form_Resize(false);
+            return 0;
+        }
+        case WM_PAINT: {
+            // The frame's etched edge, also where a group box without a caption draws none
+            // itself (Wine); where it does, it draws the same edge on top.
+            PAINTSTRUCT paint;
+            const HDC dc = BeginPaint(mHwnd, &paint);
+            RECT frame{};
+            GetWindowRect(frDbOpen, &frame);
+            MapWindowPoints(HWND_DESKTOP, mHwnd, reinterpret_cast<POINT*>(&frame), 2);
+            const HGDIOBJ old = SelectObject(dc, mDefaultFont);
+            TEXTMETRICW metrics{};
+            GetTextMetricsW(dc, &metrics);
+            SelectObject(dc, old);
+            frame.top += metrics.tmHeight / 2 - 1;
+            DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+            EndPaint(mHwnd, &paint);
             return 0;
         }
         case WM_CLOSE:
