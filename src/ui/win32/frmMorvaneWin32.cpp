@@ -350,9 +350,19 @@ void frmMorvaneWin32::PumpMessages() {
     }
 }
 
-void frmMorvaneWin32::DoEvents() { PumpMessages(); }
+void frmMorvaneWin32::DoEvents() {
+    // Asking the system for messages costs more than a yield of the generator: the messages
+    // are served (and the lines shown) at most every few milliseconds, which the user does
+    // not notice.
+    const ULONGLONG now = GetTickCount64();
+    if (mLastPump != 0 && now - mLastPump < kPumpIntervalMs) return;
+    mLastPump = now;
+    ShowPendingLines();
+    PumpMessages();
+}
 
 void frmMorvaneWin32::SetText(WindowControl control, const Text& text) {
+    ShowPendingLines();
     switch (control) {
         case WindowControl::txtDb:
         case WindowControl::cmdOpen:
@@ -375,6 +385,7 @@ void frmMorvaneWin32::SetText(WindowControl control, const Text& text) {
 void frmMorvaneWin32::SetToolTip(WindowControl control, const Text& text) { AddTool(Control(control), text); }
 
 void frmMorvaneWin32::SetEnabled(WindowControl control, bool enabled) {
+    ShowPendingLines();
     const HWND window = Control(control);
     // A button that loses its enabled state while it has the focus hands the focus on.
     if (!enabled && GetFocus() == window) SendMessageW(mHwnd, WM_NEXTDLGCTL, 0, FALSE);
@@ -384,6 +395,27 @@ void frmMorvaneWin32::SetEnabled(WindowControl control, bool enabled) {
 void frmMorvaneWin32::SetFocus(WindowControl control) { ::SetFocus(Control(control)); }
 
 void frmMorvaneWin32::AddLines(const std::vector<Text>& lines) {
+    // Shown at the next yield that serves messages, or at once when many are waiting.
+    mPendingLines.insert(mPendingLines.end(), lines.begin(), lines.end());
+    if (mPendingLines.size() >= kLinesPerFlush) ShowPendingLines();
+}
+
+void frmMorvaneWin32::ShowPendingLines() {
+    if (mPendingLines.empty()) return;
+    std::vector<Text> lines;
+    lines.swap(mPendingLines);
+    InsertLines(lines);
+}
+
+void frmMorvaneWin32::InsertLines(const std::vector<Text>& lines) {
+    // The list's item array grows by a few items at a time unless it is told of more: room
+    // for twice the lines it holds, so that a long run does not copy the array at every line.
+    const auto count = static_cast<std::size_t>(std::max<LRESULT>(0, SendMessageW(lstInfo, LB_GETCOUNT, 0, 0)));
+    if (count + lines.size() > mListCapacity) {
+        const std::size_t more = std::max(lines.size(), count + 1024);
+        SendMessageW(lstInfo, LB_INITSTORAGE, static_cast<WPARAM>(more), static_cast<LPARAM>(more * 64));
+        mListCapacity = count + more;
+    }
     // A visible LB_ADDSTRING redraws the list every time: the lines go in blocks with the
     // drawing switched off, then the list is drawn once per block.
     for (std::size_t first = 0; first < lines.size(); first += kLinesPerBlock) {
@@ -426,6 +458,7 @@ void frmMorvaneWin32::WidenList(const std::vector<Text>& lines) {
 
 std::vector<Text> frmMorvaneWin32::InfoLines() {
     mForm.FlushInfoLines();
+    ShowPendingLines();
     std::vector<Text> lines;
     const auto count = SendMessageW(lstInfo, LB_GETCOUNT, 0, 0);
     for (LRESULT row = 0; row < count; ++row) {
@@ -458,6 +491,7 @@ std::wstring frmMorvaneWin32::DialogFilter(const Text& vbFilter) {
 }
 
 Text frmMorvaneWin32::ShowFileDialog(const FileDialogRequest& request) {
+    ShowPendingLines();
     std::vector<wchar_t> file(32768, L'\0');
     std::copy_n(Wide(request.FileName), std::min<std::size_t>(request.FileName.size(), file.size() - 1), file.data());
     const std::wstring filter = DialogFilter(request.Filter);
@@ -487,6 +521,7 @@ Text frmMorvaneWin32::DirPath() { return Dir.Path(); }
 void frmMorvaneWin32::SetDirPath(const Text& path) { Dir.SetPath(path); }
 
 int frmMorvaneWin32::ShowMessageBox(const Text& message, const Text& title, int style) {
+    ShowPendingLines();
     // The kMb… values are the Windows ones, and so are the answers (IDABORT 3, IDRETRY 4,
     // IDIGNORE 5).
     return MessageBoxW(mHwnd, Wide(message), Wide(title), static_cast<UINT>(style));
@@ -505,6 +540,7 @@ void frmMorvaneWin32::ShowProgress(std::int32_t value, std::int32_t maximum, con
 }
 
 void frmMorvaneWin32::CloseWindow() {
+    ShowPendingLines();
     // Called at the end of a run, inside a handler: the window closes once it has returned.
     if (mHwnd != nullptr) PostMessageW(mHwnd, WM_CLOSE, 0, 0);
 }

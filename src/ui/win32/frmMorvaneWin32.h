@@ -39,6 +39,10 @@ enum ControlId : int {
 inline constexpr wchar_t kWindowClass[] = L"MorvaneWindow";
 // Lines added to the list with its drawing switched off, then drawn at once.
 inline constexpr std::size_t kLinesPerBlock = 100;
+// Lines kept back for the next yield before they are shown in any case.
+inline constexpr std::size_t kLinesPerFlush = 5000;
+// The least time between two yields that serve messages.
+inline constexpr ULONGLONG kPumpIntervalMs = 15;
 
 class frmMorvaneWin32 final : public IMorvaneView {
 public:
@@ -59,7 +63,7 @@ public:
 
     // Shows the window and serves its messages until it is closed (the modal show).
     void ShowModal();
-    // Serves the messages waiting now (also for the tests), the way the logic's yields do.
+    // Serves the messages waiting now (also for the tests), as the logic's yields do.
     void PumpMessages();
 
     // The lines of the message list, lines still waiting for the next yield included.
@@ -123,6 +127,8 @@ private:
     [[nodiscard]] int Px(double twips) const;
     [[nodiscard]] float Twips(int pixels) const;
     void WidenList(const std::vector<Text>& lines);
+    void ShowPendingLines();
+    void InsertLines(const std::vector<Text>& lines);
     void AddTool(HWND control, const Text& text);
 
     MorvaneWin32Services mServices;
@@ -155,6 +161,11 @@ private:
     float mOuterHeight = 0;
     // The widest line of the list in pixels (its horizontal extent).
     int mWidestLine = 0;
+    // The lines the list has room for without growing its item array.
+    std::size_t mListCapacity = 0;
+    // Lines given to the view and not in the list yet, and when messages were last served.
+    std::vector<Text> mPendingLines;
+    ULONGLONG mLastPump = 0;
     bool mShowingProgress = false;
     bool mLoaded = false;
 };

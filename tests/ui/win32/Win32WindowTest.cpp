@@ -427,6 +427,7 @@ TEST(Win32Window, ManyLinesInBlocks) {
     for (int i = 0; i < 2 * static_cast<int>(win32::kLinesPerBlock) + 7; ++i) lines.push_back(u"line " + NumberText(i));
     w.View->AddLines(lines);
     w.View->AddLines({});
+    EXPECT_EQ(w.View->InfoLines(), lines);
     EXPECT_EQ(w.ListLines(), lines);
     EXPECT_TRUE(IsWindowVisible(w.Get(W::lstInfo)));
 }
