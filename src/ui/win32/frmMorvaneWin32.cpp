@@ -166,9 +166,9 @@ void frmMorvaneWin32::CreateControls() {
     // Read-only: only a file chosen with Open is run; the text stays selectable and copyable.
     txtDb = MakeChild(mHwnd, WC_EDITW, L"...", WS_TABSTOP | ES_AUTOHSCROLL | ES_READONLY, kIdTxtDb, WS_EX_CLIENTEDGE);
     cmdOpen = MakeChild(mHwnd, WC_BUTTONW, L"Open", WS_TABSTOP | BS_PUSHBUTTON, kIdOpen);
-    // A list of whole lines (no LBS_NOINTEGRALHEIGHT), unsorted, with a horizontal extent.
-    lstInfo = MakeChild(mHwnd, WC_LISTBOXW, L"", WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY, kIdInfo,
-                        WS_EX_CLIENTEDGE);
+    // A list of whole lines, unsorted, with a horizontal extent.
+    mInfo.Create(mHwnd, kIdInfo);
+    lstInfo = mInfo.Handle();
     cmdRun = MakeChild(mHwnd, WC_BUTTONW, L"Run", WS_TABSTOP | BS_DEFPUSHBUTTON, kIdRun);
     cmdCancel = MakeChild(mHwnd, WC_BUTTONW, L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, kIdCancel);
     lblStatus = MakeChild(mHwnd, WC_STATICW, L"", SS_LEFTNOWORDWRAP | SS_CENTERIMAGE | SS_ENDELLIPSIS | SS_NOPREFIX,
@@ -358,6 +358,7 @@ void frmMorvaneWin32::DoEvents() {
     if (mLastPump != 0 && now - mLastPump < kPumpIntervalMs) return;
     mLastPump = now;
     ShowPendingLines();
+    if (mProgressDirty) ApplyProgress();
     PumpMessages();
 }
 
@@ -404,34 +405,13 @@ void frmMorvaneWin32::ShowPendingLines() {
     if (mPendingLines.empty()) return;
     std::vector<Text> lines;
     lines.swap(mPendingLines);
-    InsertLines(lines);
+    InsertLines(std::move(lines));
 }
 
-void frmMorvaneWin32::InsertLines(const std::vector<Text>& lines) {
-    // The list's item array grows by a few items at a time unless it is told of more: room
-    // for twice the lines it holds, so that a long run does not copy the array at every line.
-    const auto count = static_cast<std::size_t>(std::max<LRESULT>(0, SendMessageW(lstInfo, LB_GETCOUNT, 0, 0)));
-    if (count + lines.size() > mListCapacity) {
-        const std::size_t more = std::max(lines.size(), count + 1024);
-        SendMessageW(lstInfo, LB_INITSTORAGE, static_cast<WPARAM>(more), static_cast<LPARAM>(more * 64));
-        mListCapacity = count + more;
-    }
-    // A visible LB_ADDSTRING redraws the list every time: the lines go in blocks with the
-    // drawing switched off, then the list is drawn once per block.
-    for (std::size_t first = 0; first < lines.size(); first += kLinesPerBlock) {
-        const std::size_t end = std::min(lines.size(), first + kLinesPerBlock);
-        SendMessageW(lstInfo, WM_SETREDRAW, FALSE, 0);
-        for (std::size_t i = first; i < end; ++i) {
-            const LRESULT added = SendMessageW(lstInfo, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(lines[i])));
-            if (added == LB_ERR || added == LB_ERRSPACE) {
-                SendMessageW(lstInfo, WM_SETREDRAW, TRUE, 0);
-                Raise(errc::OutOfMemory, u"frmMorvaneWin32.AddLines", u"Out of memory");
-            }
-        }
-        SendMessageW(lstInfo, WM_SETREDRAW, TRUE, 0);
-        InvalidateRect(lstInfo, nullptr, TRUE);
-    }
+void frmMorvaneWin32::InsertLines(std::vector<Text>&& lines) {
     WidenList(lines);
+    // One block: the scroll bars are updated once, whatever its length.
+    mInfo.Append(std::move(lines));
 }
 
 void frmMorvaneWin32::WidenList(const std::vector<Text>& lines) {
@@ -440,10 +420,18 @@ void frmMorvaneWin32::WidenList(const std::vector<Text>& lines) {
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     const int widest = std::max<LONG>(1, metrics.tmMaxCharWidth);
+    // The bit set means variable pitch. In a fixed-pitch font a line of plain ASCII is as wide
+    // as its length in characters.
+    const bool fixedPitch = (metrics.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0;
+    const int pitch = std::max<LONG>(1, metrics.tmAveCharWidth);
     int extent = mWidestLine;
     for (const Text& line : lines) {
         // A line cannot be wider than its characters at the widest character.
         if (static_cast<long long>(line.size()) * widest + 8 <= extent) continue;
+        if (fixedPitch && std::all_of(line.begin(), line.end(), [](char16_t c) { return c >= 0x20 && c < 0x7F; })) {
+            extent = std::max(extent, static_cast<int>(std::min<std::size_t>(line.size(), 1U << 20)) * pitch + 8);
+            continue;
+        }
         SIZE size{};
         GetTextExtentPoint32W(dc, Wide(line), static_cast<int>(std::min<std::size_t>(line.size(), 1U << 20)), &size);
         extent = std::max(extent, static_cast<int>(size.cx) + 8);
@@ -459,16 +447,7 @@ void frmMorvaneWin32::WidenList(const std::vector<Text>& lines) {
 std::vector<Text> frmMorvaneWin32::InfoLines() {
     mForm.FlushInfoLines();
     ShowPendingLines();
-    std::vector<Text> lines;
-    const auto count = SendMessageW(lstInfo, LB_GETCOUNT, 0, 0);
-    for (LRESULT row = 0; row < count; ++row) {
-        const auto length = SendMessageW(lstInfo, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0);
-        std::wstring text(static_cast<std::size_t>(std::max<LRESULT>(0, length)) + 1, L'\0');
-        const auto got = SendMessageW(lstInfo, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.data()));
-        text.resize(static_cast<std::size_t>(std::max<LRESULT>(0, got)));
-        lines.push_back(FromWide(text));
-    }
-    return lines;
+    return mInfo.Lines();
 }
 
 std::wstring frmMorvaneWin32::DialogFilter(const Text& vbFilter) {
@@ -528,15 +507,29 @@ int frmMorvaneWin32::ShowMessageBox(const Text& message, const Text& title, int 
 }
 
 void frmMorvaneWin32::ShowProgress(std::int32_t value, std::int32_t maximum, const Text& label) {
-    SendMessageW(prgRun, PBM_SETRANGE32, 0, std::max(0, maximum));
-    SendMessageW(prgRun, PBM_SETPOS, static_cast<WPARAM>(std::max(0, value)), 0);
-    SetWindowTextW(lblProgress, Wide(label));
-    if (!mShowingProgress) {
-        mShowingProgress = true;
-        ShowWindow(lblStatus, SW_HIDE);
-        ShowWindow(prgRun, SW_SHOW);
-        ShowWindow(lblProgress, SW_SHOW);
+    mProgressValue = std::max(0, value);
+    mProgressMaximum = std::max(0, maximum);
+    mProgressLabel = label;
+    if (mShowingProgress) {
+        // Drawn at the next yield that serves messages.
+        mProgressDirty = true;
+        return;
     }
+    // A run starts: the bar replaces the status line, and the run's first yield serves the
+    // messages waiting.
+    mShowingProgress = true;
+    mLastPump = 0;
+    ApplyProgress();
+    ShowWindow(lblStatus, SW_HIDE);
+    ShowWindow(prgRun, SW_SHOW);
+    ShowWindow(lblProgress, SW_SHOW);
+}
+
+void frmMorvaneWin32::ApplyProgress() {
+    mProgressDirty = false;
+    SendMessageW(prgRun, PBM_SETRANGE32, 0, mProgressMaximum);
+    SendMessageW(prgRun, PBM_SETPOS, static_cast<WPARAM>(mProgressValue), 0);
+    SetWindowTextW(lblProgress, Wide(mProgressLabel));
 }
 
 void frmMorvaneWin32::CloseWindow() {

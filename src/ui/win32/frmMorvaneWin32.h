@@ -13,6 +13,7 @@
 #include "ui/IMorvaneView.h"
 #include "ui/frmMorvane.h"
 #include "ui/win32/CDirTree.h"
+#include "ui/win32/CInfoList.h"
 
 namespace morvane::win32 {
 
@@ -37,7 +38,7 @@ enum ControlId : int {
 
 // The window class of the main window.
 inline constexpr wchar_t kWindowClass[] = L"MorvaneWindow";
-// Lines added to the list with its drawing switched off, then drawn at once.
+// Lines added to the list as one block (a test's measure of "many").
 inline constexpr std::size_t kLinesPerBlock = 100;
 // Lines kept back for the next yield before they are shown in any case.
 inline constexpr std::size_t kLinesPerFlush = 5000;
@@ -128,7 +129,8 @@ private:
     [[nodiscard]] float Twips(int pixels) const;
     void WidenList(const std::vector<Text>& lines);
     void ShowPendingLines();
-    void InsertLines(const std::vector<Text>& lines);
+    void ApplyProgress();
+    void InsertLines(std::vector<Text>&& lines);
     void AddTool(HWND control, const Text& text);
 
     MorvaneWin32Services mServices;
@@ -140,6 +142,7 @@ private:
     CDirTree Dir;
     HWND txtDb = nullptr;
     HWND cmdOpen = nullptr;
+    CInfoList mInfo;
     HWND lstInfo = nullptr;
     HWND cmdRun = nullptr;
     HWND cmdCancel = nullptr;
@@ -161,12 +164,15 @@ private:
     float mOuterHeight = 0;
     // The widest line of the list in pixels (its horizontal extent).
     int mWidestLine = 0;
-    // The lines the list has room for without growing its item array.
-    std::size_t mListCapacity = 0;
     // Lines given to the view and not in the list yet, and when messages were last served.
     std::vector<Text> mPendingLines;
     ULONGLONG mLastPump = 0;
     bool mShowingProgress = false;
+    // The progress last given, and whether the bar still shows an earlier one.
+    std::int32_t mProgressValue = 0;
+    std::int32_t mProgressMaximum = 0;
+    Text mProgressLabel;
+    bool mProgressDirty = false;
     bool mLoaded = false;
 };
 

@@ -15,6 +15,7 @@
 #include "diagnostics/modDbgTraceIf.h"
 #include "diagnostics/modToolDbg.h"
 #include "generator/CDbMorvane.h"
+#include "ui/frmMorvane.h"
 
 using namespace morvane;
 
@@ -45,6 +46,16 @@ std::shared_ptr<testkit::MemoryDatabase> Synthetic1x() {
     return db;
 }
 
+// Keeps the reported lines, as a window without a toolkit would.
+class KeepLines final : public IMorvaneEvents {
+public:
+    void checkCancel(bool& vCancel) override { vCancel = false; }
+    void Report(const Text& vInfo) override {
+        for (Text& line : frmMorvane::ReportLines(vInfo)) Lines.push_back(std::move(line));
+    }
+    std::vector<Text> Lines;
+};
+
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 double Median(std::vector<double> v) {
@@ -61,6 +72,7 @@ int main(int argc, char** argv) {
     const auto db = Synthetic1x();
     std::vector<double> window;
     std::vector<double> alone;
+    std::vector<double> reporting;
     std::size_t lines = 0;
     for (int rep = 0; rep < reps; ++rep) {
         {
@@ -83,12 +95,29 @@ int main(int argc, char** argv) {
             }
             alone.push_back(Seconds(std::chrono::steady_clock::now() - start));
         }
-        std::printf("turn %d: window %.3f s (%zu lines), generator alone %.3f s\n", rep + 1, window.back(), lines,
-                    alone.back());
+        {
+            testkit::TempDir dir;
+            dir.WriteFile("db.mdb", "stand-in");
+            MorvaneServices services;
+            services.Engine = std::make_shared<testkit::MemoryEngine>(db);
+            KeepLines keep;
+            const auto start = std::chrono::steady_clock::now();
+            CDbMorvane generator(std::move(services));
+            generator.SetEvents(&keep);
+            if (generator.Init(dir.Path("db.mdb"), dir.Path("modDbTblDefs.bas"), dir.Path("modDbQryDefs.bas"), true)) {
+                generator.Run();
+            }
+            reporting.push_back(Seconds(std::chrono::steady_clock::now() - start));
+        }
+        std::printf("turn %d: window %.3f s (%zu lines), generator alone %.3f s, generator reporting its lines to a "
+                    "plain list %.3f s\n",
+                    rep + 1, window.back(), lines, alone.back(), reporting.back());
         std::fflush(stdout);
     }
     const double ratio = Median(window) / Median(alone);
     std::printf("median: window %.3f s, generator alone %.3f s, ratio %.2f (target <= 1.5: %s)\n", Median(window),
                 Median(alone), ratio, ratio <= 1.5 ? "met" : "MISSED");
+    std::printf("for reference: generator reporting to a plain list %.3f s, window / that %.2f\n", Median(reporting),
+                Median(window) / Median(reporting));
     return EXIT_SUCCESS;
 }
