@@ -43,7 +43,7 @@ inline constexpr std::size_t kLinesPerBlock = 100;
 // Lines kept back for the next yield before they are shown in any case.
 inline constexpr std::size_t kLinesPerFlush = 5000;
 // The least time between two yields that serve messages.
-inline constexpr ULONGLONG kPumpIntervalMs = 15;
+inline constexpr ULONGLONG kPumpIntervalMs = 30;
 
 class frmMorvaneWin32 final : public IMorvaneView {
 public:
