@@ -20,6 +20,8 @@ if(TARGET morvane-jet-reader)
 endif()
 if(TARGET morvane)
     install(TARGETS morvane RUNTIME DESTINATION ${MORVANE_INSTALL_BINDIR})
+endif()
+if(TARGET morvane AND NOT WIN32)
     install(FILES ${MORVANE_PACKAGING_DIR}/morvane.desktop
             DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
     install(FILES ${MORVANE_PACKAGING_DIR}/morvane.svg

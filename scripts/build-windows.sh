@@ -48,7 +48,7 @@ wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" \
-    -DMORVANE_GUI=OFF ${CMAKE_ARGS:-} >/dev/null
+    -DMORVANE_GUI=ON ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$build_dir" -j "$jobs"
 
 if [ "$run_tests" -eq 1 ]; then

@@ -81,7 +81,9 @@ struct Window {
         : Engine(std::make_shared<testkit::MemoryEngine>(std::move(db))) {
         gDbPath.clear();
         temp.WriteFile("db.mdb", "stand-in");
-        Dir = T(temp.Native());
+        // The directory in the form the test directory gives its paths (on Windows with "\").
+        Dir = temp.Path("");
+        Dir.pop_back();
         View.Initial = Dir;
         MorvaneWindowServices services;
         services.Engine = Engine;
@@ -283,8 +285,13 @@ TEST_F(WindowLogic, ReportSplitsAtCrLfPairsOnly) {
 }
 
 TEST_F(WindowLogic, ModulePathsJoinWithOneSeparator) {
+#ifdef _WIN32
+    EXPECT_EQ(frmMorvane::ModulePath(u"C:\\out", u"modDbTblDefs.bas"), u"C:\\out\\modDbTblDefs.bas");
+    EXPECT_EQ(frmMorvane::ModulePath(u"C:\\", u"modDbQryDefs.bas"), u"C:\\\\modDbQryDefs.bas");
+#else
     EXPECT_EQ(frmMorvane::ModulePath(u"/home/u/out", u"modDbTblDefs.bas"), u"/home/u/out/modDbTblDefs.bas");
     EXPECT_EQ(frmMorvane::ModulePath(u"/", u"modDbQryDefs.bas"), u"//modDbQryDefs.bas");
+#endif
 }
 
 // ---- runs ----

@@ -1,0 +1,49 @@
+#pragma once
+// The message list of the Windows window: a list of lines in one font, every line the same
+// height, that shows whole lines only (its height snaps down to a whole number of lines) and
+// scrolls sideways up to its horizontal extent. Both scroll bars always show (disabled while
+// there is nothing to scroll), so that a bar coming up does not cut the last line. It keeps the lines itself and draws only those
+// in view, so that adding a block of lines costs one update of the scroll bars however long the
+// list is (the system's list box updates them at every line). It answers the list box messages
+// for its lines: LB_GETCOUNT, LB_GETTEXT, LB_GETTEXTLEN, LB_GETITEMHEIGHT, LB_GETTOPINDEX,
+// LB_GETCURSEL, LB_SETHORIZONTALEXTENT, LB_GETHORIZONTALEXTENT and LB_ADDSTRING.
+
+#include <windows.h>
+
+#include <vector>
+
+#include "text/Text.h"
+
+namespace morvane::win32 {
+
+inline constexpr wchar_t kInfoListClass[] = L"MorvaneInfoList";
+
+class CInfoList {
+public:
+    void Create(HWND parent, int id);
+    [[nodiscard]] HWND Handle() const noexcept { return mHwnd; }
+    [[nodiscard]] const std::vector<Text>& Lines() const noexcept { return mLines; }
+    // Appends lines at the end as one block; no selection, no scrolling.
+    void Append(std::vector<Text>&& lines);
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void Paint();
+    void UpdateScroll();
+    void ScrollTo(int top, int left);
+    void Select(int row);
+    [[nodiscard]] int VisibleRows() const;
+    [[nodiscard]] int Count() const { return static_cast<int>(mLines.size()); }
+
+    HWND mHwnd = nullptr;
+    HFONT mFont = nullptr;
+    std::vector<Text> mLines;
+    int mRowHeight = 16;
+    int mTop = 0;       // first line in view
+    int mLeft = 0;      // first pixel column in view
+    int mExtent = 0;    // the width that can be scrolled to, in pixels
+    int mCurrent = -1;  // the selected line
+};
+
+}  // namespace morvane::win32

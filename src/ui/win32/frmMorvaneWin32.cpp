@@ -1,0 +1,561 @@
+// The main window's Win32 view: its window class, controls and settings, the message handling,
+// and what the logic asks of the controls.
+#include "ui/win32/frmMorvaneWin32.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "diagnostics/platform/ProgramPath.h"
+#include "text/Err.h"
+#include "ui/win32/Win32Text.h"
+
+namespace morvane::win32 {
+
+namespace {
+
+// The icon resource of the program (morvane.rc).
+constexpr int kIconResource = 1;
+
+frmMorvaneWin32::FailureHandler& UnhandledFailureHandler() {
+    static frmMorvaneWin32::FailureHandler handler;
+    return handler;
+}
+
+// The font height in logical units for a size in points at the given DPI.
+LONG FontHeight(double points, UINT dpi) { return -static_cast<LONG>(std::lround(points * dpi / 72.0)); }
+
+HFONT MakeFont(const wchar_t* face, double points, bool bold, BYTE pitchAndFamily, UINT dpi) {
+    LOGFONTW font{};
+    font.lfHeight = FontHeight(points, dpi);
+    font.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+    font.lfCharSet = DEFAULT_CHARSET;
+    font.lfQuality = CLEARTYPE_QUALITY;
+    font.lfPitchAndFamily = pitchAndFamily;
+    wcsncpy(font.lfFaceName, face, LF_FACESIZE - 1);
+    return CreateFontIndirectW(&font);
+}
+
+HWND MakeChild(HWND parent, const wchar_t* windowClass, const wchar_t* text, DWORD style, int id,
+               DWORD exStyle = 0) {
+    return CreateWindowExW(exStyle, windowClass, text, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, 0, 0, 10, 10,
+                           parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
+                           nullptr);
+}
+
+// The DPI of a window: its monitor's where the system says so, else the screen's.
+UINT WindowDpi(HWND hwnd) {
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    static const auto getDpi = reinterpret_cast<GetDpiForWindowFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (getDpi != nullptr && hwnd != nullptr) {
+        const UINT dpi = getDpi(hwnd);
+        if (dpi > 0) return dpi;
+    }
+    const HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : 96U;
+}
+
+void RegisterWindowClass(WNDPROC proc) {
+    static bool registered = false;
+    if (registered) return;
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = kWindowClass;
+    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kIconResource));
+    if (wc.hIcon == nullptr) wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    if (RegisterClassExW(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        Raise(static_cast<std::int32_t>(GetLastError()), u"frmMorvaneWin32", u"The window class cannot be registered");
+    }
+    registered = true;
+}
+
+// A directory that takes new files: a file can be made in it.
+bool DirectoryTakesFiles(const Text& dir) {
+    if (dir.empty()) return false;
+    const DWORD attributes = GetFileAttributesW(Wide(dir));
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
+    wchar_t probe[MAX_PATH + 16] = {};
+    if (GetTempFileNameW(Wide(dir), L"mrv", 0, probe) == 0) return false;
+    DeleteFileW(probe);
+    return true;
+}
+
+}  // namespace
+
+void frmMorvaneWin32::SetUnhandledFailureHandler(FailureHandler handler) { UnhandledFailureHandler() = std::move(handler); }
+
+frmMorvaneWin32::frmMorvaneWin32(MorvaneWin32Services services)
+    : mServices(std::move(services)), mForm(*this, mServices) {
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_TREEVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_BAR_CLASSES |
+                                                        ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
+    InitCommonControlsEx(&controls);
+    RegisterWindowClass(&frmMorvaneWin32::WindowProc);
+    // A tool window with a sizable border and a close button: no minimise or maximise button,
+    // not in the task bar.
+    mHwnd = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT, kWindowClass, L"Morvane",
+                            WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, CW_USEDEFAULT,
+                            CW_USEDEFAULT, 600, 500, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+    if (mHwnd == nullptr) {
+        Raise(static_cast<std::int32_t>(GetLastError()), u"frmMorvaneWin32", u"The window cannot be made");
+    }
+    mDpi = WindowDpi(mHwnd);
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    mIconBig = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
+                                             GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+    mIconSmall = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    if (mIconBig) SendMessageW(mHwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(mIconBig));
+    if (mIconSmall) SendMessageW(mHwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(mIconSmall));
+    CreateFonts();
+    CreateControls();
+    ApplyFonts();
+    SetDesignedGeometry();
+    mForm.Form_Load();
+    mLoaded = true;
+}
+
+frmMorvaneWin32::~frmMorvaneWin32() {
+    if (mHwnd != nullptr) {
+        SetWindowLongPtrW(mHwnd, GWLP_USERDATA, 0);
+        DestroyWindow(mHwnd);
+        mHwnd = nullptr;
+    }
+    if (mTips != nullptr) DestroyWindow(mTips);
+    for (HFONT font : {mDefaultFont, mOpenFont, mListFont}) {
+        if (font) DeleteObject(font);
+    }
+    if (mIconBig) DestroyIcon(mIconBig);
+    if (mIconSmall) DestroyIcon(mIconSmall);
+}
+
+void frmMorvaneWin32::CreateFonts() {
+    for (HFONT* font : {&mDefaultFont, &mOpenFont, &mListFont}) {
+        if (*font) DeleteObject(*font);
+        *font = nullptr;
+    }
+    // Controls without a font of their own: the system's message font at the window's DPI.
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) {
+        const UINT screenDpi = WindowDpi(nullptr);
+        metrics.lfMessageFont.lfHeight = MulDiv(metrics.lfMessageFont.lfHeight, static_cast<int>(mDpi),
+                                                static_cast<int>(screenDpi));
+        mDefaultFont = CreateFontIndirectW(&metrics.lfMessageFont);
+    }
+    if (mDefaultFont == nullptr) mDefaultFont = MakeFont(L"MS Shell Dlg 2", 8.25, false, DEFAULT_PITCH, mDpi);
+    mOpenFont = MakeFont(L"MS Sans Serif", 13.5, true, VARIABLE_PITCH | FF_SWISS, mDpi);
+    mListFont = MakeFont(L"Courier New", 8.25, false, FIXED_PITCH | FF_MODERN, mDpi);
+}
+
+void frmMorvaneWin32::CreateControls() {
+    frDbOpen = MakeChild(mHwnd, WC_BUTTONW, L"", BS_GROUPBOX, kIdFrame);
+    Dir.Create(mHwnd, kIdDir, 0);
+    // Read-only: only a file chosen with Open is run; the text stays selectable and copyable.
+    txtDb = MakeChild(mHwnd, WC_EDITW, L"...", WS_TABSTOP | ES_AUTOHSCROLL | ES_READONLY, kIdTxtDb, WS_EX_CLIENTEDGE);
+    cmdOpen = MakeChild(mHwnd, WC_BUTTONW, L"Open", WS_TABSTOP | BS_PUSHBUTTON, kIdOpen);
+    // A list of whole lines, unsorted, with a horizontal extent.
+    mInfo.Create(mHwnd, kIdInfo);
+    lstInfo = mInfo.Handle();
+    cmdRun = MakeChild(mHwnd, WC_BUTTONW, L"Run", WS_TABSTOP | BS_DEFPUSHBUTTON, kIdRun);
+    cmdCancel = MakeChild(mHwnd, WC_BUTTONW, L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, kIdCancel);
+    lblStatus = MakeChild(mHwnd, WC_STATICW, L"", SS_LEFTNOWORDWRAP | SS_CENTERIMAGE | SS_ENDELLIPSIS | SS_NOPREFIX,
+                          kIdStatus);
+    prgRun = MakeChild(mHwnd, PROGRESS_CLASSW, L"", 0, kIdProgress);
+    ShowWindow(prgRun, SW_HIDE);
+    lblProgress = MakeChild(mHwnd, WC_STATICW, L"", SS_LEFTNOWORDWRAP | SS_CENTERIMAGE | SS_NOPREFIX,
+                            kIdProgressLabel);
+    ShowWindow(lblProgress, SW_HIDE);
+    // The frame lies under the controls it holds.
+    SetWindowPos(frDbOpen, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+
+    mTips = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, mHwnd, nullptr,
+                            GetModuleHandleW(nullptr), nullptr);
+    AddTool(Dir.Handle(), u"Select target directory");
+    AddTool(cmdOpen, u"Open Database");
+}
+
+void frmMorvaneWin32::ApplyFonts() {
+    for (HWND control : {frDbOpen, Dir.Handle(), txtDb, cmdRun, cmdCancel, lblStatus, lblProgress}) {
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(mDefaultFont), TRUE);
+    }
+    SendMessageW(cmdOpen, WM_SETFONT, reinterpret_cast<WPARAM>(mOpenFont), TRUE);
+    SendMessageW(lstInfo, WM_SETFONT, reinterpret_cast<WPARAM>(mListFont), TRUE);
+    SendMessageW(mTips, WM_SETFONT, reinterpret_cast<WPARAM>(mDefaultFont), TRUE);
+}
+
+void frmMorvaneWin32::AddTool(HWND control, const Text& text) {
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = mHwnd;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    Text copy = text;
+    tool.lpszText = reinterpret_cast<wchar_t*>(copy.data());
+    if (std::find(mTools.begin(), mTools.end(), control) == mTools.end()) {
+        SendMessageW(mTips, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        mTools.push_back(control);
+    } else {
+        SendMessageW(mTips, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+HWND frmMorvaneWin32::Control(WindowControl control) const {
+    switch (control) {
+        case WindowControl::txtDb: return txtDb;
+        case WindowControl::cmdOpen: return cmdOpen;
+        case WindowControl::cmdRun: return cmdRun;
+        case WindowControl::cmdCancel: return cmdCancel;
+        case WindowControl::lstInfo: return lstInfo;
+        case WindowControl::Dir: return Dir.Handle();
+        case WindowControl::Status: return lblStatus;
+    }
+    Raise(errc::InvalidCall, u"frmMorvaneWin32.Control");
+}
+
+LRESULT CALLBACK frmMorvaneWin32::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<frmMorvaneWin32*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (self == nullptr || self->mHwnd == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
+    // No failure goes back through the system's frames.
+    try {
+        return self->Handle(message, wParam, lParam);
+    } catch (...) {
+        const ErrRecord failure = RecordOfCurrentException();
+        if (UnhandledFailureHandler()) {
+            UnhandledFailureHandler()(failure);
+            return 0;
+        }
+        const Text text = u"Run-time error '" + NumberText(failure.Number) + u"':\r\n\r\n" + failure.Description +
+                          u"\r\n\r\nSource: " + failure.Source;
+        MessageBoxW(nullptr, Wide(text), L"Morvane", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+        ExitProcess(EXIT_FAILURE);
+    }
+}
+
+LRESULT frmMorvaneWin32::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            OnCommand(LOWORD(wParam), HIWORD(wParam));
+            return 0;
+        case DM_GETDEFID: return MAKELRESULT(kIdRun, DC_HASDEFID);
+        case WM_NOTIFY: {
+            const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+            if (header->hwndFrom == Dir.Handle() && Dir.OnNotify(*header, lParam) && mLoaded) mForm.Dir_Change();
+            return 0;
+        }
+        case WM_SIZE:
+            if (mLoaded) mForm.Form_Resize(wParam == SIZE_MINIMIZED);
+            return 0;
+        case WM_DPICHANGED: {
+            // The size in twips as it was at the old DPI (the user may have resized the window).
+            mOuterWidth = OuterWidth();
+            mOuterHeight = OuterHeight();
+            mDpi = HIWORD(wParam) > 0 ? HIWORD(wParam) : mDpi;
+            CreateFonts();
+            ApplyFonts();
+            mWidestLine = 0;
+            WidenList(InfoLines());
+            for (std::size_t c = 0; c < kLayoutControlCount; ++c) Place(static_cast<LayoutControl>(c));
+            const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+            // The window keeps its size in twips; the layout runs on the resize.
+            SetWindowPos(mHwnd, nullptr, suggested->left, suggested->top, Px(mOuterWidth), Px(mOuterHeight),
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            mForm.Form_Resize(false);
+            return 0;
+        }
+        case WM_PAINT: {
+            // The frame's etched edge, also where a group box without a caption draws none
+            // itself (Wine); where it does, it draws the same edge on top.
+            PAINTSTRUCT paint;
+            const HDC dc = BeginPaint(mHwnd, &paint);
+            RECT frame{};
+            GetWindowRect(frDbOpen, &frame);
+            MapWindowPoints(HWND_DESKTOP, mHwnd, reinterpret_cast<POINT*>(&frame), 2);
+            const HGDIOBJ old = SelectObject(dc, mDefaultFont);
+            TEXTMETRICW metrics{};
+            GetTextMetricsW(dc, &metrics);
+            SelectObject(dc, old);
+            frame.top += metrics.tmHeight / 2 - 1;
+            DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+            EndPaint(mHwnd, &paint);
+            return 0;
+        }
+        case WM_CLOSE:
+            if (mForm.Form_QueryUnload()) DestroyWindow(mHwnd);
+            return 0;
+        case WM_DESTROY: mHwnd = nullptr; return 0;
+        default: break;
+    }
+    return DefWindowProcW(mHwnd, message, wParam, lParam);
+}
+
+void frmMorvaneWin32::OnCommand(int id, int code) {
+    if (code != BN_CLICKED) return;
+    switch (id) {
+        case kIdOpen: mForm.cmdOpen_Click(); break;
+        // Enter presses Run only while it is enabled.
+        case kIdRun:
+            if (IsWindowEnabled(cmdRun)) mForm.cmdRun_Click();
+            break;
+        case kIdCancel: mForm.cmdCancel_Click(); break;
+        default: break;
+    }
+}
+
+void frmMorvaneWin32::ShowModal() {
+    ShowWindow(mHwnd, SW_SHOW);
+    UpdateWindow(mHwnd);
+    MSG msg;
+    while (mHwnd != nullptr) {
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0) {
+            PostQuitMessage(static_cast<int>(msg.wParam));  // for whoever runs the outer loop
+            break;
+        }
+        if (got < 0) break;
+        if (mHwnd != nullptr && IsDialogMessageW(mHwnd, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+void frmMorvaneWin32::PumpMessages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        // Tab, Enter and Esc work as in a dialog.
+        if (mHwnd != nullptr && IsDialogMessageW(mHwnd, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+void frmMorvaneWin32::DoEvents() {
+    // Asking the system for messages costs more than a yield of the generator: the messages
+    // are served (and the lines shown) at most every few milliseconds, which the user does
+    // not notice.
+    const ULONGLONG now = GetTickCount64();
+    if (mLastPump != 0 && now - mLastPump < kPumpIntervalMs) return;
+    mLastPump = now;
+    ShowPendingLines();
+    if (mProgressDirty) ApplyProgress();
+    PumpMessages();
+}
+
+void frmMorvaneWin32::SetText(WindowControl control, const Text& text) {
+    ShowPendingLines();
+    switch (control) {
+        case WindowControl::txtDb:
+        case WindowControl::cmdOpen:
+        case WindowControl::cmdRun:
+        case WindowControl::cmdCancel: SetWindowTextW(Control(control), Wide(text)); return;
+        case WindowControl::Status:
+            mShowingProgress = false;
+            ShowWindow(prgRun, SW_HIDE);
+            ShowWindow(lblProgress, SW_HIDE);
+            SetWindowTextW(lblStatus, Wide(text));
+            ShowWindow(lblStatus, SW_SHOW);
+            AddTool(lblStatus, text);
+            return;
+        case WindowControl::lstInfo:
+        case WindowControl::Dir: break;
+    }
+    Raise(errc::InvalidCall, u"frmMorvaneWin32.SetText");
+}
+
+void frmMorvaneWin32::SetToolTip(WindowControl control, const Text& text) { AddTool(Control(control), text); }
+
+void frmMorvaneWin32::SetEnabled(WindowControl control, bool enabled) {
+    ShowPendingLines();
+    const HWND window = Control(control);
+    // A button that loses its enabled state while it has the focus hands the focus on.
+    if (!enabled && GetFocus() == window) SendMessageW(mHwnd, WM_NEXTDLGCTL, 0, FALSE);
+    EnableWindow(window, enabled ? TRUE : FALSE);
+}
+
+void frmMorvaneWin32::SetFocus(WindowControl control) { ::SetFocus(Control(control)); }
+
+void frmMorvaneWin32::AddLines(const std::vector<Text>& lines) {
+    // Shown at the next yield that serves messages, or at once when many are waiting.
+    mPendingLines.insert(mPendingLines.end(), lines.begin(), lines.end());
+    if (mPendingLines.size() >= kLinesPerFlush) ShowPendingLines();
+}
+
+void frmMorvaneWin32::ShowPendingLines() {
+    if (mPendingLines.empty()) return;
+    std::vector<Text> lines;
+    lines.swap(mPendingLines);
+    InsertLines(std::move(lines));
+}
+
+void frmMorvaneWin32::InsertLines(std::vector<Text>&& lines) {
+    WidenList(lines);
+    // One block: the scroll bars are updated once, whatever its length.
+    mInfo.Append(std::move(lines));
+}
+
+void frmMorvaneWin32::WidenList(const std::vector<Text>& lines) {
+    const HDC dc = GetDC(lstInfo);
+    const HGDIOBJ old = SelectObject(dc, mListFont);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    const int widest = std::max<LONG>(1, metrics.tmMaxCharWidth);
+    // The bit set means variable pitch. In a fixed-pitch font a line of plain ASCII is as wide
+    // as its length in characters.
+    const bool fixedPitch = (metrics.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0;
+    const int pitch = std::max<LONG>(1, metrics.tmAveCharWidth);
+    int extent = mWidestLine;
+    for (const Text& line : lines) {
+        // A line cannot be wider than its characters at the widest character.
+        if (static_cast<long long>(line.size()) * widest + 8 <= extent) continue;
+        if (fixedPitch && std::all_of(line.begin(), line.end(), [](char16_t c) { return c >= 0x20 && c < 0x7F; })) {
+            extent = std::max(extent, static_cast<int>(std::min<std::size_t>(line.size(), 1U << 20)) * pitch + 8);
+            continue;
+        }
+        SIZE size{};
+        GetTextExtentPoint32W(dc, Wide(line), static_cast<int>(std::min<std::size_t>(line.size(), 1U << 20)), &size);
+        extent = std::max(extent, static_cast<int>(size.cx) + 8);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(lstInfo, dc);
+    if (extent != mWidestLine || lines.empty()) {
+        mWidestLine = extent;
+        SendMessageW(lstInfo, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(mWidestLine), 0);
+    }
+}
+
+std::vector<Text> frmMorvaneWin32::InfoLines() {
+    mForm.FlushInfoLines();
+    ShowPendingLines();
+    return mInfo.Lines();
+}
+
+std::wstring frmMorvaneWin32::DialogFilter(const Text& vbFilter) {
+    std::wstring filter;
+    if (vbFilter.empty()) return filter;
+    std::wstring piece;
+    for (const char16_t c : vbFilter) {
+        if (c == u'|') {
+            filter += piece;
+            filter.push_back(L'\0');
+            piece.clear();
+        } else {
+            piece.push_back(static_cast<wchar_t>(c));
+        }
+    }
+    filter += piece;
+    filter.push_back(L'\0');
+    filter.push_back(L'\0');
+    return filter;
+}
+
+Text frmMorvaneWin32::ShowFileDialog(const FileDialogRequest& request) {
+    ShowPendingLines();
+    std::vector<wchar_t> file(32768, L'\0');
+    std::copy_n(Wide(request.FileName), std::min<std::size_t>(request.FileName.size(), file.size() - 1), file.data());
+    const std::wstring filter = DialogFilter(request.Filter);
+    Text defaultExt = request.DefaultExt;
+    if (!defaultExt.empty() && defaultExt.front() == u'.') defaultExt.erase(0, 1);
+
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof(ofn);
+    ofn.hwndOwner = mHwnd;
+    ofn.lpstrFilter = filter.empty() ? nullptr : filter.c_str();
+    ofn.nFilterIndex = filter.empty() ? 0 : 1;
+    ofn.lpstrFile = file.data();
+    ofn.nMaxFile = static_cast<DWORD>(file.size());
+    ofn.lpstrInitialDir = request.InitialDirectory.empty() ? nullptr : Wide(request.InitialDirectory);
+    ofn.lpstrTitle = Wide(request.Title);
+    ofn.lpstrDefExt = defaultExt.empty() ? nullptr : Wide(defaultExt);
+    ofn.Flags = request.Flags;
+    const BOOL chosen = request.Mode == FileDialogMode::Open ? GetOpenFileNameW(&ofn) : GetSaveFileNameW(&ofn);
+    if (chosen) return FromWide(file.data());
+    const DWORD error = CommDlgExtendedError();
+    if (error == 0) return {};  // cancelled
+    Raise(static_cast<std::int32_t>(error), u"CommonDialog", u"The file dialog failed");
+}
+
+Text frmMorvaneWin32::DirPath() { return Dir.Path(); }
+
+void frmMorvaneWin32::SetDirPath(const Text& path) { Dir.SetPath(path); }
+
+int frmMorvaneWin32::ShowMessageBox(const Text& message, const Text& title, int style) {
+    ShowPendingLines();
+    // The kMb… values are the Windows ones, and so are the answers (IDABORT 3, IDRETRY 4,
+    // IDIGNORE 5).
+    return MessageBoxW(mHwnd, Wide(message), Wide(title), static_cast<UINT>(style));
+}
+
+void frmMorvaneWin32::ShowProgress(std::int32_t value, std::int32_t maximum, const Text& label) {
+    mProgressValue = std::max(0, value);
+    mProgressMaximum = std::max(0, maximum);
+    mProgressLabel = label;
+    if (mShowingProgress) {
+        // Drawn at the next yield that serves messages.
+        mProgressDirty = true;
+        return;
+    }
+    // A run starts: the bar replaces the status line, and the run's first yield serves the
+    // messages waiting.
+    mShowingProgress = true;
+    mLastPump = 0;
+    ApplyProgress();
+    ShowWindow(lblStatus, SW_HIDE);
+    ShowWindow(prgRun, SW_SHOW);
+    ShowWindow(lblProgress, SW_SHOW);
+}
+
+void frmMorvaneWin32::ApplyProgress() {
+    mProgressDirty = false;
+    SendMessageW(prgRun, PBM_SETRANGE32, 0, mProgressMaximum);
+    SendMessageW(prgRun, PBM_SETPOS, static_cast<WPARAM>(mProgressValue), 0);
+    SetWindowTextW(lblProgress, Wide(mProgressLabel));
+}
+
+void frmMorvaneWin32::CloseWindow() {
+    ShowPendingLines();
+    // Called at the end of a run, inside a handler: the window closes once it has returned.
+    if (mHwnd != nullptr) PostMessageW(mHwnd, WM_CLOSE, 0, 0);
+}
+
+Text frmMorvaneWin32::InitialTargetDir(const Text& programDir) {
+    if (DirectoryTakesFiles(programDir)) return programDir;
+    PWSTR documents = nullptr;
+    Text fallback;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &documents)) && documents != nullptr) {
+        fallback = FromWide(documents);
+    }
+    CoTaskMemFree(documents);
+    if (fallback.empty()) {
+        wchar_t profile[MAX_PATH] = {};
+        const DWORD length = GetEnvironmentVariableW(L"USERPROFILE", profile, MAX_PATH);
+        if (length > 0 && length < MAX_PATH) fallback = FromWide(profile);
+    }
+    return fallback.empty() ? programDir : fallback;
+}
+
+Text frmMorvaneWin32::InitialDirectory() {
+    return InitialTargetDir(mServices.ProgramDir.empty() ? platform::ProgramDirectory() : mServices.ProgramDir);
+}
+
+}  // namespace morvane::win32
