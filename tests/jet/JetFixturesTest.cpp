@@ -561,7 +561,9 @@ TEST(JetFixtures, EveryFixtureOpensOrFailsClearly) {
                     for (std::size_t i = 0; i < fields.size(); ++i) {
                         EXPECT_EQ(fields[i]->Name(), names[i]);
                         const Variant value = fields[i]->Value();
-                        if (!value.IsNull()) EXPECT_EQ(value.Value().index(), kinds[i]) << TextToUtf8(names[i]);
+                        if (!value.IsNull()) {
+                            EXPECT_EQ(value.Value().index(), kinds[i]) << TextToUtf8(names[i]);
+                        }
                     }
                 }
             }
@@ -579,8 +581,9 @@ TEST(JetFixtures, EveryFixtureOpensOrFailsClearly) {
             ASSERT_NE(expected, failing.end()) << TextToUtf8(e.Record().Description);
             EXPECT_EQ(e.Record().Number, expected->second.first);
             EXPECT_TRUE(Contains(e.Record().Description, expected->second.second)) << TextToUtf8(e.Record().Description);
-            if (e.Record().Number == jeterr::UnrecognizedFormat)
+            if (e.Record().Number == jeterr::UnrecognizedFormat) {
                 EXPECT_TRUE(Contains(e.Record().Description, Utf8ToText(file.filename().string())));
+            }
         }
     }
     EXPECT_EQ(refused, static_cast<int>(failing.size()));

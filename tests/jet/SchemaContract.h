@@ -82,7 +82,9 @@ inline void CheckSchemaContract(ISchemaEngine& engine, const Text& path, std::si
                 const std::size_t first = column.ValueFirst ? 1 : 0;
                 ASSERT_NE(column.Shared, nullptr);
                 ASSERT_EQ(props.size(), first + column.Shared->size());
-                if (column.ValueFirst) EXPECT_EQ(props[0]->Value(), before[c]);
+                if (column.ValueFirst) {
+                    EXPECT_EQ(props[0]->Value(), before[c]);
+                }
                 for (std::size_t i = 0; i < column.Shared->size(); ++i) {
                     EXPECT_EQ(props[first + i].get(), (*column.Shared)[i].get()) << "the shared object itself";
                     EXPECT_TRUE((*column.Shared)[i]->IsInvariant());

@@ -26,10 +26,12 @@ class EndWithTheTest final : public ::testing::EmptyTestEventListener {
 
 void HandOver(const std::string& path, uid_t uid, gid_t gid) {
     std::error_code ec;
-    (void)::lchown(path.c_str(), uid, gid);
+    // A path that cannot be handed over shows in the test itself, as a refused access.
+    if (::lchown(path.c_str(), uid, gid) != 0) return;
     if (!std::filesystem::is_directory(path, ec)) return;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(path, ec))
-        (void)::lchown(e.path().c_str(), uid, gid);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(path, ec)) {
+        if (::lchown(e.path().c_str(), uid, gid) != 0) continue;
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "support/MemorySchema.h"
 #include "support/TempDir.h"
 #include "ui/qt/CInfoListView.h"
+#include "ui/qt/CStatusLabel.h"
 #include "ui/qt/frmMorvaneQt.h"
 #include "ui/qt/modMain.h"
 
@@ -145,7 +146,8 @@ private slots:
         QVERIFY(progressShown);
         QVERIFY(!f.Window->prgRun->isVisible());
         QVERIFY(f.Window->lblStatus->isVisible());
-        QVERIFY2(f.Window->lblStatus->text().startsWith(QStringLiteral("Done")), qPrintable(f.Window->lblStatus->text()));
+        QVERIFY2(f.Window->lblStatus->FullText().startsWith(QStringLiteral("Done")),
+                 qPrintable(f.Window->lblStatus->FullText()));
         QVERIFY(f.Window->lstInfo->isEnabled());
         QVERIFY(!f.Window->Form().RunInProgress());
     }
@@ -161,10 +163,10 @@ private slots:
         QVERIFY(f.Tbl().find("T00199") == std::string::npos);
         QVERIFY(f.temp.Exists("modDbQryDefs.bas"));
         QVERIFY(f.Window->lblStatus->isVisible());
-        QVERIFY2(f.Window->lblStatus->text().startsWith(QStringLiteral("Cancelled: the modules in ") +
-                                                        QString::fromStdString(f.temp.Native()) +
-                                                        QStringLiteral(" are incomplete")),
-                 qPrintable(f.Window->lblStatus->text()));
+        QVERIFY2(f.Window->lblStatus->FullText().startsWith(QStringLiteral("Cancelled: the modules in ") +
+                                                            QString::fromStdString(f.temp.Native()) +
+                                                            QStringLiteral(" are incomplete")),
+                 qPrintable(f.Window->lblStatus->FullText()));
         const qsizetype firstRunLines = f.Window->InfoLines().size();
         QVERIFY(firstRunLines > 0);
 

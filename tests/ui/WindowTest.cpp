@@ -22,6 +22,7 @@
 #include "ui/qt/CDirList.h"
 #include "ui/qt/CInfoListView.h"
 #include "ui/Twips.h"
+#include "ui/qt/CStatusLabel.h"
 #include "ui/qt/frmMorvaneQt.h"
 #include "ui/qt/modMain.h"
 
@@ -417,6 +418,29 @@ private slots:
         QVERIFY(window.staStatus->isVisible());
         QCOMPARE(window.staStatus->currentWidget(), static_cast<QWidget*>(window.lblStatus));
         QVERIFY(window.lblStatus->text().isEmpty());
+    }
+
+    void aLongStatusLineIsShortenedInTheMiddleToFitItsPlace() {
+        // A cancel in a deep directory gives a line far wider than the place right of Cancel.
+        frmMorvaneQt window(Services());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString full = QStringLiteral("Cancelled: the modules in ") + QString(40, QLatin1Char('d')) +
+                             QStringLiteral("/out are incomplete; the earlier ones are kept as modDbTblDefs.basbak7");
+        window.SetText(WindowControl::Status, full.toStdU16String());
+        QApplication::processEvents();
+        const QString shown = window.lblStatus->text();
+        QCOMPARE(window.lblStatus->FullText(), full);
+        QCOMPARE(window.lblStatus->toolTip(), full);
+        QVERIFY2(shown != full, qPrintable(shown));
+        QVERIFY(shown.startsWith(QStringLiteral("Cancelled:")));
+        QVERIFY(shown.endsWith(QStringLiteral("basbak7")));
+        QVERIFY(window.lblStatus->fontMetrics().horizontalAdvance(shown) <= window.lblStatus->contentsRect().width());
+        QVERIFY(window.staStatus->geometry().right() <= window.rect().right());
+        // Wider again, the whole text comes back.
+        window.resize(window.width() * 3, window.height());
+        QApplication::processEvents();
+        QCOMPARE(window.lblStatus->text(), full);
     }
 
     void checkCancelAnswersTheCancelState() {

@@ -1,6 +1,8 @@
 // The main window's Qt view: its controls and their settings, and what the logic asks of them.
 #include "ui/qt/frmMorvaneQt.h"
 
+#include "ui/qt/CStatusLabel.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCompleter>
@@ -172,7 +174,7 @@ void frmMorvaneQt::CreateControls() {
 
     staStatus = new QStackedWidget(this);
     staStatus->setObjectName(QStringLiteral("staStatus"));
-    lblStatus = new QLabel(staStatus);
+    lblStatus = new CStatusLabel(staStatus);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
     prgRun = new QProgressBar(staStatus);
@@ -258,8 +260,7 @@ void frmMorvaneQt::SetText(WindowControl control, const Text& text) {
         case WindowControl::cmdRun: cmdRun->setText(value); return;
         case WindowControl::cmdCancel: cmdCancel->setText(value); return;
         case WindowControl::Status:
-            lblStatus->setText(value);
-            lblStatus->setToolTip(value);
+            lblStatus->SetFullText(value);
             staStatus->setCurrentWidget(lblStatus);
             return;
         case WindowControl::lstInfo:

@@ -24,6 +24,8 @@ class QStackedWidget;
 
 namespace morvane {
 
+class CStatusLabel;
+
 class CDirList;
 class CInfoListView;
 
@@ -53,7 +55,7 @@ public:
     // The status area right of cmdCancel: a progress bar during a run, a line after it.
     QStackedWidget* staStatus = nullptr;
     QProgressBar* prgRun = nullptr;
-    QLabel* lblStatus = nullptr;
+    CStatusLabel* lblStatus = nullptr;
 
     // The lines of the message list, lines still waiting for the next yield included.
     [[nodiscard]] QStringList InfoLines();
