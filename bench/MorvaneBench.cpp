@@ -4,22 +4,24 @@
 //   morvane-bench [--reader=PROGRAM] buffer [REPS]
 //       cStringBuffer against std::u16string appends: 10 MiB of text from 20-unit pieces and
 //       from whole lines.
-//   morvane-bench [--reader=PROGRAM] schema [--reps N] HALF.mdb ONE.mdb DOUBLE.mdb
+//   morvane-bench [--reader=PROGRAM] [--backend=NAME] schema [--reps N] HALF.mdb ONE.mdb DOUBLE.mdb
 //       On the 1x file, in turns: (1) the limit, the least work that gives the same modules: a
 //       bare libmdb walk reading what identical modules need, writing as many bytes as the
 //       generation writes (and, for reference, a walk of the type tables' id and name columns
 //       only, writing nothing), (2) the schema source alone, (3) the whole generation into a
-//       temporary directory, (4) mdb-schema as a process. Medians and their ratios, the wall
-//       time of (3) on the half and the double file, and the peak resident memory of a
-//       generation of the double file.
-//   morvane-bench [--reader=PROGRAM] fixtures [--reps N] FILE...
-//       morvane-gen against mdb-schema, both as processes, on each file; the median of the
-//       per-file ratios.
-//   morvane-bench generate-once FILE DIR
+//       temporary directory, once with each reader backend, (4) mdb-schema as a process.
+//       Medians and their ratios, the wall time of (3) on the half and the double file, and the
+//       peak resident memory of a generation of the double file, for each backend.
+//   morvane-bench [--reader=PROGRAM] [--backend=NAME] fixtures [--reps N] FILE...
+//       morvane-gen (once with each reader backend, --reader=own|libmdb) against mdb-schema,
+//       all as processes, on each file; the median of the per-file ratios for each backend.
+//   morvane-bench generate-once FILE DIR [BACKEND]
 //       One generation; prints the peak resident memory of this process and of its reader.
 //
 // --reader=PROGRAM: the reader program every generation uses (in this process and in the
 // processes it starts); the default is the one the generator finds itself.
+// --backend=own|libmdb|both: the reader backends the generations are timed with, side by side
+// in the same turns; default both.
 #include <fcntl.h>
 #include <malloc.h>
 #include <spawn.h>
@@ -406,9 +408,17 @@ std::string MakeTempDir() {
     return pattern;
 }
 
-std::size_t Generate(const std::string& path, const std::string& dir) {
+// The reader's backends the generations are timed with, side by side ("own", "libmdb"); an
+// empty name is the reader's default.
+std::vector<std::string> gBackends = {"own", "libmdb"};
+
+std::string BackendLabel(const std::string& backend) { return backend.empty() ? "default" : backend; }
+
+std::size_t Generate(const std::string& path, const std::string& dir, const std::string& backend) {
     MorvaneServices services;
-    services.Engine = std::make_shared<JetSchemaEngine>();
+    JetEngineOptions options;
+    options.ReaderBackend = backend;
+    services.Engine = std::make_shared<JetSchemaEngine>(options);
     CDbMorvane generator(std::move(services));
     if (!generator.Init(Utf8ToText(path), Utf8ToText(dir + "/modDbTblDefs.bas"), Utf8ToText(dir + "/modDbQryDefs.bas"), false)) {
         throw std::runtime_error("the generator cannot open " + path);
@@ -418,9 +428,9 @@ std::size_t Generate(const std::string& path, const std::string& dir) {
     return std::filesystem::file_size(dir + "/modDbTblDefs.bas") + std::filesystem::file_size(dir + "/modDbQryDefs.bas");
 }
 
-std::size_t GenerationRun(const std::string& path) {
+std::size_t GenerationRun(const std::string& path, const std::string& backend) {
     const std::string dir = MakeTempDir();
-    const std::size_t bytes = Generate(path, dir);
+    const std::size_t bytes = Generate(path, dir, backend);
     std::filesystem::remove_all(dir);
     return bytes;
 }
@@ -488,8 +498,8 @@ long OwnPeakKiB() {
     return -1;
 }
 
-int GenerateOnce(const std::string& path, const std::string& dir) {
-    const std::size_t bytes = Generate(path, dir);
+int GenerateOnce(const std::string& path, const std::string& dir, const std::string& backend) {
+    const std::size_t bytes = Generate(path, dir, backend);
     rusage children{};
     ::getrusage(RUSAGE_CHILDREN, &children);
     std::printf("%zu %ld %ld\n", bytes, OwnPeakKiB(), children.ru_maxrss);
@@ -501,7 +511,8 @@ int GenerateOnce(const std::string& path, const std::string& dir) {
 struct FileFigures {
     std::string Path;
     std::size_t ModuleBytes = 0;
-    double Limit = 0, LimitLean = 0, Source = 0, Generation = 0, MdbSchema = 0;
+    double Limit = 0, LimitLean = 0, Source = 0, MdbSchema = 0;
+    std::vector<double> Generation;  // one per backend of gBackends
 };
 
 void WarmPageCache(const std::string& path) {
@@ -519,21 +530,26 @@ FileFigures MeasureFile(const std::string& path, int reps, bool all) {
     // The file in the page cache for every step, and the module size the limit must write:
     // one generation before the turns.
     WarmPageCache(path);
-    f.ModuleBytes = GenerationRun(path);
+    f.ModuleBytes = GenerationRun(path, gBackends.front());
     struct Step {
-        const char* name;
+        std::string name;
         std::function<std::size_t(const std::string&)> run;
         double* median;
         std::vector<double> times;
     };
     std::vector<Step> steps;
+    f.Generation.assign(gBackends.size(), 0.0);
     if (all) {
         const std::size_t bytes = f.ModuleBytes;
         steps.push_back({"limit", [bytes](const std::string& p) { return LimitWalk(p, bytes, false); }, &f.Limit, {}});
         steps.push_back({"limit-lean", [](const std::string& p) { return LimitWalk(p, 0, true); }, &f.LimitLean, {}});
         steps.push_back({"source", SourceWalk, &f.Source, {}});
     }
-    steps.push_back({"generation", GenerationRun, &f.Generation, {}});
+    for (std::size_t b = 0; b < gBackends.size(); ++b) {
+        const std::string backend = gBackends[b];
+        steps.push_back({"gen-" + BackendLabel(backend), [backend](const std::string& p) { return GenerationRun(p, backend); },
+                         &f.Generation[b], {}});
+    }
     if (all) steps.push_back({"mdb-schema", MdbSchemaRun, &f.MdbSchema, {}});
     for (int i = 0; i < reps; ++i) {
         for (auto& s : steps) {
@@ -544,7 +560,7 @@ FileFigures MeasureFile(const std::string& path, int reps, bool all) {
     }
     for (auto& s : steps) {
         const double m = Median(s.times);
-        std::printf("    %-11s median %9.3f s  (", s.name, m);
+        std::printf("    %-11s median %9.3f s  (", s.name.c_str(), m);
         for (std::size_t i = 0; i < s.times.size(); ++i) std::printf("%s%.3f", i ? " " : "", s.times[i]);
         std::printf(")\n");
         std::fflush(stdout);
@@ -558,18 +574,29 @@ const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 int BenchSchema(int reps, const std::string& half, const std::string& one, const std::string& twice) {
     bool ok = true;
     const double mb = 1024.0 * 1024.0;
-    std::printf("1x database %s, %d turns each\n", one.c_str(), reps);
+    std::printf("1x database %s, %d turns each; the generation with the reader's backend", one.c_str(), reps);
+    for (const auto& backend : gBackends) std::printf(" %s", BackendLabel(backend).c_str());
+    std::printf(" (gen-NAME)\n");
     std::fflush(stdout);
     const auto f1 = MeasureFile(one, reps, true);
-    const double rLimit = f1.Generation / f1.Limit;
     std::printf("  the limit writes %zu bytes (%.1f MB), as many as the generation (its lines of the values read: %.1f MB, cut or padded to that)\n",
                 f1.ModuleBytes, static_cast<double>(f1.ModuleBytes) / mb, static_cast<double>(gLimitTextBytes) / mb);
-    std::printf("  ratio generation/limit          %8.2f  (target <= 1.5: %s)\n", rLimit, Verdict(rLimit <= 1.5));
-    std::printf("  for reference: source/limit %.2f, generation/mdb-schema %.2f, limit/mdb-schema %.2f\n",
-                f1.Source / f1.Limit, f1.Generation / f1.MdbSchema, f1.Limit / f1.MdbSchema);
-    std::printf("  footnote: limit-lean (type tables' id and name columns only, nothing written): generation/limit-lean %.2f, limit/limit-lean %.2f\n",
-                f1.Generation / f1.LimitLean, f1.Limit / f1.LimitLean);
-    ok = ok && rLimit <= 1.5;
+    for (std::size_t b = 0; b < gBackends.size(); ++b) {
+        const double rLimit = f1.Generation[b] / f1.Limit;
+        std::printf("  ratio generation/limit, %-7s %8.2f  (target <= 1.5: %s)\n", BackendLabel(gBackends[b]).c_str(), rLimit,
+                    Verdict(rLimit <= 1.5));
+        ok = ok && rLimit <= 1.5;
+    }
+    std::printf("  for reference: source/limit %.2f, limit/mdb-schema %.2f", f1.Source / f1.Limit, f1.Limit / f1.MdbSchema);
+    for (std::size_t b = 0; b < gBackends.size(); ++b) {
+        std::printf(", generation/mdb-schema %s %.2f", BackendLabel(gBackends[b]).c_str(), f1.Generation[b] / f1.MdbSchema);
+    }
+    std::printf("\n  footnote: limit-lean (type tables' id and name columns only, nothing written): limit/limit-lean %.2f",
+                f1.Limit / f1.LimitLean);
+    for (std::size_t b = 0; b < gBackends.size(); ++b) {
+        std::printf(", generation/limit-lean %s %.2f", BackendLabel(gBackends[b]).c_str(), f1.Generation[b] / f1.LimitLean);
+    }
+    std::printf("\n");
 
     std::printf("wall time of the generation, 1/2x %s and 2x %s (for reference: the growth target is counted in instructions)\n",
                 half.c_str(), twice.c_str());
@@ -577,71 +604,101 @@ int BenchSchema(int reps, const std::string& half, const std::string& one, const
     const auto fh = MeasureFile(half, reps, false);
     std::printf("  2x:\n");
     const auto f2 = MeasureFile(twice, reps, false);
-    std::printf("  wall-time growth 2x/(1/2x)      %8.2f\n", f2.Generation / fh.Generation);
-
-    const std::string dir = MakeTempDir();
-    const auto child = RunChild({SelfPath(), "generate-once", twice, dir}, true);
-    std::filesystem::remove_all(dir);
-    std::size_t bytes = 0;
-    long selfKiB = 0, readerKiB = 0;
-    if (child.Status != 0 || std::sscanf(child.Out.c_str(), "%zu %ld %ld", &bytes, &selfKiB, &readerKiB) != 3) {
-        std::printf("peak memory: the generation failed (status %d)\n", child.Status);
-        return 1;
+    for (std::size_t b = 0; b < gBackends.size(); ++b) {
+        std::printf("  wall-time growth 2x/(1/2x), %-7s %6.2f\n", BackendLabel(gBackends[b]).c_str(), f2.Generation[b] / fh.Generation[b]);
     }
-    const double selfMb = static_cast<double>(selfKiB) * 1024.0 / mb, readerMb = static_cast<double>(readerKiB) * 1024.0 / mb;
-    std::printf("peak resident memory of a generation of the 2x database (%.1f MB of modules)\n", static_cast<double>(bytes) / mb);
-    std::printf("  generator process %7.1f MB, reader process %7.1f MB, together at most %7.1f MB  (target <= 70: %s)\n",
-                selfMb, readerMb, selfMb + readerMb, Verdict(selfMb + readerMb <= 70));
-    ok = ok && selfMb + readerMb <= 70;
+
+    std::printf("peak resident memory of a generation of the 2x database\n");
+    for (const auto& backend : gBackends) {
+        const std::string dir = MakeTempDir();
+        const auto child = RunChild({SelfPath(), "generate-once", twice, dir, backend}, true);
+        std::filesystem::remove_all(dir);
+        std::size_t bytes = 0;
+        long selfKiB = 0, readerKiB = 0;
+        if (child.Status != 0 || std::sscanf(child.Out.c_str(), "%zu %ld %ld", &bytes, &selfKiB, &readerKiB) != 3) {
+            std::printf("  %-7s the generation failed (status %d)\n", BackendLabel(backend).c_str(), child.Status);
+            ok = false;
+            continue;
+        }
+        const double selfMb = static_cast<double>(selfKiB) * 1024.0 / mb, readerMb = static_cast<double>(readerKiB) * 1024.0 / mb;
+        std::printf("  %-7s generator process %7.1f MB, reader process %7.1f MB, together at most %7.1f MB  (%.1f MB of modules; target <= 70: %s)\n",
+                    BackendLabel(backend).c_str(), selfMb, readerMb, selfMb + readerMb, static_cast<double>(bytes) / mb,
+                    Verdict(selfMb + readerMb <= 70));
+        ok = ok && selfMb + readerMb <= 70;
+    }
     return ok ? 0 : 1;
 }
 
 // morvane-gen against mdb-schema on real files, each as a process. A file that either program
 // cannot read is named and left out of the median.
 int BenchFixtures(int reps, const std::vector<std::string>& files) {
-    std::printf("morvane-gen against mdb-schema on %zu files, median of %d turns each\n", files.size(), reps);
+    std::printf("morvane-gen against mdb-schema on %zu files, median of %d turns each, morvane-gen with the reader's backend",
+                files.size(), reps);
+    for (const auto& backend : gBackends) std::printf(" %s", BackendLabel(backend).c_str());
+    std::printf("\n");
     const std::string gen = (std::filesystem::path(SelfPath()).parent_path() / "morvane-gen").string();
-    std::vector<double> ratios;
+    const std::size_t nb = gBackends.size();
+    std::vector<std::vector<double>> ratios(nb);
     for (const auto& file : files) {
-        std::vector<double> tg, ts;
+        std::vector<std::vector<double>> tg(nb);
+        std::vector<double> ts;
         bool readable = true;
         for (int i = 0; i < reps && readable; ++i) {
-            const std::string dir = MakeTempDir();
-            auto t0 = Clock::now();
-            const int genStatus = RunChild({gen, "-q", file, dir}, false).Status;
-            tg.push_back(Seconds(t0));
-            std::filesystem::remove_all(dir);
-            t0 = Clock::now();
+            // The programs in turns, so that a change of the machine's load falls on all of them.
+            std::vector<int> genStatus(nb, 0);
+            for (std::size_t b = 0; b < nb; ++b) {
+                const std::string dir = MakeTempDir();
+                std::vector<std::string> argv{gen, "-q"};
+                if (!gBackends[b].empty()) argv.push_back("--reader=" + gBackends[b]);
+                argv.push_back(file);
+                argv.push_back(dir);
+                const auto t0 = Clock::now();
+                genStatus[b] = RunChild(argv, false).Status;
+                tg[b].push_back(Seconds(t0));
+                std::filesystem::remove_all(dir);
+            }
+            const auto t0 = Clock::now();
             const int schemaStatus = RunChild({"mdb-schema", file}, false).Status;
             ts.push_back(Seconds(t0));
-            readable = genStatus == 0 && schemaStatus == 0;
+            readable = schemaStatus == 0 && std::all_of(genStatus.begin(), genStatus.end(), [](int s) { return s == 0; });
             if (!readable) {
-                std::printf("  %-40s left out: morvane-gen status %d, mdb-schema status %d\n",
-                            std::filesystem::path(file).filename().c_str(), genStatus, schemaStatus);
+                std::printf("  %-32s left out: morvane-gen status", std::filesystem::path(file).filename().c_str());
+                for (std::size_t b = 0; b < nb; ++b) std::printf(" %d (%s)", genStatus[b], BackendLabel(gBackends[b]).c_str());
+                std::printf(", mdb-schema status %d\n", schemaStatus);
             }
         }
         if (!readable) continue;
-        const double ratio = Median(tg) / Median(ts);
-        ratios.push_back(ratio);
-        std::printf("  %-40s morvane-gen %7.2f ms  mdb-schema %7.2f ms  ratio %5.2f\n", std::filesystem::path(file).filename().c_str(),
-                    Median(tg) * 1e3, Median(ts) * 1e3, ratio);
+        std::printf("  %-32s mdb-schema %6.2f ms", std::filesystem::path(file).filename().c_str(), Median(ts) * 1e3);
+        for (std::size_t b = 0; b < nb; ++b) {
+            const double ratio = Median(tg[b]) / Median(ts);
+            ratios[b].push_back(ratio);
+            std::printf("  %s %6.2f ms ratio %5.2f", BackendLabel(gBackends[b]).c_str(), Median(tg[b]) * 1e3, ratio);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
     }
-    if (ratios.empty()) {
-        std::printf("  no file was readable by both\n");
+    if (ratios.front().empty()) {
+        std::printf("  no file was readable by all\n");
         return 1;
     }
-    const double m = Median(ratios);
-    std::printf("  median ratio morvane-gen/mdb-schema over %zu files %5.2f  (range %.2f-%.2f; target <= 2: %s)\n", ratios.size(), m,
-                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()), Verdict(m <= 2));
-    return m <= 2 ? 0 : 1;
+    bool ok = true;
+    for (std::size_t b = 0; b < nb; ++b) {
+        const auto& r = ratios[b];
+        const double m = Median(r);
+        std::printf("  median ratio morvane-gen/mdb-schema, %-7s over %zu files %5.2f  (range %.2f-%.2f; target <= 2: %s)\n",
+                    BackendLabel(gBackends[b]).c_str(), r.size(), m, *std::min_element(r.begin(), r.end()),
+                    *std::max_element(r.begin(), r.end()), Verdict(m <= 2));
+        ok = ok && m <= 2;
+    }
+    return ok ? 0 : 1;
 }
 
 int Usage() {
     std::fprintf(stderr,
                  "usage: morvane-bench [--reader=PROGRAM] buffer [REPS]\n"
-                 "       morvane-bench [--reader=PROGRAM] schema [--reps N] HALF.mdb ONE.mdb DOUBLE.mdb\n"
-                 "       morvane-bench [--reader=PROGRAM] fixtures [--reps N] FILE...\n"
-                 "       morvane-bench generate-once FILE DIR\n");
+                 "       morvane-bench [--reader=PROGRAM] [--backend=own|libmdb|both] schema [--reps N] HALF.mdb ONE.mdb DOUBLE.mdb\n"
+                 "       morvane-bench [--reader=PROGRAM] [--backend=own|libmdb|both] fixtures [--reps N] FILE...\n"
+                 "       morvane-bench generate-once FILE DIR [BACKEND]\n");
     return 2;
 }
 
@@ -651,14 +708,28 @@ int main(int argc, char** argv) {
     try {
         std::vector<std::string> args(argv + 1, argv + argc);
         // The reader program for every generation, here and in the processes started from here.
-        while (!args.empty() && args[0].rfind("--reader=", 0) == 0) {
-            const std::string reader = std::filesystem::absolute(args[0].substr(9)).string();
-            if (::setenv("MORVANE_JET_READER", reader.c_str(), 1) != 0) throw std::runtime_error("setenv failed");
+        // The reader's backends the generations are timed with: both by default.
+        while (!args.empty() && (args[0].rfind("--reader=", 0) == 0 || args[0].rfind("--backend=", 0) == 0)) {
+            if (args[0].rfind("--reader=", 0) == 0) {
+                const std::string reader = std::filesystem::absolute(args[0].substr(9)).string();
+                if (::setenv("MORVANE_JET_READER", reader.c_str(), 1) != 0) throw std::runtime_error("setenv failed");
+            } else {
+                const std::string backend = args[0].substr(10);
+                if (backend == "both") {
+                    gBackends = {"own", "libmdb"};
+                } else if (backend == "own" || backend == "libmdb") {
+                    gBackends = {backend};
+                } else {
+                    return Usage();
+                }
+            }
             args.erase(args.begin());
         }
         if (args.empty()) return Usage();
         if (args[0] == "buffer") return BenchBuffer(args.size() > 1 ? std::atoi(args[1].c_str()) : 15);
-        if (args[0] == "generate-once" && args.size() == 3) return GenerateOnce(args[1], args[2]);
+        if (args[0] == "generate-once" && (args.size() == 3 || args.size() == 4)) {
+            return GenerateOnce(args[1], args[2], args.size() == 4 ? args[3] : std::string());
+        }
         if (args[0] == "schema" || args[0] == "fixtures") {
             int reps = 3;
             std::vector<std::string> files;

@@ -8,9 +8,12 @@
 # latency, quiet and under load (offscreen; skipped when the window cannot be built).
 # Not part of the tests.
 #
-#   scripts/bench.sh [--reps N] [--no-window] [--small] [--reader PROGRAM] [BUILD_DIR]
+#   scripts/bench.sh [--reps N] [--no-window] [--small] [--reader PROGRAM] [--backend NAME] [BUILD_DIR]
 #       default: build-bench, 3 turns; --small: databases of 1/20 the size, to try the script;
 #       --reader: the reader program every generation uses (default: the one built here);
+#       --backend own|libmdb|both: the reader's backends the generations are timed with, side
+#       by side in the same turns (default both; the checksums are taken with each, the
+#       instruction counts with the first, the window benchmark with the reader's default);
 #       the real files are looked for in $MORVANE_FIXTURES, default ../shared/fixtures/access
 set -euo pipefail
 
@@ -20,6 +23,7 @@ window=1
 sizes=(1000 2000 4000)
 build=""
 reader=""
+backend=both
 while [[ $# -gt 0 ]]; do
     case "$1" in
         --reps) reps="$2"; shift 2 ;;
@@ -27,11 +31,18 @@ while [[ $# -gt 0 ]]; do
         --small) sizes=(50 100 200); shift ;;
         --reader) reader="$2"; shift 2 ;;
         --reader=*) reader="${1#--reader=}"; shift ;;
-        -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
+        --backend) backend="$2"; shift 2 ;;
+        --backend=*) backend="${1#--backend=}"; shift ;;
+        -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
         *) build="$1"; shift ;;
     esac
 done
 build="${build:-$root/build-bench}"
+case "$backend" in
+    both) backends=(own libmdb) ;;
+    own|libmdb) backends=("$backend") ;;
+    *) echo "bench.sh: --backend takes own, libmdb or both, not '$backend'" >&2; exit 2 ;;
+esac
 jobs="$(nproc)"; [[ "$jobs" -gt 8 ]] && jobs=8
 fixtures="${MORVANE_FIXTURES:-$root/../shared/fixtures/access}"
 if [[ -n "$reader" ]]; then
@@ -57,12 +68,13 @@ for tables in "${sizes[@]}" 200 2000; do
     [[ -s "$data/synthetic-$tables.mdb" ]] || "$build/bin/morvane-mkdb" --synthetic "$tables" "$data/synthetic-$tables.mdb"
 done
 
-# Checksums of the two modules generated from FILE, the generation-time line (16) aside.
+# Checksums of the two modules generated from FILE with the reader's backend BACKEND, the
+# generation-time line (16) aside.
 checksums() {
     local dir
     dir="$(mktemp -d)"
-    "$build/bin/morvane-gen" -q "$1" "$dir"
-    printf '  %-20s' "$(basename "$1")"
+    "$build/bin/morvane-gen" -q --reader="$2" "$1" "$dir"
+    printf '  %-20s %-7s' "$(basename "$1")" "$2"
     for module in modDbTblDefs modDbQryDefs; do
         printf '  %s %s (%s bytes)' "$module" "$(sed 16d "$dir/$module.bas" | sha256sum | cut -c1-16)" "$(stat -c %s "$dir/$module.bas")"
     done
@@ -89,7 +101,7 @@ wait
 WRAPPER
     chmod +x "$dir/reader.sh"
     MORVANE_JET_READER="$dir/reader.sh" valgrind --tool=callgrind --callgrind-out-file="$dir/generator.%p.out" \
-        --log-file="$dir/generator.%p.log" "$build/bin/morvane-gen" -q "$1" "$dir" >/dev/null 2>&1 || true
+        --log-file="$dir/generator.%p.log" "$build/bin/morvane-gen" -q --reader="${backends[0]}" "$1" "$dir" >/dev/null 2>&1 || true
     pid="$(cat "$dir/reader.pid" 2>/dev/null || true)"
     if [[ -n "$pid" ]]; then
         while kill -0 "$pid" 2>/dev/null; do sleep 0.2; done
@@ -114,21 +126,23 @@ window_targets() {
 out="$build/bench-results.txt"
 {
     echo "morvane-bench, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start"
-    echo "reader: ${MORVANE_JET_READER:-$build/bin/morvane-jet-reader (default)}"
+    echo "reader: ${MORVANE_JET_READER:-$build/bin/morvane-jet-reader (default)}, backends: ${backends[*]}"
     "$build/bin/morvane-bench" buffer 21 || true
     echo "checksums of the generated modules (sha256, first 16 digits, line 16 aside)"
-    checksums "$data/synthetic-200.mdb"
-    checksums "$data/synthetic-2000.mdb"
-    "$build/bin/morvane-bench" schema --reps "$reps" \
+    for b in "${backends[@]}"; do
+        checksums "$data/synthetic-200.mdb" "$b"
+        checksums "$data/synthetic-2000.mdb" "$b"
+    done
+    "$build/bin/morvane-bench" --backend="$backend" schema --reps "$reps" \
         "$data/synthetic-${sizes[0]}.mdb" "$data/synthetic-${sizes[1]}.mdb" "$data/synthetic-${sizes[2]}.mdb" || true
     if [[ -d "$fixtures" ]]; then
         mapfile -t files < <(find "$fixtures" -type f \( -iname '*.mdb' -o -iname '*.accdb' \) | sort)
-        "$build/bin/morvane-bench" fixtures --reps 5 "${files[@]}" || true
+        "$build/bin/morvane-bench" --backend="$backend" fixtures --reps 5 "${files[@]}" || true
     else
         echo "no real files in $fixtures; morvane-gen against mdb-schema skipped"
     fi
     if command -v valgrind >/dev/null; then
-        echo "growth of the generation counted in instructions (callgrind), 1/2x synthetic-${sizes[0]}.mdb to 2x synthetic-${sizes[2]}.mdb"
+        echo "growth of the generation counted in instructions (callgrind, backend ${backends[0]}), 1/2x synthetic-${sizes[0]}.mdb to 2x synthetic-${sizes[2]}.mdb"
         tmp="$(mktemp -d)"
         instructions "$data/synthetic-${sizes[0]}.mdb" >"$tmp/half" &
         instructions "$data/synthetic-${sizes[2]}.mdb" >"$tmp/double" &

@@ -228,24 +228,50 @@ void JetReaderProcess::Reap(bool kill) {
     CloseFd(mErrFromChild);
 }
 
+bool JetReaderProcess::AwaitEnd(int ms) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+#ifdef SYS_pidfd_open
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, mPid, 0));
+#else
+    const int pidfd = -1;
+#endif
+    bool ended = false;
+    while (!ended) {
+        int status = 0;
+        const pid_t got = ::waitpid(mPid, &status, WNOHANG);
+        if (got == mPid || (got < 0 && errno != EINTR)) {
+            ended = true;
+            break;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) break;
+        // Woken by the exit itself (the pidfd) or by what the reader still writes to its
+        // standard error, which is read meanwhile; without either, in short steps.
+        pollfd fds[2];
+        nfds_t n = 0;
+        if (pidfd >= 0) fds[n++] = {pidfd, POLLIN, 0};
+        const int iErr = mErrFromChild >= 0 ? static_cast<int>(n) : -1;
+        if (iErr >= 0) fds[n++] = {mErrFromChild, POLLIN, 0};
+        if (n == 0) {
+            struct timespec step = {0, 1'000'000};
+            nanosleep(&step, nullptr);
+            continue;
+        }
+        const int rc = ::poll(fds, n, static_cast<int>(left));
+        if (rc < 0 && errno != EINTR) break;
+        if (rc > 0 && iErr >= 0 && fds[iErr].revents) DrainStderr();
+    }
+    if (pidfd >= 0) ::close(pidfd);
+    return ended;
+}
+
 bool JetReaderProcess::Lost(JetReaderFault f) {
     // Let what the reader said on its way out arrive, then judge.
     if (f == JetReaderFault::Died) {
         // Its output is closed; give it a moment to end, then end it (a reader that closed
         // its output and went on spinning must not stall us).
-        int status = 0;
-        bool ended = false;
-        for (int i = 0; i < 200 && !ended; ++i) {
-            pid_t got = ::waitpid(mPid, &status, WNOHANG);
-            if (got == mPid || (got < 0 && errno != EINTR)) {
-                ended = true;
-                break;
-            }
-            DrainStderr();
-            struct timespec ms = {0, 5'000'000};
-            nanosleep(&ms, nullptr);
-        }
-        if (!ended) {
+        if (!AwaitEnd(1000)) {
+            int status = 0;
             ::kill(mPid, SIGKILL);
             pid_t got;
             do {

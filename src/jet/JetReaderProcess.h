@@ -57,6 +57,9 @@ public:
 private:
     bool Fail(JetReaderFault fault);
     bool Lost(JetReaderFault fault);  // ends the reader after a failure; false
+    // Waits up to ms milliseconds for the reader to end and reaps it, reading its standard
+    // error meanwhile; true when it has ended.
+    bool AwaitEnd(int ms);
     void DrainStderr();
     // Waits until fd shows one of events (or an error or hang-up), reading the reader's
     // standard error meanwhile.

@@ -111,6 +111,16 @@ void AnswerOpenAndCatalog() {
         (void)!::write(2, msg, sizeof msg - 1);
         std::abort();
     }
+    if (mode == "late-memory-message") {
+        // Output closed first; the reason follows on standard error a moment later, then the end.
+        NextRequest(req);
+        ::close(1);
+        usleep(100 * 1000);
+        const char msg[] = "(process:1): GLib-ERROR **: failed to allocate 73400320 bytes\n";
+        (void)!::write(2, msg, sizeof msg - 1);
+        usleep(100 * 1000);
+        std::abort();
+    }
     if (mode == "close-and-spin") {
         // Output closed, process still there.
         NextRequest(req);
@@ -228,6 +238,7 @@ TEST(JetRobustness, FailingReadersBecomeOneClearError) {
         {"stderr-flood", "ended"},
         {"out-of-memory", "memory limit"},
         {"refuses-memory", "memory limit"},
+        {"late-memory-message", "memory limit"},
         {"close-and-spin", "ended"},
         {"die-mid-walk", "ended"},
         {"hang-mid-walk", "timeout"},
