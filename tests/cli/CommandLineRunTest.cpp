@@ -579,13 +579,19 @@ TEST(TerminalPromptAnswers, EndOfInputIsAbort) {
 namespace morvane {
 namespace {
 
-TEST(ModulePathJoin, ModulePathsAreJoinedWithOneSlash) {
+TEST(ModulePathJoin, ModulePathsAreJoinedWithOneSeparatorOfTheSystem) {
     struct Case {
         const char* directory;
         const char* path;
     };
+#ifdef _WIN32
+    const Case cases[] = {{"out", "out\\m.bas"},     {"out\\", "out\\m.bas"}, {"out/", "out\\m.bas"},
+                          {"out\\/", "out\\m.bas"}, {"C:\\", "C:\\m.bas"},  {"\\", "\\m.bas"},
+                          {"", ".\\m.bas"},         {"a b\\c", "a b\\c\\m.bas"}};
+#else
     const Case cases[] = {{"out", "out/m.bas"}, {"out/", "out/m.bas"}, {"out//", "out/m.bas"},
                           {"/", "/m.bas"},      {"", "./m.bas"},       {"a b/c", "a b/c/m.bas"}};
+#endif
     for (const Case& c : cases) EXPECT_EQ(ModulePath(c.directory, "m.bas"), c.path) << c.directory;
 }
 

@@ -90,6 +90,22 @@ class RealFileSystemImpl final : public IFileSystem {
 public:
     bool FileExists(const Text& path) override { return morvane::FileExists(path); }
 
+    Text NoFileCause(const Text& path) override {
+        if (path.empty() || path.find(u'\0') != Text::npos) return u"no such file";
+        const DWORD a = Attributes(Wide(path));
+        if (a == INVALID_FILE_ATTRIBUTES) {
+            const DWORD code = ::GetLastError();
+            if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_NAME ||
+                code == ERROR_INVALID_DRIVE || code == ERROR_BAD_NETPATH || code == ERROR_BAD_NET_NAME) {
+                return u"no such file";
+            }
+            return platform::win32::ErrorMessage(code);
+        }
+        if ((a & FILE_ATTRIBUTE_DIRECTORY) != 0) return u"it is a directory, not a database file";
+        if ((a & FILE_ATTRIBUTE_DEVICE) != 0) return u"it is not a regular file";
+        return {};
+    }
+
     void MoveFile(const Text& source, const Text& destination) override {
         const std::wstring from = Native(source);
         const std::wstring to = Native(destination);
