@@ -19,8 +19,11 @@
 
 #include "jet/JetProtocol.h"
 #include "jet/JetReaderProcess.h"
+#include "jet/JetSchemaEngine.h"
 #include "jet/platform/ReaderSide.h"
 #include "support/TempDir.h"
+#include "support/win32/HelperProcess.h"
+#include "text/Err.h"
 #include "text/Text.h"
 
 namespace morvane {
@@ -282,6 +285,44 @@ TEST(ReaderProcessWin32, AMissingReaderProgramFailsToStart) {
     EXPECT_FALSE(process.Start());
     EXPECT_EQ(process.Fault(), JetReaderFault::StartFailed);
     EXPECT_FALSE(process.Running());
+}
+
+// The database open while another program has it. Access shares it for reading and writing:
+// the open goes on to the reader (here a missing one, so the failure after the check says the
+// check passed). A program that holds it without sharing gives 3045. The lock file beside the
+// database is never made or touched.
+TEST(DatabaseOpenWin32, ADatabaseHeldByAnotherProcess) {
+    const struct {
+        const wchar_t* how;
+        std::int32_t number;
+        const char* says;
+    } cases[] = {
+        {L"share", jeterr::UnrecognizedFormat, "the reader program could not be started"},
+        {L"hold", jeterr::FileInUse, "Could not use '"},
+    };
+    for (const auto& c : cases) {
+        testkit::TempDir dir;
+        dir.WriteFile("app.mdb", std::string(4096, '\0'));
+        const std::filesystem::path database(dir.Path("app.mdb"));
+        const testkit::HelperProcess holder({c.how, database.wstring(), std::filesystem::path(dir.Path("held")).wstring()},
+                                            std::filesystem::path(dir.Path("held")));
+        JetEngineOptions options;
+        options.ReaderPath = dir.Path("no-reader.exe");
+        JetSchemaEngine engine(options);
+        try {
+            (void)engine.OpenDatabase(dir.Path("app.mdb"));
+            ADD_FAILURE() << "opened";
+        } catch (const VbError& e) {
+            EXPECT_EQ(e.Record().Number, c.number);
+            const std::string description = TextToUtf8(e.Record().Description);
+            EXPECT_NE(description.find(c.says), std::string::npos) << description;
+            if (c.number == jeterr::FileInUse) {
+                EXPECT_EQ(description, "Could not use '" + TextToUtf8(dir.Path("app.mdb")) + "'; file already in use.");
+            }
+        }
+        EXPECT_FALSE(std::filesystem::exists(dir.Path("app.ldb")));
+        EXPECT_FALSE(std::filesystem::exists(dir.Path("app.laccdb")));
+    }
 }
 
 }  // namespace
