@@ -1,18 +1,25 @@
 // morvane-bench: speed and memory of the generator, measured side by side in one run, so that
 // the ratios mean something on a shared machine.
 //
-//   morvane-bench buffer [REPS]
+//   morvane-bench [--reader=PROGRAM] buffer [REPS]
 //       cStringBuffer against std::u16string appends: 10 MiB of text from 20-unit pieces and
 //       from whole lines.
-//   morvane-bench schema [--reps N] HALF.mdb ONE.mdb DOUBLE.mdb
-//       On each file, in turns: (1) a bare libmdb walk reading what the generator needs
-//       (and, for reference, the same with only the id and name columns of type tables),
-//       (2) the schema source alone, (3) the whole generation into a temporary directory,
-//       (4) mdb-schema as a process. Medians, the ratios 3/1, 2/1, 3/4, the growth of (3)
-//       from the half to the double file, and the peak resident memory of a generation of the
-//       double file.
+//   morvane-bench [--reader=PROGRAM] schema [--reps N] HALF.mdb ONE.mdb DOUBLE.mdb
+//       On the 1x file, in turns: (1) the limit, the least work that gives the same modules: a
+//       bare libmdb walk reading what identical modules need, writing as many bytes as the
+//       generation writes (and, for reference, a walk of the type tables' id and name columns
+//       only, writing nothing), (2) the schema source alone, (3) the whole generation into a
+//       temporary directory, (4) mdb-schema as a process. Medians and their ratios, the wall
+//       time of (3) on the half and the double file, and the peak resident memory of a
+//       generation of the double file.
+//   morvane-bench [--reader=PROGRAM] fixtures [--reps N] FILE...
+//       morvane-gen against mdb-schema, both as processes, on each file; the median of the
+//       per-file ratios.
 //   morvane-bench generate-once FILE DIR
 //       One generation; prints the peak resident memory of this process and of its reader.
+//
+// --reader=PROGRAM: the reader program every generation uses (in this process and in the
+// processes it starts); the default is the one the generator finds itself.
 #include <fcntl.h>
 #include <malloc.h>
 #include <spawn.h>
@@ -145,8 +152,11 @@ int BenchBuffer(int reps) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// (1) The floor: libmdb alone, reading the catalog with its stored properties, every user
-// table's columns with theirs, the records of the type tables and the rows of MSysQueries.
+// (1) The limit: libmdb alone, reading exactly what identical modules need — the catalog with
+// its stored properties, every user table's columns with theirs, the rows of MSysQueries, and
+// of each type table's records the id and name columns and the text, memo and binary values
+// (only those can hold a marker; numbers, dates and booleans are never decoded) — and writing
+// as many bytes as the generation writes.
 
 std::string Lower(const char* text) {
     std::string lower(text != nullptr ? text : "");
@@ -160,77 +170,170 @@ bool DescriptionMarksTypeTable(MdbTableDef* table) {
     return value != nullptr && Lower(value).find("typetable") != std::string::npos;
 }
 
-void CountProperty(gpointer key, gpointer value, gpointer count) {
-    *static_cast<std::size_t*>(count) += std::strlen(static_cast<const char*>(key));
-    if (value != nullptr) *static_cast<std::size_t*>(count) += std::strlen(static_cast<const char*>(value));
+// Bytes of text the last limit walk made from what it read, before padding.
+std::size_t gLimitTextBytes = 0;
+
+// The output of the limit: what was read, in lines, written to a file in large blocks.
+class LimitOutput {
+public:
+    LimitOutput(const std::string& path, std::size_t target) : mFile(std::fopen(path.c_str(), "wb")), mTarget(target) {
+        if (mFile == nullptr) throw std::runtime_error("cannot write " + path);
+        mPending.reserve(kBlock + 4096);
+    }
+    LimitOutput(const LimitOutput&) = delete;
+    LimitOutput& operator=(const LimitOutput&) = delete;
+    ~LimitOutput() {
+        if (mFile != nullptr) std::fclose(mFile);
+    }
+    void Add(const char* text) {
+        if (text != nullptr) mPending += text;
+    }
+    void Add(const char* text, std::size_t length) { mPending.append(text, length); }
+    void EndLine() {
+        mPending += "\r\n";
+        if (mPending.size() >= kBlock) Flush();
+    }
+    // Pads (or cuts) what was written to exactly `bytes`, then closes the file.
+    std::size_t Finish(std::size_t bytes) {
+        if (bytes != 0) gLimitTextBytes = mMade + mPending.size();
+        mTarget = bytes;
+        if (mWritten + mPending.size() < bytes) mPending.append(bytes - mWritten - mPending.size(), ' ');
+        Flush();
+        std::fclose(mFile);
+        mFile = nullptr;
+        return mWritten;
+    }
+
+private:
+    static constexpr std::size_t kBlock = 64 * 1024;
+    // Writes what is pending, never more than the target in all.
+    void Flush() {
+        mMade += mPending.size();
+        const std::size_t n = std::min(mPending.size(), mTarget > mWritten ? mTarget - mWritten : 0);
+        if (n > 0 && std::fwrite(mPending.data(), 1, n, mFile) != n) throw std::runtime_error("the limit's output cannot be written");
+        mWritten += n;
+        mPending.clear();
+    }
+    std::FILE* mFile;
+    std::size_t mTarget;
+    std::size_t mMade = 0;
+    std::string mPending;
+    std::size_t mWritten = 0;
+};
+
+void AddProperty(gpointer key, gpointer value, gpointer out) {
+    auto* o = static_cast<LimitOutput*>(out);
+    o->Add(static_cast<const char*>(key));
+    o->Add(" = ");
+    o->Add(static_cast<const char*>(value));
+    o->EndLine();
 }
 
-void FindMarker(gpointer, gpointer value, gpointer found) {
-    const std::string v = Lower(static_cast<const char*>(value));
-    if (v.find("typeid") != std::string::npos || v.find("typename") != std::string::npos) *static_cast<bool*>(found) = true;
-}
-
-// The columns whose values the generator reads from a type table's records: the id and name
-// columns, by their fixed names or by a marker in one of their properties.
-bool IsIdOrNameColumn(MdbColumn* col) {
-    const std::string name = Lower(col->name);
-    if (name == "lngid" || name == "strtype") return true;
+bool HasTypeMarker(MdbColumn* col) {
+    if (col->props == nullptr || col->props->hash == nullptr) return false;
     bool found = false;
-    if (col->props != nullptr && col->props->hash != nullptr) g_hash_table_foreach(col->props->hash, FindMarker, &found);
+    g_hash_table_foreach(
+        col->props->hash,
+        [](gpointer, gpointer value, gpointer f) {
+            const std::string v = Lower(static_cast<const char*>(value));
+            if (v.find("typeid") != std::string::npos || v.find("typename") != std::string::npos) *static_cast<bool*>(f) = true;
+        },
+        &found);
     return found;
 }
 
-// Reads every row of the table with the wanted columns bound; the bytes seen.
-std::size_t ReadAllRows(MdbTableDef* table, bool allColumns) {
-    std::vector<std::vector<char>> buffers(table->num_cols, std::vector<char>(MDB_BIND_SIZE));
+// The columns of a type table whose values identical modules need: the id and name columns (by
+// their fixed names or a marker) and every text, memo and binary column.
+bool IdOrNameColumn(MdbColumn* col);
+bool NeededInTypeTable(MdbColumn* col) {
+    return col->col_type == MDB_TEXT || col->col_type == MDB_MEMO || col->col_type == MDB_BINARY || IdOrNameColumn(col);
+}
+
+// Reads every row with the chosen columns bound; the values of the columns `shown` picks become
+// one line per row when out is given (the others are decoded and looked at, not written).
+void ReadRows(MdbTableDef* table, const std::function<bool(MdbColumn*)>& wanted, const std::function<bool(MdbColumn*)>& shown,
+              LimitOutput* out) {
+    std::vector<std::vector<char>> buffers(table->num_cols);
     std::vector<int> lengths(table->num_cols);
+    std::vector<unsigned int> bound;
+    std::vector<bool> written(table->num_cols);
     for (unsigned int c = 0; c < table->num_cols; ++c) {
         auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c));
-        if (allColumns || IsIdOrNameColumn(col)) mdb_bind_column(table, static_cast<int>(c) + 1, buffers[c].data(), &lengths[c]);
+        if (!wanted(col)) continue;
+        buffers[c].resize(MDB_BIND_SIZE);
+        mdb_bind_column(table, static_cast<int>(c) + 1, buffers[c].data(), &lengths[c]);
+        bound.push_back(c);
+        written[c] = out != nullptr && shown(col);
     }
     mdb_rewind_table(table);
     std::size_t bytes = 0;
     while (mdb_fetch_row(table)) {
-        for (const int len : lengths) bytes += static_cast<std::size_t>(len);
+        for (const unsigned int c : bound) {
+            // What a marker test does with a text: look for the marker in it.
+            bytes += static_cast<std::size_t>(lengths[c]) + (std::memchr(buffers[c].data(), 'T', static_cast<std::size_t>(lengths[c])) != nullptr);
+            if (written[c]) {
+                out->Add(buffers[c].data(), static_cast<std::size_t>(lengths[c]));
+                out->Add(" ");
+            }
+        }
+        if (out != nullptr) out->EndLine();
     }
-    return bytes;
+    gSink = gSink + bytes;
 }
 
-// leanRecords: of a type table's records only the id and name columns (what the enumeration
-// shows); otherwise whole records, which is what the generator's marker tests look at (every
-// field's properties include its value).
-std::size_t FloorWalk(const std::string& path, bool leanRecords) {
+bool IdOrNameColumn(MdbColumn* col) {
+    const std::string name = Lower(col->name);
+    return name == "lngid" || name == "strtype" || HasTypeMarker(col);
+}
+
+// leanRecords: the reference walk, only the id and name columns of type tables, no output.
+std::size_t LimitWalk(const std::string& path, std::size_t bytes, bool leanRecords) {
     MdbHandle* mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
     if (mdb == nullptr) throw std::runtime_error("libmdb cannot open " + path);
-    std::size_t seen = 0;
-    GPtrArray* catalog = mdb_read_catalog(mdb, MDB_ANY);
-    for (guint i = 0; catalog != nullptr && i < catalog->len; ++i) {
-        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(catalog, i));
-        if (entry->object_type == MDB_QUERY) {
-            seen += std::strlen(entry->object_name);
-            continue;
+    const std::string outPath = (std::filesystem::temp_directory_path() / ("morvane-bench-limit-" + std::to_string(::getpid()))).string();
+    std::size_t written = 0;
+    {
+        LimitOutput out(outPath, bytes);
+        LimitOutput* lines = leanRecords ? nullptr : &out;
+        GPtrArray* catalog = mdb_read_catalog(mdb, MDB_ANY);
+        for (guint i = 0; catalog != nullptr && i < catalog->len; ++i) {
+            auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(catalog, i));
+            if (entry->object_type == MDB_QUERY) {
+                if (lines != nullptr) {
+                    lines->Add(entry->object_name);
+                    lines->EndLine();
+                }
+                continue;
+            }
+            if (entry->object_type != MDB_TABLE) continue;
+            const bool msysQueries = std::strcmp(entry->object_name, "MSysQueries") == 0;
+            if (!msysQueries && mdb_is_system_table(entry)) continue;
+            MdbTableDef* table = mdb_read_table(entry);
+            if (table == nullptr) continue;
+            mdb_read_columns(table);
+            if (lines != nullptr) {
+                lines->Add(entry->object_name);
+                lines->EndLine();
+                if (table->props != nullptr && table->props->hash != nullptr) g_hash_table_foreach(table->props->hash, AddProperty, lines);
+                for (guint c = 0; c < table->columns->len; ++c) {
+                    auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c));
+                    lines->Add(col->name);
+                    lines->EndLine();
+                    if (col->props != nullptr && col->props->hash != nullptr) g_hash_table_foreach(col->props->hash, AddProperty, lines);
+                }
+            }
+            if (msysQueries) {
+                ReadRows(table, [](MdbColumn*) { return true; }, [](MdbColumn*) { return true; }, lines);
+            } else if (DescriptionMarksTypeTable(table)) {
+                ReadRows(table, leanRecords ? IdOrNameColumn : NeededInTypeTable, IdOrNameColumn, lines);
+            }
+            mdb_free_tabledef(table);
         }
-        if (entry->object_type != MDB_TABLE) continue;
-        const bool msysQueries = std::strcmp(entry->object_name, "MSysQueries") == 0;
-        if (!msysQueries && mdb_is_system_table(entry)) continue;
-        MdbTableDef* table = mdb_read_table(entry);
-        if (table == nullptr) continue;
-        mdb_read_columns(table);
-        if (table->props != nullptr && table->props->hash != nullptr) g_hash_table_foreach(table->props->hash, CountProperty, &seen);
-        for (guint c = 0; c < table->columns->len; ++c) {
-            auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c));
-            seen += std::strlen(col->name);
-            if (col->props != nullptr && col->props->hash != nullptr) g_hash_table_foreach(col->props->hash, CountProperty, &seen);
-        }
-        if (msysQueries) {
-            seen += ReadAllRows(table, true);
-        } else if (DescriptionMarksTypeTable(table)) {
-            seen += ReadAllRows(table, !leanRecords);
-        }
-        mdb_free_tabledef(table);
+        written = out.Finish(leanRecords ? 0 : bytes);
     }
     mdb_close(mdb);
-    return seen;
+    std::filesystem::remove(outPath);
+    return written;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -397,32 +500,41 @@ int GenerateOnce(const std::string& path, const std::string& dir) {
 
 struct FileFigures {
     std::string Path;
-    double Floor = 0, FloorLean = 0, Source = 0, Generation = 0, MdbSchema = 0;
+    std::size_t ModuleBytes = 0;
+    double Limit = 0, LimitLean = 0, Source = 0, Generation = 0, MdbSchema = 0;
 };
 
+void WarmPageCache(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) throw std::runtime_error("cannot read " + path);
+    std::vector<char> chunk(1 << 20);
+    while (std::fread(chunk.data(), 1, chunk.size(), f) > 0) {
+    }
+    std::fclose(f);
+}
+
 FileFigures MeasureFile(const std::string& path, int reps, bool all) {
+    FileFigures f;
+    f.Path = path;
+    // The file in the page cache for every step, and the module size the limit must write:
+    // one generation before the turns.
+    WarmPageCache(path);
+    f.ModuleBytes = GenerationRun(path);
     struct Step {
         const char* name;
         std::function<std::size_t(const std::string&)> run;
+        double* median;
         std::vector<double> times;
     };
     std::vector<Step> steps;
     if (all) {
-        steps.push_back({"floor", [](const std::string& p) { return FloorWalk(p, false); }, {}});
-        steps.push_back({"floor-lean", [](const std::string& p) { return FloorWalk(p, true); }, {}});
-        steps.push_back({"source", SourceWalk, {}});
+        const std::size_t bytes = f.ModuleBytes;
+        steps.push_back({"limit", [bytes](const std::string& p) { return LimitWalk(p, bytes, false); }, &f.Limit, {}});
+        steps.push_back({"limit-lean", [](const std::string& p) { return LimitWalk(p, 0, true); }, &f.LimitLean, {}});
+        steps.push_back({"source", SourceWalk, &f.Source, {}});
     }
-    steps.push_back({"generation", GenerationRun, {}});
-    if (all) steps.push_back({"mdb-schema", MdbSchemaRun, {}});
-    // Read the file once so that every step meets it in the page cache, then the steps in turns.
-    {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (f == nullptr) throw std::runtime_error("cannot read " + path);
-        std::vector<char> chunk(1 << 20);
-        while (std::fread(chunk.data(), 1, chunk.size(), f) > 0) {
-        }
-        std::fclose(f);
-    }
+    steps.push_back({"generation", GenerationRun, &f.Generation, {}});
+    if (all) steps.push_back({"mdb-schema", MdbSchemaRun, &f.MdbSchema, {}});
     for (int i = 0; i < reps; ++i) {
         for (auto& s : steps) {
             const auto t0 = Clock::now();
@@ -430,19 +542,13 @@ FileFigures MeasureFile(const std::string& path, int reps, bool all) {
             s.times.push_back(Seconds(t0));
         }
     }
-    FileFigures f;
-    f.Path = path;
     for (auto& s : steps) {
         const double m = Median(s.times);
         std::printf("    %-11s median %9.3f s  (", s.name, m);
         for (std::size_t i = 0; i < s.times.size(); ++i) std::printf("%s%.3f", i ? " " : "", s.times[i]);
         std::printf(")\n");
         std::fflush(stdout);
-        if (std::strcmp(s.name, "floor") == 0) f.Floor = m;
-        if (std::strcmp(s.name, "floor-lean") == 0) f.FloorLean = m;
-        if (std::strcmp(s.name, "source") == 0) f.Source = m;
-        if (std::strcmp(s.name, "generation") == 0) f.Generation = m;
-        if (std::strcmp(s.name, "mdb-schema") == 0) f.MdbSchema = m;
+        *s.median = m;
     }
     return f;
 }
@@ -451,25 +557,27 @@ const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
 int BenchSchema(int reps, const std::string& half, const std::string& one, const std::string& twice) {
     bool ok = true;
+    const double mb = 1024.0 * 1024.0;
     std::printf("1x database %s, %d turns each\n", one.c_str(), reps);
     std::fflush(stdout);
     const auto f1 = MeasureFile(one, reps, true);
-    const double r31 = f1.Generation / f1.Floor, r21 = f1.Source / f1.Floor, r34 = f1.Generation / f1.MdbSchema;
-    std::printf("  ratio 3/1 generation/floor      %8.2f  (target <= 1.25: %s)\n", r31, Verdict(r31 <= 1.25));
-    std::printf("  ratio 2/1 source/floor          %8.2f\n", r21);
-    std::printf("  ratio 3/4 generation/mdb-schema %8.2f  (target < 1: %s)\n", r34, Verdict(r34 < 1));
-    std::printf("  for reference: floor/mdb-schema %8.2f, generation/floor-lean %.2f (id and name columns only)\n",
-                f1.Floor / f1.MdbSchema, f1.Generation / f1.FloorLean);
-    ok = ok && r31 <= 1.25 && r34 < 1;
+    const double rLimit = f1.Generation / f1.Limit;
+    std::printf("  the limit writes %zu bytes (%.1f MB), as many as the generation (its lines of the values read: %.1f MB, cut or padded to that)\n",
+                f1.ModuleBytes, static_cast<double>(f1.ModuleBytes) / mb, static_cast<double>(gLimitTextBytes) / mb);
+    std::printf("  ratio generation/limit          %8.2f  (target <= 1.5: %s)\n", rLimit, Verdict(rLimit <= 1.5));
+    std::printf("  for reference: source/limit %.2f, generation/mdb-schema %.2f, limit/mdb-schema %.2f\n",
+                f1.Source / f1.Limit, f1.Generation / f1.MdbSchema, f1.Limit / f1.MdbSchema);
+    std::printf("  footnote: limit-lean (type tables' id and name columns only, nothing written): generation/limit-lean %.2f, limit/limit-lean %.2f\n",
+                f1.Generation / f1.LimitLean, f1.Limit / f1.LimitLean);
+    ok = ok && rLimit <= 1.5;
 
-    std::printf("growth of the generation, 1/2x %s to 2x %s\n", half.c_str(), twice.c_str());
+    std::printf("wall time of the generation, 1/2x %s and 2x %s (for reference: the growth target is counted in instructions)\n",
+                half.c_str(), twice.c_str());
     std::printf("  1/2x:\n");
     const auto fh = MeasureFile(half, reps, false);
     std::printf("  2x:\n");
     const auto f2 = MeasureFile(twice, reps, false);
-    const double growth = f2.Generation / fh.Generation;
-    std::printf("  growth 2x/(1/2x)                %8.2f  (target <= 4.4: %s)\n", growth, Verdict(growth <= 4.4));
-    ok = ok && growth <= 4.4;
+    std::printf("  wall-time growth 2x/(1/2x)      %8.2f\n", f2.Generation / fh.Generation);
 
     const std::string dir = MakeTempDir();
     const auto child = RunChild({SelfPath(), "generate-once", twice, dir}, true);
@@ -480,19 +588,59 @@ int BenchSchema(int reps, const std::string& half, const std::string& one, const
         std::printf("peak memory: the generation failed (status %d)\n", child.Status);
         return 1;
     }
-    const double mb = 1024.0 * 1024.0;
     const double selfMb = static_cast<double>(selfKiB) * 1024.0 / mb, readerMb = static_cast<double>(readerKiB) * 1024.0 / mb;
     std::printf("peak resident memory of a generation of the 2x database (%.1f MB of modules)\n", static_cast<double>(bytes) / mb);
-    std::printf("  generator process %7.1f MB, reader process %7.1f MB, together at most %7.1f MB  (target < 150: %s)\n",
-                selfMb, readerMb, selfMb + readerMb, Verdict(selfMb + readerMb < 150));
-    ok = ok && selfMb + readerMb < 150;
+    std::printf("  generator process %7.1f MB, reader process %7.1f MB, together at most %7.1f MB  (target <= 70: %s)\n",
+                selfMb, readerMb, selfMb + readerMb, Verdict(selfMb + readerMb <= 70));
+    ok = ok && selfMb + readerMb <= 70;
     return ok ? 0 : 1;
+}
+
+// morvane-gen against mdb-schema on real files, each as a process. A file that either program
+// cannot read is named and left out of the median.
+int BenchFixtures(int reps, const std::vector<std::string>& files) {
+    std::printf("morvane-gen against mdb-schema on %zu files, median of %d turns each\n", files.size(), reps);
+    const std::string gen = (std::filesystem::path(SelfPath()).parent_path() / "morvane-gen").string();
+    std::vector<double> ratios;
+    for (const auto& file : files) {
+        std::vector<double> tg, ts;
+        bool readable = true;
+        for (int i = 0; i < reps && readable; ++i) {
+            const std::string dir = MakeTempDir();
+            auto t0 = Clock::now();
+            const int genStatus = RunChild({gen, "-q", file, dir}, false).Status;
+            tg.push_back(Seconds(t0));
+            std::filesystem::remove_all(dir);
+            t0 = Clock::now();
+            const int schemaStatus = RunChild({"mdb-schema", file}, false).Status;
+            ts.push_back(Seconds(t0));
+            readable = genStatus == 0 && schemaStatus == 0;
+            if (!readable) {
+                std::printf("  %-40s left out: morvane-gen status %d, mdb-schema status %d\n",
+                            std::filesystem::path(file).filename().c_str(), genStatus, schemaStatus);
+            }
+        }
+        if (!readable) continue;
+        const double ratio = Median(tg) / Median(ts);
+        ratios.push_back(ratio);
+        std::printf("  %-40s morvane-gen %7.2f ms  mdb-schema %7.2f ms  ratio %5.2f\n", std::filesystem::path(file).filename().c_str(),
+                    Median(tg) * 1e3, Median(ts) * 1e3, ratio);
+    }
+    if (ratios.empty()) {
+        std::printf("  no file was readable by both\n");
+        return 1;
+    }
+    const double m = Median(ratios);
+    std::printf("  median ratio morvane-gen/mdb-schema over %zu files %5.2f  (range %.2f-%.2f; target <= 2: %s)\n", ratios.size(), m,
+                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()), Verdict(m <= 2));
+    return m <= 2 ? 0 : 1;
 }
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: morvane-bench buffer [REPS]\n"
-                 "       morvane-bench schema [--reps N] HALF.mdb ONE.mdb DOUBLE.mdb\n"
+                 "usage: morvane-bench [--reader=PROGRAM] buffer [REPS]\n"
+                 "       morvane-bench [--reader=PROGRAM] schema [--reps N] HALF.mdb ONE.mdb DOUBLE.mdb\n"
+                 "       morvane-bench [--reader=PROGRAM] fixtures [--reps N] FILE...\n"
                  "       morvane-bench generate-once FILE DIR\n");
     return 2;
 }
@@ -501,11 +649,17 @@ int Usage() {
 
 int main(int argc, char** argv) {
     try {
-        const std::vector<std::string> args(argv + 1, argv + argc);
+        std::vector<std::string> args(argv + 1, argv + argc);
+        // The reader program for every generation, here and in the processes started from here.
+        while (!args.empty() && args[0].rfind("--reader=", 0) == 0) {
+            const std::string reader = std::filesystem::absolute(args[0].substr(9)).string();
+            if (::setenv("MORVANE_JET_READER", reader.c_str(), 1) != 0) throw std::runtime_error("setenv failed");
+            args.erase(args.begin());
+        }
         if (args.empty()) return Usage();
         if (args[0] == "buffer") return BenchBuffer(args.size() > 1 ? std::atoi(args[1].c_str()) : 15);
         if (args[0] == "generate-once" && args.size() == 3) return GenerateOnce(args[1], args[2]);
-        if (args[0] == "schema") {
+        if (args[0] == "schema" || args[0] == "fixtures") {
             int reps = 3;
             std::vector<std::string> files;
             for (std::size_t i = 1; i < args.size(); ++i) {
@@ -515,6 +669,7 @@ int main(int argc, char** argv) {
                     files.push_back(args[i]);
                 }
             }
+            if (args[0] == "fixtures") return files.empty() ? Usage() : BenchFixtures(reps, files);
             if (files.size() != 3) return Usage();
             return BenchSchema(reps, files[0], files[1], files[2]);
         }

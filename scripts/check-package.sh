@@ -50,11 +50,6 @@ tmp=$(mktemp -d)
 cleanup() {
     rm -rf "$tmp"
     if [ "$was_installed" -eq 0 ]; then
-        # A run as root keeps its log beside the program, which dpkg does not know.
-        if [ -e /usr/bin/morvane-gen.txt ]; then
-            echo "check-package: note: the run as root wrote its log to /usr/bin/morvane-gen.txt; removed"
-            $sudo_cmd rm -f /usr/bin/morvane-gen.txt
-        fi
         $sudo_cmd dpkg -r morvane >/dev/null
     fi
 }
@@ -70,6 +65,11 @@ env -u MORVANE_JET_READER /usr/bin/morvane-gen "$build_dir/examples/example.mdb"
 for m in modDbTblDefs.bas modDbQryDefs.bas; do
     [ -s "$tmp/$m" ] || fail "$m was not written"
 done
+# An installed program keeps its log in the state directory, never among the installed files.
+if [ -e /usr/bin/morvane-gen.txt ]; then
+    $sudo_cmd rm -f /usr/bin/morvane-gen.txt
+    fail "the installed morvane-gen wrote its log into /usr/bin"
+fi
 
 echo "== man morvane-gen"
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=w morvane-gen 2>&1 >/dev/null)

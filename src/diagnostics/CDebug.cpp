@@ -3,6 +3,7 @@
 #include "diagnostics/modDbgTraceIf.h"
 #include "diagnostics/modToolDbg.h"
 #include "diagnostics/platform/DebugOutput.h"
+#include "diagnostics/platform/InstallLayout.h"
 #include "diagnostics/platform/ProgramPath.h"
 #include "text/Err.h"
 #include "text/modTool.h"
@@ -32,9 +33,12 @@ CDebug::CDebug() {
         name = platform::ProgramName();
         mLogPath = platform::JoinPath(platform::ProgramDirectory(), name + u".txt");
     });
-    // Open (or create) the log beside the program. Where that is refused, keep the log in the
-    // state directory under the same name, so that no trace line is lost.
-    const bool opened = Step([&] { mLogFile.OpenAppend(mLogPath); });
+    // Open (or create) the log beside the program. Where that is refused, or where the program
+    // was installed into a folder of the system, keep the log in the state directory under the
+    // same name, so that no trace line is lost and no stray file lands among installed ones.
+    bool installed = false;
+    Step([&] { installed = platform::IsInstalledProgramDirectory(platform::ProgramDirectory()); });
+    const bool opened = !installed && Step([&] { mLogFile.OpenAppend(mLogPath); });
     if (!opened && !name.empty()) {
         Step([&] {
             const Text fallback = platform::JoinPath(platform::EnsureStateDirectory(), name + u".txt");

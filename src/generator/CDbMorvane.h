@@ -83,6 +83,13 @@ private:
     // The generator's own error and warning traces, counted in the outcome.
     void TraceRunError(const Text& sFunction, const Text& msg, bool vPrintErr);
     void TraceRunWarning(const Text& sFunction, const Text& msg);
+    // A step of a step-tolerant routine whose failure loses something read from the database:
+    // the step is skipped as usual, and an error trace with the failure says so. Returns
+    // whether the step completed.
+    template <class F>
+    bool StepOrTraceLoss(const Text& sFunction, const Text& msg, F&& step) {
+        return Guarded(std::forward<F>(step), [&](const ErrRecord&) { TraceRunError(sFunction, msg, true); });
+    }
     // Records in the outcome the failure that ended the run.
     void NoteFailure(RunModule module, const Text& path, const ErrRecord& failure);
     // A failed step that is tried again: the outcome no longer says failed.

@@ -77,9 +77,11 @@ cStringBuffer CDbMorvane::writeTableConsts(ITableDef& table) {
     Step([&] { AppendConstLine(part, ConstLine(head, name)); });
     Text fieldPrefix;
     Step([&] { fieldPrefix = TrimTrailingSpaces(head); });
-    Step([&] {
+    // A field list or a field name that cannot be read leaves constants out: say so.
+    StepOrTraceLoss(u"CDbMorvane.writeTableConsts", u"Table " + name + u": the fields could not be read", [&] {
         for (const auto& field : table.Fields()) {
-            Step([&] { AppendConstLine(part, FieldConstLine(fieldPrefix, field->Name())); });
+            StepOrTraceLoss(u"CDbMorvane.writeTableConsts", u"Table " + name + u": a field could not be read",
+                            [&] { AppendConstLine(part, FieldConstLine(fieldPrefix, field->Name())); });
         }
     });
     return part;

@@ -49,12 +49,16 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
     // The loop ends at the end of the records and also at the first failing end test or move.
     while (true) {
         bool atEnd = true;
-        if (!Step([&] { atEnd = records->IsEOF(); }) || atEnd) {
+        if (!StepOrTraceLoss(u"CDbMorvane.writeTypeEnum",
+                             u"Table " + tableName + u": the end of the records could not be tested; the enumeration ends here",
+                             [&] { atEnd = records->IsEOF(); }) ||
+            atEnd) {
             break;
         }
         Text id = u"0";
         Text name;
-        Step([&] { ReadTypeRecord(*records, id, name, markers); });
+        StepOrTraceLoss(u"CDbMorvane.writeTypeEnum", u"Table " + tableName + u": a record could not be read",
+                        [&] { ReadTypeRecord(*records, id, name, markers); });
         if (!name.empty()) {
             if (!WholeNumber32(id)) {
                 TraceRunWarning(u"CDbMorvane.writeTypeEnum",
@@ -73,7 +77,9 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
                 });
             }
         }
-        if (!Step([&] { records->MoveNext(); })) {
+        if (!StepOrTraceLoss(u"CDbMorvane.writeTypeEnum",
+                             u"Table " + tableName + u": the next record could not be reached; the enumeration ends here",
+                             [&] { records->MoveNext(); })) {
             break;
         }
     }

@@ -2,15 +2,26 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
 #include "text/Err.h"
 
 namespace morvane {
 
+namespace {
+
+char16_t* Allocate(std::int32_t units) {
+    auto* storage = static_cast<char16_t*>(std::malloc(static_cast<std::size_t>(units) * sizeof(char16_t)));
+    if (storage == nullptr) throw std::bad_alloc();
+    return storage;
+}
+
+}  // namespace
+
 cStringBuffer::cStringBuffer() { Reset(); }
 
 cStringBuffer::cStringBuffer(const cStringBuffer& other)
-    : mBuffer(std::make_unique_for_overwrite<char16_t[]>(static_cast<std::size_t>(other.mCapacity))),
+    : mBuffer(Allocate(other.mCapacity)),
       mLength(other.mLength),
       mCapacity(other.mCapacity) {
     std::char_traits<char16_t>::copy(mBuffer.get(), other.mBuffer.get(), static_cast<std::size_t>(mLength));
@@ -40,18 +51,20 @@ cStringBuffer& cStringBuffer::operator=(cStringBuffer&& other) noexcept {
 }
 
 void cStringBuffer::Reset() {
-    mBuffer = std::make_unique_for_overwrite<char16_t[]>(32);
+    mBuffer.reset(Allocate(32));
     std::fill_n(mBuffer.get(), 32, u' ');
     mCapacity = 32;
     mLength = 0;
 }
 
-void cStringBuffer::Grow() {
-    const auto capacity = static_cast<std::size_t>(mCapacity) * 2;
-    auto grown = std::make_unique_for_overwrite<char16_t[]>(capacity);
-    std::char_traits<char16_t>::copy(grown.get(), mBuffer.get(), static_cast<std::size_t>(mLength));
-    mBuffer = std::move(grown);
-    mCapacity = static_cast<std::int32_t>(capacity);
+// The storage doubled as often as it takes to reach capacity, in one step. On failure the
+// buffer is unchanged (realloc keeps the old block).
+void cStringBuffer::GrowTo(std::int32_t capacity) {
+    auto* grown = static_cast<char16_t*>(std::realloc(mBuffer.get(), static_cast<std::size_t>(capacity) * sizeof(char16_t)));
+    if (grown == nullptr) throw std::bad_alloc();
+    (void)mBuffer.release();
+    mBuffer.reset(grown);
+    mCapacity = capacity;
 }
 
 TextView cStringBuffer::Storage() const noexcept {
@@ -77,7 +90,7 @@ void cStringBuffer::AppendGrowing(TextView str) {
         if (capacity > kMax) {
             Raise(errc::Overflow, u"cStringBuffer");
         }
-        while (mCapacity < needed) Grow();
+        GrowTo(static_cast<std::int32_t>(capacity));
     }
     std::char_traits<char16_t>::copy(mBuffer.get() + mLength, str.data(), str.size());
     mLength = static_cast<std::int32_t>(needed);

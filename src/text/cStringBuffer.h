@@ -6,9 +6,11 @@
 // 0 <= mLength <= mCapacity; mCapacity is 32 times a power of two; the units after the text
 // are spaces. The spaces of grown room are written when the storage is looked at (Storage()),
 // not at every growth: the text itself never reads them, and writing them would double the
-// memory traffic of every growth.
+// memory traffic of every growth. The storage comes from malloc and grows with realloc, which
+// can extend a block in place (or, for a large block, move its pages) instead of copying it.
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -38,6 +40,15 @@ public:
     }
     // Adds str (when not empty), then CR LF.
     void AppendLine(TextView str = {}) {
+        // The usual case, text and line end both fitting the free room, in one step.
+        if (str.size() + 2 <= static_cast<std::size_t>(mCapacity - mLength)) {
+            char16_t* at = mBuffer.get() + mLength;
+            std::char_traits<char16_t>::copy(at, str.data(), str.size());
+            at[str.size()] = u'\r';
+            at[str.size() + 1] = u'\n';
+            mLength += static_cast<std::int32_t>(str.size() + 2);
+            return;
+        }
         if (!str.empty()) {
             Append(str);
         }
@@ -58,11 +69,15 @@ public:
     [[nodiscard]] TextView Storage() const noexcept;
 
 private:
+    struct FreeStorage {
+        void operator()(char16_t* storage) const noexcept { std::free(storage); }
+    };
+
     void Reset();
-    void Grow();
+    void GrowTo(std::int32_t capacity);
     void AppendGrowing(TextView str);
 
-    std::unique_ptr<char16_t[]> mBuffer;
+    std::unique_ptr<char16_t[], FreeStorage> mBuffer;
     std::int32_t mLength = 0;
     std::int32_t mCapacity = 0;
 };

@@ -291,7 +291,8 @@ TEST(TypeTable, WarningsNameTheTableAndTheValue) {
     EXPECT_EQ(t.LastRecordsetOptions, 32);
 }
 
-TEST(TypeTable, FailingReadsCostOnlyWhatTheyMust) {
+TEST(TypeTable, FailingReadsCostOnlyWhatTheyMustAndAreTraced) {
+    // Every record lost to a failing read is an error trace: a run that lost data must say so.
     const struct Case {
         const char* shows;
         std::function<void(MemoryTable&)> fault;
@@ -319,6 +320,40 @@ TEST(TypeTable, FailingReadsCostOnlyWhatTheyMust) {
         c.fault(t);
         A::BeginModule(*h.generator);
         EXPECT_EQ(TextToUtf8(A::WriteTypeEnum(*h.generator, t)), TextToUtf8(c.expected)) << c.shows;
+        const auto errors = h.debug->OfKind(u"error");
+        ASSERT_EQ(errors.size(), 1u) << c.shows;
+        EXPECT_EQ(errors[0].Function, u"CDbMorvane.writeTypeEnum") << c.shows;
+        EXPECT_NE(errors[0].Message.find(u"tblColor"), Text::npos) << c.shows;
+    }
+}
+
+TEST(TypeTable, UnreadableFieldsOfATableAreAnErrorNotASilentGap) {
+    const struct Case {
+        const char* shows;
+        std::function<void(MemoryTable&)> fault;
+        int constants;  // lines of constants left in the block
+    } cases[] = {
+        {"the field list cannot be read", [](MemoryTable& t) { t.FailFields = Fault::Always(3343); }, 1},
+        {"one field's name cannot be read", [](MemoryTable& t) { t.FieldAt(1).FailName = Fault::Always(3265); }, 2},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        auto& t = h.db->AddTable(u"tblOrder");
+        t.AddField(u"lngId");
+        t.AddField(u"strName");
+        c.fault(t);
+        h.Run();
+        const std::string module = h.Body(h.Tbl());
+        std::size_t count = 0;
+        for (std::size_t at = module.find("Public Const"); at != std::string::npos; at = module.find("Public Const", at + 1)) {
+            ++count;
+        }
+        EXPECT_EQ(count, static_cast<std::size_t>(c.constants)) << c.shows;
+        const auto errors = h.debug->OfKind(u"error");
+        ASSERT_EQ(errors.size(), 1u) << c.shows;
+        EXPECT_EQ(errors[0].Function, u"CDbMorvane.writeTableConsts") << c.shows;
+        EXPECT_NE(errors[0].Message.find(u"tblOrder"), Text::npos) << c.shows;
+        EXPECT_EQ(h.generator->Outcome().ErrorTraces, 1) << c.shows;
     }
 }
 

@@ -85,6 +85,29 @@ TEST(cStringBuffer, AppendLineAndTrailingSpaces) {
     ExpectInvariants(b);
 }
 
+// A line whose text fits the free room but whose line end does not, and lines that fill the
+// storage exactly: the text, the line end and the growth must come out as two appends would.
+TEST(cStringBuffer, AppendLineAtTheEndOfTheStorage) {
+    const struct {
+        std::size_t held;   // units appended before the line
+        std::size_t text;   // units of the line's text
+        std::int32_t capacity;
+    } cases[] = {{0, 30, 32}, {0, 31, 64}, {0, 32, 64}, {31, 0, 64}, {30, 0, 32}, {29, 1, 32},
+                 {30, 1, 64}, {10, 52, 64}, {10, 53, 128}, {64, 0, 128}, {0, 200, 256}};
+    for (const auto& c : cases) {
+        cStringBuffer b;
+        b.Append(Text(c.held, u'h'));
+        b.AppendLine(Text(c.text, u't'));
+        const Text expected = Text(c.held, u'h') + Text(c.text, u't') + u"\r\n";
+        EXPECT_EQ(b.Result(), expected) << c.held << "+" << c.text;
+        EXPECT_EQ(b.Capacity(), c.capacity) << c.held << "+" << c.text;
+        ExpectInvariants(b);
+        b.AppendLine(u"more");
+        EXPECT_EQ(b.Result(), expected + u"more\r\n");
+        ExpectInvariants(b);
+    }
+}
+
 TEST(cStringBuffer, ClearAndResultWriteGoBackToThirtyTwo) {
     cStringBuffer b;
     b.Append(Text(500, u'x'));

@@ -51,6 +51,38 @@ TEST_F(CDebugPosixTest, LogGoesToTheStateDirectoryWhenTheProgramDirectoryRefuses
     }
 }
 
+TEST_F(CDebugPosixTest, AnInstalledProgramKeepsItsLogInTheStateDirectory) {
+    // bin/ with libexec/morvane beside it is an install prefix, even where root may write into it.
+    const struct {
+        const char* shows;
+        fs::path programDir;
+        bool helpers;
+        bool installed;
+    } cases[] = {
+        {"bin of a prefix with the helpers", mTemp / "prefix" / "bin", true, true},
+        {"bin without the helpers (a build tree)", mTemp / "tree" / "bin", false, false},
+        {"another folder beside the helpers", mTemp / "other" / "tools", true, false},
+    };
+    ScopedEnv state("XDG_STATE_HOME", (mTemp / "state").string());
+    const std::string name = TextToUtf8(platform::ProgramName()) + ".txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        fs::create_directories(c.programDir);
+        if (c.helpers) fs::create_directories(c.programDir.parent_path() / "libexec" / "morvane");
+        UseProgramDirectory(c.programDir);
+        const fs::path expected = c.installed ? mTemp / "state" / "morvane" / name : c.programDir / name;
+        {
+            CDebug dbg;
+            dbg.Init(u"App", false, true);
+            EXPECT_EQ(dbg.LogPath(), PathText(expected));
+            dbg.TraceThrough(u"kept");
+        }
+        EXPECT_EQ(ReadBytes(expected), "\"kept\"\r\n");
+        EXPECT_EQ(fs::exists(c.programDir / name), !c.installed);
+        fs::remove(expected);
+    }
+}
+
 TEST_F(CDebugPosixTest, ReadOnlyProgramDirectorySendsTheLogToTheStateDirectory) {
     if (::geteuid() == 0) GTEST_SKIP() << "as root every directory is writable; the blocked path case covers this";
     fs::permissions(mProgramDir, fs::perms::owner_read | fs::perms::owner_exec);

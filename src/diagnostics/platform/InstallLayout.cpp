@@ -1,0 +1,15 @@
+#include "diagnostics/platform/InstallLayout.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace morvane::platform {
+
+bool IsInstalledProgramDirectory(const Text& vProgramDirectory) {
+    const std::filesystem::path dir(vProgramDirectory);
+    if (dir.filename() != "bin") return false;
+    std::error_code ec;
+    return std::filesystem::is_directory(dir.parent_path() / "libexec" / "morvane", ec);
+}
+
+}  // namespace morvane::platform
