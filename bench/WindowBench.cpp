@@ -1,9 +1,14 @@
 // morvane-bench-window FILE [REPS [CANCELS]]: the window against the command line, offscreen.
 //
 // (1) A whole run through the window with its list filled, against morvane-gen on the same
-//     file as a process, in turns; the medians and their ratio (target <= 1.5).
+//     file as a process, in turns; the medians and their ratio (target <= 1.2).
 // (2) Cancel clicked at random moments of runs: the time from the click to the return of the
-//     Run click, its median and 95th percentile (target <= 100 ms).
+//     Run click, its median and 95th percentile (target <= 50 ms).
+//
+// The output directories are made beside FILE, not in the system's temporary directory: the
+// window's directory list watches every directory on the way to the one it shows, and a shared
+// /tmp, where other programs create and remove files all the time, would have the window
+// re-reading it during the runs.
 #include <sys/wait.h>
 #include <spawn.h>
 #include <unistd.h>
@@ -42,8 +47,10 @@ double Percentile(std::vector<double> v, double p) {
     return v[std::min(index, v.size() - 1)];
 }
 
+std::filesystem::path gOutputParent;  // the directory of the database file
+
 std::string MakeTempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "morvane-bench-window-XXXXXX").string();
+    std::string pattern = (gOutputParent / "morvane-bench-window-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     return pattern;
 }
@@ -100,6 +107,7 @@ int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     const std::string file = argv[1];
+    gOutputParent = std::filesystem::absolute(file).parent_path();
     const int reps = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const int cancels = argc > 3 ? std::max(1, std::atoi(argv[3])) : 20;
     const std::string cli = (std::filesystem::path(argv[0]).parent_path() / "morvane-gen").string();
@@ -123,13 +131,13 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
         const double wm = Percentile(windowTimes, 0.5), cm = Percentile(cliTimes, 0.5);
-        std::printf("window run with the list filled (%lld lines) %.3f s, command line %.3f s: ratio %.2f  (target <= 1.5: %s)\n",
-                    static_cast<long long>(lines), wm, cm, wm / cm, wm / cm <= 1.5 ? "met" : "MISSED");
+        std::printf("window run with the list filled (%lld lines) %.3f s, command line %.3f s: ratio %.2f  (target <= 1.2: %s)\n",
+                    static_cast<long long>(lines), wm, cm, wm / cm, wm / cm <= 1.2 ? "met" : "MISSED");
 
         // Cancel at random moments within the first run's length.
         std::mt19937 random(8);
         // Within the table walk and the query walk alike, at most 10 s in, to keep the run short.
-    std::uniform_real_distribution<double> moment(0.05, std::clamp(wm * 0.9, 0.1, 10.0));
+        std::uniform_real_distribution<double> moment(0.05, std::clamp(wm * 0.9, 0.1, 10.0));
         std::vector<double> latencies;
         for (int i = 0; i < cancels; ++i) {
             Clock::time_point clicked{};
@@ -151,10 +159,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         const double p95 = Percentile(latencies, 0.95);
-        std::printf("cancel click to the return of Run over %zu runs: median %.1f ms, p95 %.1f ms, max %.1f ms  (target p95 <= 100: %s)\n",
+        std::printf("cancel click to the return of Run over %zu runs: median %.1f ms, p95 %.1f ms, max %.1f ms  (target p95 <= 50: %s)\n",
                     latencies.size(), Percentile(latencies, 0.5), p95, *std::max_element(latencies.begin(), latencies.end()),
-                    p95 <= 100 ? "met" : "MISSED");
-        return (wm / cm <= 1.5 && p95 <= 100) ? 0 : 1;
+                    p95 <= 50 ? "met" : "MISSED");
+        return (wm / cm <= 1.2 && p95 <= 50) ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "morvane-bench-window: %s\n", e.what());
         return 1;

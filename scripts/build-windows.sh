@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs and tests with mingw-w64 into build-windows/ (BUILD_DIR may
 # change that). With --test, also runs the Windows suites under Wine (further arguments go to
-# ctest) and makes and checks the ZIP package (build-windows/morvane-VERSION-win64.zip).
+# ctest) and makes and checks the ZIP package (build-windows/morvane-VERSION-win64.zip). The
+# end-to-end suite reads the fixtures of the Linux build (build/, or BUILD_DIR), when it exists.
 # GoogleTest for the target and the Wine prefix are made once and kept in the build tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -49,7 +50,7 @@ wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" \
-    -DMORVANE_GUI=OFF ${CMAKE_ARGS:-} >/dev/null
+    -DMORVANE_GUI=OFF -DMORVANE_HOST_BUILD_DIR="$PWD/${BUILD_DIR:-build}" ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$build_dir" -j "$jobs"
 
 if [ "$run_tests" -eq 1 ]; then

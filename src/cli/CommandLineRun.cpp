@@ -11,7 +11,7 @@
 #include "cli/CliOptions.h"
 #include "cli/Console.h"
 #include "cli/FileProbe.h"
-#include "cli/ProjectIni.h"
+#include "generator/ProjectIni.h"
 #include "cli/StderrLog.h"
 #include "diagnostics/modToolDbg.h"
 #include "diagnostics/platform/ProgramPath.h"

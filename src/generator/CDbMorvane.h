@@ -88,7 +88,8 @@ private:
     // whether the step completed.
     template <class F>
     bool StepOrTraceLoss(const Text& sFunction, const Text& msg, F&& step) {
-        return Guarded(std::forward<F>(step), [&](const ErrRecord&) { TraceRunError(sFunction, msg, true); });
+        // The facade appends the failure's source, number and description to the message.
+        return Guarded(std::forward<F>(step), [&](const ErrRecord&) { TraceRunError(sFunction, msg + u": ", true); });
     }
     // Records in the outcome the failure that ended the run.
     void NoteFailure(RunModule module, const Text& path, const ErrRecord& failure);

@@ -19,6 +19,15 @@ bool LowerEquals(TextView text, TextView lower) {
     return true;
 }
 
+// out := CStr(value), keeping out's room when the value is a text.
+void AssignText(Text& out, const Variant& value) {
+    if (const auto* text = std::get_if<Text>(&value.Value())) {
+        out.assign(*text);
+    } else {
+        out = value.ToText();
+    }
+}
+
 }  // namespace
 
 bool CDbMorvane::IsTypeTable(ITableDef& table) { return ExamineTypeTable(table, true).is; }
@@ -46,19 +55,23 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
 
     NameRegistry members;
     TypeMarkerMemo markers;
+    Text id;
+    Text name;
+    Text line;  // one member line, its room kept from record to record
+    // The texts of the losses the walk may trace, made once for all records.
+    const Text label = u"CDbMorvane.writeTypeEnum";
+    const Text lostEnd = u"Table " + tableName + u": the end of the records could not be tested; the enumeration ends here";
+    const Text lostRecord = u"Table " + tableName + u": a record could not be read";
+    const Text lostMove = u"Table " + tableName + u": the next record could not be reached; the enumeration ends here";
     // The loop ends at the end of the records and also at the first failing end test or move.
     while (true) {
         bool atEnd = true;
-        if (!StepOrTraceLoss(u"CDbMorvane.writeTypeEnum",
-                             u"Table " + tableName + u": the end of the records could not be tested; the enumeration ends here",
-                             [&] { atEnd = records->IsEOF(); }) ||
-            atEnd) {
+        if (!StepOrTraceLoss(label, lostEnd, [&] { atEnd = records->IsEOF(); }) || atEnd) {
             break;
         }
-        Text id = u"0";
-        Text name;
-        StepOrTraceLoss(u"CDbMorvane.writeTypeEnum", u"Table " + tableName + u": a record could not be read",
-                        [&] { ReadTypeRecord(*records, id, name, markers); });
+        id.assign(u"0");
+        name.clear();
+        StepOrTraceLoss(label, lostRecord, [&] { ReadTypeRecord(*records, id, name, markers); });
         if (!name.empty()) {
             if (!WholeNumber32(id)) {
                 TraceRunWarning(u"CDbMorvane.writeTypeEnum",
@@ -72,14 +85,16 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
                         TraceRunWarning(u"CDbMorvane.writeTypeEnum", u"Table " + tableName + u": the member name " +
                                                                       base + u" is already used or too long; written as " + unique);
                     }
-                    block.AppendLine(u"  " + EnumMemberText(unique) + u" = " + id);
+                    line.assign(u"  ");
+                    line += EnumMemberText(unique);
+                    line += u" = ";
+                    line += id;
+                    block.AppendLine(line);
                     ++memberCount;
                 });
             }
         }
-        if (!StepOrTraceLoss(u"CDbMorvane.writeTypeEnum",
-                             u"Table " + tableName + u": the next record could not be reached; the enumeration ends here",
-                             [&] { records->MoveNext(); })) {
+        if (!StepOrTraceLoss(label, lostMove, [&] { records->MoveNext(); })) {
             break;
         }
     }
@@ -98,9 +113,21 @@ void CDbMorvane::ReadTypeRecord(IRecordset& records, Text& id, Text& name) {
 }
 
 void CDbMorvane::ReadTypeRecord(IRecordset& records, Text& id, Text& name, TypeMarkerMemo& memo) {
-    std::vector<Text> parts;
     id = u"0";
     name.clear();
+    // The name parts, joined with "-" as they come.
+    Text joined;
+    std::size_t partCount = 0;
+    auto addPart = [&](const Variant& value) {
+        if (const auto* text = std::get_if<Text>(&value.Value())) {
+            if (partCount++ > 0) joined += u'-';
+            joined += *text;
+        } else {
+            const Text part = value.ToText();
+            if (partCount++ > 0) joined += u'-';
+            joined += part;
+        }
+    };
 
     // Until the first field that is neither "lngid" nor "strtype", a failure ends the record;
     // from that field on every failing step is skipped.
@@ -113,56 +140,84 @@ void CDbMorvane::ReadTypeRecord(IRecordset& records, Text& id, Text& name, TypeM
         }
     };
 
-    const FieldList fields = records.Fields();
-    for (std::size_t f = 0; f < fields.size(); ++f) {
-        const auto& field = fields[f];
-        // An unreadable name matches neither fixed name.
-        Text fieldName;
-        bool named = true;
-        if (tolerant) {
-            named = Step([&] { fieldName = field->Name(); });
-        } else {
-            fieldName = field->Name();
+    if (const TypeColumnPlans* plans = memo.Plan(records)) {
+        // The columns were judged once: only the record's values are read, and a value is
+        // tested for a marker only where it is the field's first property.
+        for (std::size_t c = 0; c < plans->size(); ++c) {
+            const TypeColumnPlan& plan = (*plans)[c];
+            switch (plan.Kind) {
+            case TypeColumnPlan::Role::Name:
+                attempt([&] {
+                    const Variant& value = records.ColumnValue(c);
+                    if (!value.IsNull()) AssignText(name, value);
+                });
+                break;
+            case TypeColumnPlan::Role::Id:
+                attempt([&] {
+                    const Variant& value = records.ColumnValue(c);
+                    if (!value.IsNull()) AssignText(id, value);
+                });
+                break;
+            case TypeColumnPlan::Role::Marked:
+                tolerant = true;
+                Step([&] {
+                    const Variant& value = records.ColumnValue(c);
+                    const TypeMarker own = plan.ValueFirst ? TypeMarkerOf(value) : TypeMarker::None;
+                    const bool isId = plan.SharedId || own == TypeMarker::Id;
+                    const std::uint32_t parts = plan.SharedNameParts + (own == TypeMarker::NamePart ? 1 : 0);
+                    if ((!isId && parts == 0) || value.IsNull()) return;
+                    if (isId) Step([&] { AssignText(id, value); });
+                    for (std::uint32_t p = 0; p < parts; ++p) Step([&] { addPart(value); });
+                });
+                break;
+            }
         }
-        if (named && LowerEquals(fieldName, u"strtype")) {
-            attempt([&] {
-                const Variant value = field->Value();
-                if (!value.IsNull()) name = value.ToText();
-            });
-        } else if (named && LowerEquals(fieldName, u"lngid")) {
-            // A Null id leaves the id as it was.
-            attempt([&] {
-                const Variant value = field->Value();
-                if (!value.IsNull()) id = value.ToText();
-            });
-        } else {
-            tolerant = true;
-            // Every marked property counts, the walk never stops early.
-            Step([&] {
-                const PropertyList properties = field->Properties();
-                for (std::size_t p = 0; p < properties.size(); ++p) {
-                    const TypeMarker marker = memo.Find(f, p, properties[p]);
-                    if (marker == TypeMarker::None) continue;
-                    Step([&] {
-                        const Variant value = field->Value();
-                        if (value.IsNull()) return;
-                        if (marker == TypeMarker::Id) {
-                            id = value.ToText();
-                        } else {
-                            parts.push_back(value.ToText());
-                        }
-                    });
-                }
-            });
+    } else {
+        const FieldList fields = records.Fields();
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            const auto& field = fields[f];
+            // An unreadable name matches neither fixed name.
+            Text fieldName;
+            bool named = true;
+            if (tolerant) {
+                named = Step([&] { fieldName = field->Name(); });
+            } else {
+                fieldName = field->Name();
+            }
+            if (named && LowerEquals(fieldName, u"strtype")) {
+                attempt([&] {
+                    const Variant value = field->Value();
+                    if (!value.IsNull()) name = value.ToText();
+                });
+            } else if (named && LowerEquals(fieldName, u"lngid")) {
+                // A Null id leaves the id as it was.
+                attempt([&] {
+                    const Variant value = field->Value();
+                    if (!value.IsNull()) id = value.ToText();
+                });
+            } else {
+                tolerant = true;
+                // Every marked property counts, the walk never stops early.
+                Step([&] {
+                    const PropertyList properties = field->Properties();
+                    for (std::size_t p = 0; p < properties.size(); ++p) {
+                        const TypeMarker marker = memo.Find(f, p, properties[p]);
+                        if (marker == TypeMarker::None) continue;
+                        Step([&] {
+                            const Variant value = field->Value();
+                            if (value.IsNull()) return;
+                            if (marker == TypeMarker::Id) {
+                                id = value.ToText();
+                            } else {
+                                addPart(value);
+                            }
+                        });
+                    }
+                });
+            }
         }
     }
-    if (!parts.empty()) {
-        Text joined = parts.front();
-        for (std::size_t i = 1; i < parts.size(); ++i) {
-            joined += u"-" + parts[i];
-        }
-        name = joined;
-    }
+    if (partCount > 0) name = std::move(joined);
 }
 
 }  // namespace morvane

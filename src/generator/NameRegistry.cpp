@@ -26,21 +26,25 @@ void Dictionary::Remove(const Text& key) {
 std::vector<Text> Dictionary::Keys() const { return mKeys; }
 
 Text NameRegistry::MakeUnique(const Text& name) {
-    Text candidate = Left(name, kMaxNameLength);
-    Text folded = CaseFold(candidate);
-    for (std::int64_t n = 2; mFolded.count(folded) != 0; ++n) {
-        const Text suffix = u"_" + NumberText(n);
-        candidate = Left(name, kMaxNameLength - suffix.size()) + suffix;
-        folded = CaseFold(candidate);
+    // The usual case: the name itself is free; one folded copy, one lookup.
+    const TextView cut = TextView(name).substr(0, kMaxNameLength);
+    if (auto [at, added] = mFolded.insert(CaseFold(cut)); added) {
+        mOrder.push_back(&*at);
+        return cut.size() == name.size() ? name : Text(cut);
     }
-    mOrder.push_back(folded);
-    mFolded.insert(std::move(folded));
-    return candidate;
+    for (std::int64_t n = 2;; ++n) {
+        const Text suffix = u"_" + NumberText(n);
+        Text candidate = Left(name, kMaxNameLength - suffix.size()) + suffix;
+        if (auto [at, added] = mFolded.insert(CaseFold(candidate)); added) {
+            mOrder.push_back(&*at);
+            return candidate;
+        }
+    }
 }
 
 void NameRegistry::RollbackTo(std::size_t mark) {
     while (mOrder.size() > mark) {
-        mFolded.erase(mOrder.back());
+        mFolded.erase(mFolded.find(*mOrder.back()));
         mOrder.pop_back();
     }
 }

@@ -48,7 +48,9 @@ public:
 
 private:
     std::unordered_set<Text> mFolded;
-    std::vector<Text> mOrder;  // the folded names in registration order
+    // The folded names in registration order: the set's own elements, which stay where they
+    // are while they are in it.
+    std::vector<const Text*> mOrder;
 };
 
 }  // namespace morvane

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "generator/Variant.h"
+#include "text/Err.h"
 #include "text/Text.h"
 
 namespace morvane {
@@ -48,6 +49,20 @@ public:
 };
 using ParameterList = std::vector<std::shared_ptr<IParameter>>;
 
+// One column of a recordset as every record's field in that position shows it (see
+// IRecordset::Columns).
+struct RecordColumn {
+    // The field's Name(), the same for every record; reading it never fails.
+    Text Name;
+    // True when the field's Properties() begin with a property whose Value() is the field's
+    // Value() (DAO's "Value" property); false when they do not hold one.
+    bool ValueFirst = false;
+    // The rest of the field's Properties(), in order: the same objects for every record while
+    // the recordset lives, each of them invariant (IProperty::IsInvariant). Never null.
+    const PropertyList* Shared = nullptr;
+};
+using RecordColumnList = std::vector<RecordColumn>;
+
 class IRecordset {
 public:
     virtual ~IRecordset() = default;
@@ -56,6 +71,18 @@ public:
     virtual void MoveNext() = 0;
     // The fields of the current record, in column order.
     [[nodiscard]] virtual FieldList Fields() = 0;
+
+    // An optional fast path for a reader that walks every record, giving what Fields() gives
+    // without making field and property lists per record. A recordset that offers it returns
+    // its columns here (the same list, valid while the recordset lives): every record's
+    // Fields() then has one field per column, in this order, whose Name, Properties and Value
+    // are those that the column and ColumnValue describe, and none of their reads fails.
+    // Null (the default): walk Fields().
+    [[nodiscard]] virtual const RecordColumnList* Columns() { return nullptr; }
+    // With Columns(): the current record's value in that column, as its field's Value() gives
+    // it; valid until the next MoveNext. Fails as Fields() does when there is no current
+    // record; without Columns() it fails with 3219 "Invalid operation.".
+    [[nodiscard]] virtual const Variant& ColumnValue(std::size_t /*column*/) { Raise(errc::InvalidOperation, u"Recordset"); }
 };
 
 inline constexpr int kDbOpenTable = 1;     // table-type recordset: the stored records

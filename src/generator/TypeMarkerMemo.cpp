@@ -23,6 +23,50 @@ TypeMarker ReadTypeMarker(IProperty& property) {
     return verdict;
 }
 
+namespace {
+
+// LCase(text) == lower, without making the lower-cased copy.
+bool LowerEquals(TextView text, TextView lower) {
+    if (text.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (LowerUnit(text[i]) != lower[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const TypeColumnPlans* TypeMarkerMemo::Plan(IRecordset& records) {
+    if (mPlanned) return mHasPlan ? &mPlan : nullptr;
+    mPlanned = true;
+    const RecordColumnList* columns = records.Columns();
+    if (columns == nullptr) return nullptr;
+    mPlan.clear();
+    mPlan.reserve(columns->size());
+    for (const RecordColumn& column : *columns) {
+        TypeColumnPlan plan;
+        plan.ValueFirst = column.ValueFirst;
+        if (LowerEquals(column.Name, u"strtype")) {
+            plan.Kind = TypeColumnPlan::Role::Name;
+        } else if (LowerEquals(column.Name, u"lngid")) {
+            plan.Kind = TypeColumnPlan::Role::Id;
+        } else {
+            if (column.Shared == nullptr) return nullptr;
+            for (const auto& property : *column.Shared) {
+                if (!property || !property->IsInvariant()) return nullptr;
+                switch (ReadTypeMarker(*property)) {
+                case TypeMarker::Id: plan.SharedId = true; break;
+                case TypeMarker::NamePart: ++plan.SharedNameParts; break;
+                case TypeMarker::None: break;
+                }
+            }
+        }
+        mPlan.push_back(plan);
+    }
+    mHasPlan = true;
+    return &mPlan;
+}
+
 TypeMarker TypeMarkerMemo::Learn(std::size_t field, std::size_t index, const std::shared_ptr<IProperty>& property) {
     if (!property) return TypeMarker::None;
     if (field >= mSlots.size()) mSlots.resize(field + 1);

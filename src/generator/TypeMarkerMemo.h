@@ -33,8 +33,29 @@ enum class TypeMarker : std::uint8_t {
 // The verdict of one property; a failing read gives None.
 [[nodiscard]] TypeMarker ReadTypeMarker(IProperty& property);
 
+// What a record's field contributes, judged once per column when the recordset offers its
+// columns (IRecordset::Columns): its fixed name's role, or the verdicts of the column's shared
+// properties; only the record's own value is left to test.
+struct TypeColumnPlan {
+    enum class Role : std::uint8_t {
+        Name,    // named "strtype"
+        Id,      // named "lngid"
+        Marked,  // any other: its properties' markers count
+    };
+    Role Kind = Role::Marked;
+    bool ValueFirst = false;      // the record's value is the first property, to be tested
+    bool SharedId = false;        // a shared property marks the field as the id
+    std::uint32_t SharedNameParts = 0;  // shared properties that mark it as a name part
+};
+using TypeColumnPlans = std::vector<TypeColumnPlan>;
+
 class TypeMarkerMemo {
 public:
+    // The plan of the recordset's columns, made at the first call: null when the recordset
+    // does not offer its columns or a shared property does not say that it is invariant (the
+    // fields are then walked).
+    [[nodiscard]] const TypeColumnPlans* Plan(IRecordset& records);
+
     // The verdict of the property at this field and property position of the current record.
     [[nodiscard]] TypeMarker Find(std::size_t field, std::size_t index, const std::shared_ptr<IProperty>& property) {
         // The slot holds the object it names, so an equal address is the same object.
@@ -53,6 +74,9 @@ private:
         TypeMarker Verdict = TypeMarker::None;
     };
     std::vector<std::vector<Slot>> mSlots;
+    bool mPlanned = false;
+    bool mHasPlan = false;
+    TypeColumnPlans mPlan;
 };
 
 }  // namespace morvane

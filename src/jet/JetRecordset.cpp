@@ -53,6 +53,7 @@ public:
     void Load(Variant* values) {
         for (std::size_t i = 0; i < mValues.size(); ++i) mValues[i] = std::move(values[i]);
     }
+    [[nodiscard]] const Variant& ValueAt(std::size_t column) const { return mValues.at(column); }
     RecordSnapshot(const RecordSnapshot&) = delete;
     RecordSnapshot& operator=(const RecordSnapshot&) = delete;
 
@@ -76,6 +77,9 @@ JetRecordset::JetRecordset(std::shared_ptr<Connection> conn, std::string table, 
     : mConn(std::move(conn)), mTable(std::move(table)), mTableName(std::move(tableName)) {
     mDetail = mConn->Table(mTable);
     mShared = mConn->Shared(mTable);
+    mColumns.reserve(mDetail->Columns.size());
+    for (std::size_t i = 0; i < mDetail->Columns.size(); ++i)
+        mColumns.push_back(RecordColumn{mDetail->Columns[i].Name, true, &mShared->AfterValue[i]});
     mCursor = mConn->OpenCursor(mTable);
     Fill();
 }
@@ -102,6 +106,14 @@ FieldList JetRecordset::Fields() {
         mCurrent->Load(mBatch.data() + mRow * mDetail->Columns.size());
     }
     return mCurrent->Fields();
+}
+
+const Variant& JetRecordset::ColumnValue(std::size_t column) {
+    if (mRow >= mRows) Raise(jeterr::NoCurrentRecord, kSource, u"No current record.");
+    if (column >= mColumns.size()) Raise(errc::SubscriptRange, kSource);
+    // Once the record's fields were asked for, its values live in its snapshot.
+    if (mCurrent) return mCurrent->ValueAt(column);
+    return mBatch[mRow * mColumns.size() + column];
 }
 
 void JetRecordset::Fill() {

@@ -22,6 +22,10 @@ public:
     bool IsEOF() override { return mRow >= mRows; }
     void MoveNext() override;
     FieldList Fields() override;
+    // Every record's fields show the column's name, its value first, then the column's shared
+    // properties.
+    const RecordColumnList* Columns() override { return &mColumns; }
+    const Variant& ColumnValue(std::size_t column) override;
 
 private:
     void Fill();
@@ -30,6 +34,7 @@ private:
     Text mTableName;
     std::shared_ptr<const TableDetail> mDetail;
     std::shared_ptr<const SharedColumns> mShared;
+    RecordColumnList mColumns;
     std::uint32_t mCursor = 0;
     bool mMore = true;
     bool mFirst = true;

@@ -24,9 +24,20 @@ Text BinaryText(std::string_view bytes) {
     return t;
 }
 
+namespace {
+
+// The reader's UTF-8 as text; ASCII, by far the most usual, is widened in one go.
+Text DecodeText(std::string_view bytes) {
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) return Utf8ToText(bytes);
+    return Text(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
 Variant ToVariant(const WireValueView& v) {
     switch (v.Tag) {
-    case kText: return Variant(Utf8ToText(v.Bytes));
+    case kText: return Variant(DecodeText(v.Bytes));
     case kInt: return Variant(v.Int);
     case kDouble: return Variant(v.Real);
     case kCurrency: return Variant(CurrencyValue{v.Int});

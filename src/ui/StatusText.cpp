@@ -76,6 +76,24 @@ Text FailureText(const RunOutcome& outcome) {
     return text;
 }
 
+// "tbl", "tbl or tab", "tbl, tab or t_"; the built-in prefix when none is given.
+Text PrefixList(const std::vector<Text>& prefixes, const Text& builtIn) {
+    if (prefixes.empty()) return builtIn;
+    Text list;
+    for (std::size_t i = 0; i < prefixes.size(); ++i) {
+        if (i > 0) list += i + 1 == prefixes.size() ? u" or " : u", ";
+        list += prefixes[i];
+    }
+    return list;
+}
+
+// Why a written module holds nothing, when the prefixes are the reason; empty otherwise.
+Text PrefixHint(const ModuleCounts& counts, const Text& kind, const std::vector<Text>& prefixes, const Text& builtIn) {
+    if (counts.Blocks > 0 || counts.SkippedPrefix == 0) return {};
+    return u"; no " + kind + u" name starts with " + PrefixList(prefixes, builtIn) + u" (set " + kind +
+           u"=PREFIX under [prefixes] in morvane.ini beside the database)";
+}
+
 }  // namespace
 
 ProgressBarState ProgressBarOf(const RunProgress& p) {
@@ -87,7 +105,8 @@ ProgressBarState ProgressBarOf(const RunProgress& p) {
     return state;
 }
 
-Text RunStatusText(const RunOutcome& outcome, const Text& targetDir) {
+Text RunStatusText(const RunOutcome& outcome, const Text& targetDir, const std::vector<Text>& tablePrefixes,
+                   const std::vector<Text>& queryPrefixes) {
     switch (outcome.State) {
         case RunState::NotRun: return {};
         case RunState::Written: {
@@ -98,7 +117,8 @@ Text RunStatusText(const RunOutcome& outcome, const Text& targetDir) {
                    JoinAnd({Counted(outcome.Tables.Blocks, u"table block", u"table blocks"),
                             Counted(outcome.Tables.Enumerations, u"enumeration", u"enumerations"),
                             Counted(outcome.Queries.Blocks, u"query block", u"query blocks")}) +
-                   u" written to " + targetDir;
+                   u" written to " + targetDir + PrefixHint(outcome.Tables, u"table", tablePrefixes, u"tbl") +
+                   PrefixHint(outcome.Queries, u"query", queryPrefixes, u"qry");
         }
         case RunState::Cancelled: {
             Text text = u"Cancelled: the modules in " + targetDir + u" are incomplete";

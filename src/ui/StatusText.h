@@ -3,6 +3,7 @@
 // generator's progress counts and from the run's outcome alone.
 
 #include <cstdint>
+#include <vector>
 
 #include "generator/MorvaneHost.h"
 #include "generator/RunOutcome.h"
@@ -24,7 +25,13 @@ struct ProgressBarState {
 //   "Done with 2 errors: …" when error traces were written during a run that wrote both modules
 //   "Cancelled: the modules in DIR are incomplete; the earlier ones are kept as …bakN"
 //   "Failed: …" with the module, the step and the error
-// and empty text for a generator that has not run.
-[[nodiscard]] Text RunStatusText(const RunOutcome& outcome, const Text& targetDir);
+// and empty text for a generator that has not run. When a written module holds no block because
+// every name missed the prefixes in effect (tablePrefixes, queryPrefixes; empty: "tbl", "qry"),
+// the line says so and where other prefixes are set:
+//   "…; no table name starts with tbl (set table=PREFIX under [prefixes] in morvane.ini beside
+//   the database)"
+[[nodiscard]] Text RunStatusText(const RunOutcome& outcome, const Text& targetDir,
+                                 const std::vector<Text>& tablePrefixes = {},
+                                 const std::vector<Text>& queryPrefixes = {});
 
 }  // namespace morvane

@@ -6,6 +6,7 @@
 // (IMorvaneView) shows the controls and forwards their events to the handlers below.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "generator/MorvaneHost.h"
 #include "generator/RunOutcome.h"
 #include "ui/IMorvaneView.h"
+#include "ui/ProjectSettings.h"
 
 namespace morvane {
 
@@ -27,6 +29,15 @@ struct MorvaneWindowServices {
     std::shared_ptr<ISchemaEngine> Engine;   // required for a run
     std::shared_ptr<IFileSystem> Files;      // unset: the real file system
     std::shared_ptr<IClock> Clock;           // unset: the system clock
+    // Reads morvane.ini beside the database before every run; unset: from this machine's disk.
+    SettingsFileReader ReadSettingsFile;
+    // A monotonic clock in milliseconds. When set, the generator's yields during a run serve the
+    // view's events (and show the lines and progress gathered since) at most once per
+    // YieldIntervalMs: the generator asks after every table and query field line, thousands of
+    // times a second, far more often than anyone can see or click, and every serving costs the
+    // view a repaint. Unset: every yield is served.
+    std::function<std::int64_t()> MonotonicMs;
+    std::int64_t YieldIntervalMs = 10;
 };
 
 class frmMorvane final : public IMorvaneEvents, public IPrompt, public IProgressSink {
@@ -64,8 +75,11 @@ public:
     // The layout routine's pass over the view.
     void ArrangeControls();
 
-    // Shows the lines reported since the last yield, then serves pending events.
+    // Shows the lines reported and the progress since the last yield, then serves pending events.
     void ProcessPendingEvents();
+    // The generator's yield during a run: ProcessPendingEvents, or nothing when the last one was
+    // less than the yield interval ago (see MorvaneWindowServices::MonotonicMs).
+    void RunYield();
     // Only shows the lines reported since the last yield.
     void FlushInfoLines();
 
@@ -77,6 +91,8 @@ public:
     [[nodiscard]] std::int32_t ArrangeBusy() const noexcept { return mArrangeBusy; }
     // The dialog's file name: the last choice, which the next dialog starts with.
     [[nodiscard]] const Text& DialogFileName() const noexcept { return mDialogFileName; }
+    // The settings of the latest Run click (the prefixes from morvane.ini, or why it did not run).
+    [[nodiscard]] const WindowRunSettings& RunSettings() const noexcept { return mRunSettings; }
 
     [[nodiscard]] static Text FileFilter(std::int32_t vFileType);
     [[nodiscard]] static Text FileDefaultExt(std::int32_t vFileType);
@@ -97,6 +113,7 @@ private:
     // IProgressSink: the status area's progress bar.
     void Progress(const RunProgress& progress) override;
     void AppendErrorTrace(const Text& line);
+    void FlushProgress();
     void EndRun();
 
     IMorvaneView& mView;
@@ -104,12 +121,17 @@ private:
     bool mCancel = false;
     Text mTargetDir;
     std::unique_ptr<CDbMorvane> m_Morvane;
+    WindowRunSettings mRunSettings;
     std::int32_t mArrangeBusy = 0;
 
     // What the window remembers of the dialog between calls: its file name.
     Text mDialogFileName;
-    // Lines reported since the last yield.
+    // Lines reported since the last yield, and the progress not shown yet.
     std::vector<Text> mPendingLines;
+    RunProgress mPendingProgress;
+    bool mProgressPending = false;
+    std::int64_t mLastYieldMs = 0;
+    bool mYieldedInRun = false;
     // How many Run handlers are on the call stack, and whether a close waits for the run.
     int mRunDepth = 0;
     bool mCloseAfterRun = false;

@@ -75,22 +75,33 @@ void frmMorvane::cmdRun_Click() {
     mCancel = false;
     mView.SetEnabled(WindowControl::lstInfo, false);
     mView.ShowProgress(0, 0, Text());
+    mProgressPending = false;
+    mYieldedInRun = false;
 
     m_Morvane.reset();
+    const Text dbPath = gDbPath;
+    // The settings that travel with the database; a file that cannot be used stops the run
+    // before anything is written with prefixes the user did not mean.
+    mRunSettings = ProjectSettingsFor(dbPath, mServices.ReadSettingsFile);
+    if (!mRunSettings.Ok()) {
+        mPendingLines.push_back(u"Not run: " + mRunSettings.Problem);
+        return;
+    }
     MorvaneServices services;
     services.Engine = mServices.Engine;
     services.Files = mServices.Files;
     services.Clock = mServices.Clock;
     services.Prompt = this;
     services.Progress = this;
-    services.ProcessPendingEvents = [this] { ProcessPendingEvents(); };
+    services.ProcessPendingEvents = [this] { RunYield(); };
+    services.TablePrefixes = mRunSettings.TablePrefixes;
+    services.QueryPrefixes = mRunSettings.QueryPrefixes;
     m_Morvane = std::make_unique<CDbMorvane>(std::move(services));
     m_Morvane->SetEvents(this);
 
     const Text tblDefsPath = ModulePath(mTargetDir, u"modDbTblDefs.bas");
     const Text qryDefsPath = ModulePath(mTargetDir, u"modDbQryDefs.bas");
     RegisterListener(mLogListener);
-    const Text dbPath = gDbPath;
     if (m_Morvane->Init(dbPath, tblDefsPath, qryDefsPath, true)) {
         m_Morvane->Run();
     } else {
@@ -101,8 +112,15 @@ void frmMorvane::cmdRun_Click() {
 void frmMorvane::EndRun() {
     UnregisterListener(mLogListener);
     FlushInfoLines();
+    FlushProgress();
     mView.SetEnabled(WindowControl::lstInfo, true);
-    mView.SetText(WindowControl::Status, m_Morvane ? RunStatusText(m_Morvane->Outcome(), mTargetDir) : Text());
+    Text status;
+    if (!mRunSettings.Ok()) {
+        status = u"Not run: " + mRunSettings.Problem;
+    } else if (m_Morvane) {
+        status = RunStatusText(m_Morvane->Outcome(), mTargetDir, mRunSettings.TablePrefixes, mRunSettings.QueryPrefixes);
+    }
+    mView.SetText(WindowControl::Status, status);
     --mRunDepth;
     if (mRunDepth == 0 && mCloseAfterRun) {
         mCloseAfterRun = false;
@@ -120,8 +138,16 @@ void frmMorvane::m_Morvane_Report(const Text& vInfo) {
 
 void frmMorvane::AppendErrorTrace(const Text& line) { m_Morvane_Report(line); }
 
+// The bar shows the latest progress at the next yield, like the lines.
 void frmMorvane::Progress(const RunProgress& progress) {
-    const ProgressBarState bar = ProgressBarOf(progress);
+    mPendingProgress = progress;
+    mProgressPending = true;
+}
+
+void frmMorvane::FlushProgress() {
+    if (!mProgressPending) return;
+    mProgressPending = false;
+    const ProgressBarState bar = ProgressBarOf(mPendingProgress);
     mView.ShowProgress(bar.Value, bar.Maximum, bar.Label);
 }
 
@@ -134,11 +160,23 @@ void frmMorvane::FlushInfoLines() {
 
 void frmMorvane::ProcessPendingEvents() {
     FlushInfoLines();
+    FlushProgress();
     mView.DoEvents();
+}
+
+void frmMorvane::RunYield() {
+    if (mServices.MonotonicMs) {
+        const std::int64_t now = mServices.MonotonicMs();
+        if (mYieldedInRun && now - mLastYieldMs < mServices.YieldIntervalMs) return;
+        mYieldedInRun = true;
+        mLastYieldMs = now;
+    }
+    ProcessPendingEvents();
 }
 
 int frmMorvane::AbortRetryIgnore(const Text& message, const Text& title) {
     FlushInfoLines();
+    FlushProgress();
     const int answer = mView.ShowMessageBox(message, title, kMbAbortRetryIgnore + kMbIconCritical);
     if (answer == kVbRetry || answer == kVbIgnore) return answer;
     return kVbAbort;

@@ -1,4 +1,4 @@
-#include "cli/ProjectIni.h"
+#include "generator/ProjectIni.h"
 
 #include <gtest/gtest.h>
 

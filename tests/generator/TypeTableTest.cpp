@@ -238,12 +238,18 @@ TEST(TypeTable, RecordsBecomeMembers) {
          },
          Enum({u"  [a_ = 0__End Enum] = 1"})},
     };
+    // The same through the recordset's columns (judged once per column) and through every
+    // record's fields.
     for (const auto& c : cases) {
-        Harness h;
-        auto& t = h.db->AddTable(u"tblColor");
-        c.build(t);
-        A::BeginModule(*h.generator);
-        EXPECT_EQ(TextToUtf8(A::WriteTypeEnum(*h.generator, t)), TextToUtf8(c.expected)) << c.shows;
+        for (const bool columns : {true, false}) {
+            Harness h;
+            auto& t = h.db->AddTable(u"tblColor");
+            c.build(t);
+            t.OfferColumns = columns;
+            A::BeginModule(*h.generator);
+            EXPECT_EQ(TextToUtf8(A::WriteTypeEnum(*h.generator, t)), TextToUtf8(c.expected))
+                << c.shows << (columns ? " (columns)" : " (fields)");
+        }
     }
 }
 
@@ -427,6 +433,78 @@ TEST(TypeTable, MarkerMemoKeepsOnlyWhatCannotChange) {
     failing->Fails = false;
     EXPECT_EQ(memo.Find(0, 1, failing), TypeMarker::Id);
     EXPECT_EQ(memo.Find(0, 2, nullptr), TypeMarker::None);
+}
+
+// Records whose fields carry their own value as their first property, as a recordset of the
+// engine's gives them, with the columns offered or not.
+class ValueFirstRecordset final : public IRecordset {
+public:
+    ValueFirstRecordset(RecordColumnList columns, std::vector<Variant> row, bool offer)
+        : mColumns(std::move(columns)), mRow(std::move(row)), mOffer(offer) {}
+    bool IsEOF() override { return mDone; }
+    void MoveNext() override { mDone = true; }
+    FieldList Fields() override {
+        FieldList out;
+        for (std::size_t c = 0; c < mColumns.size(); ++c) out.push_back(std::make_shared<Field>(mColumns[c], mRow[c]));
+        return out;
+    }
+    const RecordColumnList* Columns() override { return mOffer ? &mColumns : nullptr; }
+    const Variant& ColumnValue(std::size_t column) override { return mRow.at(column); }
+
+private:
+    class Field final : public IField {
+    public:
+        Field(const RecordColumn& column, Variant value) : mColumn(column), mValue(std::move(value)) {}
+        Text Name() override { return mColumn.Name; }
+        Variant Value() override { return mValue; }
+        PropertyList Properties() override {
+            PropertyList out{std::make_shared<CountingProperty>(mValue, false)};
+            out.insert(out.end(), mColumn.Shared->begin(), mColumn.Shared->end());
+            return out;
+        }
+
+    private:
+        const RecordColumn& mColumn;
+        Variant mValue;
+    };
+    RecordColumnList mColumns;
+    std::vector<Variant> mRow;
+    bool mOffer;
+    bool mDone = false;
+};
+
+TEST(TypeTable, ARecordsOwnValueIsTestedAsItsFirstProperty) {
+    const PropertyList none;
+    const PropertyList plain{std::make_shared<CountingProperty>(Variant(u"plain"), true)};
+    const PropertyList named{std::make_shared<CountingProperty>(Variant(u"TYPENAME"), true)};
+    const PropertyList namedChanging{std::make_shared<CountingProperty>(Variant(u"TYPENAME"), false)};
+    const struct Case {
+        const char* shows;
+        const PropertyList* third;
+        std::vector<Variant> row;
+        Text id, name;
+    } cases[] = {
+        {"a value with TYPENAME is a name part", &named, {1, u"see TYPENAME", u"X"}, u"1", u"see TYPENAME-X"},
+        {"a value with TYPEID is the id", &named, {1, u"TYPEID 9", u"X"}, u"TYPEID 9", u"X"},
+        {"no TYPE in capitals, no marker", &named, {1, u"typename", u"X"}, u"1", u"X"},
+        {"Null and numbers carry no marker", &named, {1, Variant(), u"X"}, u"1", u"X"},
+        {"a marked value of a marked field counts twice", &named, {2, u"plain", u"TYPENAME"}, u"2", u"TYPENAME-TYPENAME"},
+        {"an unmarked field with a marked value", &plain, {3, 7, u"a TYPENAME"}, u"3", u"a TYPENAME"},
+        {"a shared property that may change is read for every record", &namedChanging, {4, u"x", u"Y"}, u"4", u"Y"},
+        {"no properties but the value", &none, {5, u"x", u"TYPEID"}, u"TYPEID", u""},
+    };
+    for (const auto& c : cases) {
+        for (const bool offer : {true, false}) {
+            Harness h;
+            ValueFirstRecordset records({{u"LNGID", true, &none}, {u"strDesc", true, &plain}, {u"strCode", true, c.third}},
+                                        c.row, offer);
+            Text id;
+            Text name;
+            A::ReadTypeRecord(*h.generator, records, id, name);
+            EXPECT_EQ(TextToUtf8(id), TextToUtf8(c.id)) << c.shows << (offer ? " (columns)" : " (fields)");
+            EXPECT_EQ(TextToUtf8(name), TextToUtf8(c.name)) << c.shows << (offer ? " (columns)" : " (fields)");
+        }
+    }
 }
 
 TEST(TypeTable, MarkersThatFailForSomeRecordsCostThoseRecordsOnly) {

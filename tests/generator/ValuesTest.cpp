@@ -83,6 +83,23 @@ TEST(NameRegistry, GivesTheSmallestFreeSuffixWithoutCase) {
     EXPECT_FALSE(r.Contains(u"a"));
 }
 
+TEST(NameRegistry, RollbackForgetsExactlyTheNamesAfterTheMark) {
+    NameRegistry r;
+    (void)r.MakeUnique(u"Kept");
+    const std::size_t mark = r.Mark();
+    // Enough names to make the registry grow its table several times over.
+    for (int i = 0; i < 500; ++i) (void)r.MakeUnique(u"Name" + NumberText(i));
+    EXPECT_EQ(r.MakeUnique(u"KEPT"), u"KEPT_2");
+    r.RollbackTo(mark);
+    EXPECT_TRUE(r.Contains(u"kept"));
+    EXPECT_FALSE(r.Contains(u"Kept_2"));
+    EXPECT_FALSE(r.Contains(u"Name0"));
+    EXPECT_FALSE(r.Contains(u"Name499"));
+    EXPECT_EQ(r.Mark(), mark);
+    EXPECT_EQ(r.MakeUnique(u"name7"), u"name7");
+    EXPECT_EQ(r.MakeUnique(u"kept"), u"kept_2");
+}
+
 TEST(NameRegistry, KeepsNamesWithinTheLanguagesLengthLimit) {
     NameRegistry r;
     const Text longName = u"TDEF_" + Text(300, u'x');

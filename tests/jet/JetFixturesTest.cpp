@@ -6,8 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <sstream>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +21,7 @@
 #include "text/Err.h"
 #include "text/Text.h"
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 namespace morvane {
 namespace {
@@ -337,8 +343,30 @@ TEST(JetFixtures, FilesThatAreNotReadable) {
     EXPECT_TRUE(Contains(readme.Description, u"damaged or not supported"));
 }
 
+TEST(JetFixtures, FilesOfZerosAreNotJetFilesWhateverTheirSize) {
+    // The header of zeros would read as Jet 3 with a password; the signature comes first.
+    const testkit::TempDir scratch;
+    const std::string small = scratch.Native() + "/zeros.mdb", sparse = scratch.Native() + "/sparse.mdb";
+    { std::ofstream(small, std::ios::binary) << std::string(64 * 1024, '\0'); }
+    {
+        std::ofstream(sparse, std::ios::binary).put('\0');
+        ASSERT_EQ(::truncate(sparse.c_str(), 2ll << 30), 0);  // 2 GB, none of it on the disk
+    }
+    for (const std::string& file : {small, sparse}) {
+        SCOPED_TRACE(file);
+        ErrRecord r = FailureOf(Utf8ToText(file));
+        EXPECT_EQ(r.Number, jeterr::UnrecognizedFormat);
+        EXPECT_TRUE(Contains(r.Description, Utf8ToText(file))) << TextToUtf8(r.Description);
+        EXPECT_TRUE(Contains(r.Description, u"it is not a Jet database file")) << TextToUtf8(r.Description);
+    }
+}
+
 TEST(JetFixtures, FileWithoutReadPermissionFailsClearly) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    if (::geteuid() == 0) {  // root reads every file: the rest runs as nobody
+        const testkit::AsNobody as = testkit::ContinueAsNobody();
+        if (as == testkit::AsNobody::Unavailable) GTEST_SKIP() << "root reads every file, and there is no user nobody";
+        if (as == testkit::AsNobody::Parent) return;
+    }
     const testkit::TempDir scratch;  // removed with what is in it
     const std::string& dir = scratch.Native();
     std::string file = dir + "/locked.mdb";
@@ -361,14 +389,55 @@ TEST(JetFixtures, FifoIsRefusedWithoutBlocking) {
     ::unlink(fifo.c_str());
 }
 
+// The environments of this process's running children that run the reader program.
+std::vector<std::string> ReaderEnvironments() {
+    std::vector<std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // pid (comm) state ppid ...: the name may hold spaces, so read after its ')'.
+        const auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        std::string state;
+        long ppid = 0;
+        rest >> state >> ppid;
+        if (ppid != ::getpid()) continue;
+        std::error_code ec;
+        const auto exe = std::filesystem::read_symlink(entry.path() / "exe", ec);
+        if (ec || exe.filename() != "morvane-jet-reader") continue;
+        std::ifstream environ(entry.path() / "environ", std::ios::binary);
+        out.emplace_back(std::istreambuf_iterator<char>(environ), std::istreambuf_iterator<char>());
+    }
+    return out;
+}
+
 TEST(JetFixtures, MdbPathIsNotSearched) {
-    // libmdb looks a relative name up in $MDBPATH; the engine hands the reader an absolute
-    // path and an empty MDBPATH, so a name that is not here is not found anywhere else.
-    std::string fixtures = std::string(MORVANE_ACCESS_FIXTURES) + "/jackcess";
+    // libmdb looks a name that is not found where it is given up in the directories of
+    // $MDBPATH. The engine refuses a name that is not there before any reader starts, and
+    // starts the reader with MDBPATH empty whatever this process has.
+    const std::string fixtures = std::string(MORVANE_ACCESS_FIXTURES) + "/jackcess";
     ::setenv("MDBPATH", fixtures.c_str(), 1);
     ErrRecord r = FailureOf(u"queryTestV2000.mdb");
-    ::unsetenv("MDBPATH");
     EXPECT_EQ(r.Number, jeterr::CouldNotFindFile);
+
+    JetSchemaEngine engine;
+    auto db = engine.OpenDatabase(Fixture("jackcess/queryTestV2000.mdb"));  // its reader runs until Close
+    const std::vector<std::string> environments = ReaderEnvironments();
+    ::unsetenv("MDBPATH");
+    ASSERT_EQ(environments.size(), 1u);
+    std::vector<std::string> mdbpath;
+    for (std::size_t at = 0, end; at < environments[0].size(); at = end + 1) {
+        end = environments[0].find('\0', at);
+        if (end == std::string::npos) end = environments[0].size();
+        const std::string entry = environments[0].substr(at, end - at);
+        if (entry.rfind("MDBPATH=", 0) == 0) mdbpath.push_back(entry);
+    }
+    EXPECT_EQ(mdbpath, std::vector<std::string>{"MDBPATH="});
+    db->Close();
 }
 
 struct QueryExpectation {
@@ -433,31 +502,89 @@ TEST(JetFixtures, ManyQueriesOfAnAceFileAllRebuild) {
     for (std::size_t i = 1; i < names.size(); ++i) EXPECT_LT(JetNameOrder(names[i - 1], names[i]), 0);
 }
 
+// The index of the Variant alternative a value of the DAO field type holds.
+std::size_t KindOfDaoType(std::int64_t type) {
+    const Variant sample = [&]() -> Variant {
+        switch (type) {
+        case 1: return Variant(true);
+        case 2: case 3: case 4: case 16: return Variant(std::int64_t{0});
+        case 5: return Variant(CurrencyValue{});
+        case 6: case 7: return Variant(0.0);
+        case 8: return Variant(DateValue{});
+        default: return Variant(Text());  // text, memo, binary, OLE, GUID, decimal
+        }
+    }();
+    return sample.Value().index();
+}
+
 TEST(JetFixtures, EveryFixtureOpensOrFailsClearly) {
-    const char* const files[] = {
-        "jackcess/adox_jet4.mdb", "jackcess/delColTestV2000.mdb", "jackcess/empty.mdb", "jackcess/empty2003.mdb",
-        "jackcess/empty2007.accdb", "jackcess/empty2010.accdb", "jackcess/fixedTextTestV2000.mdb",
-        "jackcess/test2V2000.mdb", "mdb-reader/V1997-test.mdb", "mdb-reader/V2000-empty.mdb",
-        "mdb-reader/V2000-numeric.mdb", "mdb-reader/V2010-test.accdb", "mdbtools-testdata/DateTestDatabase.mdb"};
-    for (const char* f : files) {
-        SCOPED_TRACE(f);
-        auto db = Open(f);
-        ASSERT_TRUE(db);
-        for (auto& t : db->TableDefs()) {
-            (void)t->Properties();
-            for (auto& field : t->Fields()) (void)field->Properties();
-            auto rs = t->OpenRecordset();
-            for (int n = 0; !rs->IsEOF() && n < 50; ++n) {
-                for (auto& field : rs->Fields()) (void)field->Value();
-                rs->MoveNext();
+    // Every file of the fixture collection: it opens and every table gives fields with a type,
+    // records with those fields and values of that type; or it fails with the one error
+    // expected of it.
+    const std::map<std::string, std::pair<std::int32_t, Text>> failing = {
+        {"V2000-with-password.mdb", {errc::NotValidPassword, u"Not a valid password."}},
+        {"office-agile-encrypted.accdb", {jeterr::UnrecognizedFormat, u"it is encrypted"}},
+    };
+    int opened = 0, refused = 0;
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(MORVANE_ACCESS_FIXTURES))
+        if (e.path().extension() == ".mdb" || e.path().extension() == ".accdb") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 20u);
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.string());
+        const auto expected = failing.find(file.filename().string());
+        try {
+            JetSchemaEngine engine;
+            auto db = engine.OpenDatabase(Utf8ToText(file.string()));
+            int tables = 0;
+            for (auto& t : db->TableDefs()) {
+                SCOPED_TRACE(TextToUtf8(t->Name()));
+                ++tables;
+                EXPECT_FALSE(t->Name().empty());
+                EXPECT_FALSE(t->Properties().empty());
+                std::vector<Text> names;
+                std::vector<std::size_t> kinds;
+                for (auto& field : t->Fields()) {
+                    names.push_back(field->Name());
+                    EXPECT_FALSE(field->Name().empty());
+                    const auto type = PropertyNamed(field->Properties(), u"Type");
+                    ASSERT_TRUE(type);
+                    const Variant v = type->Value();
+                    ASSERT_TRUE(std::holds_alternative<std::int64_t>(v.Value()));
+                    kinds.push_back(KindOfDaoType(std::get<std::int64_t>(v.Value())));
+                }
+                auto rs = t->OpenRecordset();
+                for (int n = 0; !rs->IsEOF() && n < 200; ++n, rs->MoveNext()) {
+                    const auto fields = rs->Fields();
+                    ASSERT_EQ(fields.size(), names.size());
+                    for (std::size_t i = 0; i < fields.size(); ++i) {
+                        EXPECT_EQ(fields[i]->Name(), names[i]);
+                        const Variant value = fields[i]->Value();
+                        if (!value.IsNull()) EXPECT_EQ(value.Value().index(), kinds[i]) << TextToUtf8(names[i]);
+                    }
+                }
             }
+            EXPECT_GT(tables, 0);
+            for (auto& q : db->QueryDefs()) {
+                EXPECT_FALSE(q->Name().empty());
+                for (auto& f : q->Fields()) EXPECT_FALSE(f->Name().empty());
+                for (auto& p : q->Parameters()) EXPECT_FALSE(p->Name().empty());
+            }
+            db->Close();
+            EXPECT_EQ(expected, failing.end()) << "opened, but expected to fail";
+            ++opened;
+        } catch (const VbError& e) {
+            ++refused;
+            ASSERT_NE(expected, failing.end()) << TextToUtf8(e.Record().Description);
+            EXPECT_EQ(e.Record().Number, expected->second.first);
+            EXPECT_TRUE(Contains(e.Record().Description, expected->second.second)) << TextToUtf8(e.Record().Description);
+            if (e.Record().Number == jeterr::UnrecognizedFormat)
+                EXPECT_TRUE(Contains(e.Record().Description, Utf8ToText(file.filename().string())));
         }
-        for (auto& q : db->QueryDefs()) {
-            (void)q->Fields();
-            (void)q->Parameters();
-        }
-        db->Close();
     }
+    EXPECT_EQ(refused, static_cast<int>(failing.size()));
+    EXPECT_EQ(opened + refused, static_cast<int>(files.size()));
 }
 
 TEST(JetFixtures, MeetsTheSchemaSourceContract) {

@@ -10,6 +10,7 @@
 
 #include "jet/reader/DatabaseHeader.h"
 #include "jet/reader/JetFileSession.h"
+#include "jet/JetMessages.h"
 #include "jet/reader/JetText.h"
 #include "jet/reader/LvPropParser.h"
 
@@ -137,6 +138,30 @@ TEST(JetReading, PasswordMarkInTheHeader) {
     EXPECT_FALSE(HeaderHasPassword(std::string(16, '\0')));
 }
 
+TEST(JetReading, SignatureOfTheHeader) {
+    for (const char* f : {"jackcess/queryTestV1997.mdb", "jackcess/queryTestV2000.mdb", "jackcess/queryTestV2010.accdb",
+                          "mdb-reader/V2000-with-password.mdb", "mdb-reader/office-agile-encrypted.accdb"})
+        EXPECT_TRUE(HeaderHasSignature(FirstPage(f))) << f;
+    const std::string good = FirstPage("jackcess/queryTestV2000.mdb");
+    auto changed = [&](std::size_t at, char c) {
+        std::string page = good;
+        page[at] = c;
+        return page;
+    };
+    const struct {
+        const char* What;
+        std::string Page;
+    } refused[] = {
+        {"zeros", std::string(4096, '\0')},
+        {"not the first page's type", changed(0, '\x01')},
+        {"one letter off", changed(4 + 9, 'j')},
+        {"no NUL after it", changed(4 + 15, 'X')},
+        {"cut inside the signature", good.substr(0, 12)},
+        {"empty", std::string()},
+    };
+    for (const auto& r : refused) EXPECT_FALSE(HeaderHasSignature(r.Page)) << r.What;
+}
+
 TEST(JetReading, SessionRefusesRequestsBeforeOpenAndGarbage) {
     JetFileSession session;
     for (std::string request : {std::string("C"), std::string("T\x03\0\0\0abc", 8), std::string("\x7f"), std::string()}) {
@@ -147,6 +172,10 @@ TEST(JetReading, SessionRefusesRequestsBeforeOpenAndGarbage) {
     std::string notJet = session.OpenBuffer(std::string(8192, 'x'));
     ASSERT_FALSE(notJet.empty());
     EXPECT_EQ(static_cast<unsigned char>(notJet[0]), jetwire::kFailed);
+    // Zeros say Jet 3 with a password set to anything that reads the password first.
+    const jetwire::Envelope zeros = jetwire::OpenEnvelope(JetFileSession().OpenBuffer(std::string(8192, '\0')));
+    EXPECT_EQ(zeros.Status, jetwire::Envelope::kFailed);
+    EXPECT_EQ(zeros.Kind, jetwire::FailureKind::NotJet) << zeros.Message;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "FixtureMutants.h"
 #include "jet/JetProtocol.h"
 #include "jet/JetSchemaEngine.h"
 #include "text/Err.h"
@@ -312,74 +313,48 @@ TEST(JetRobustness, LongValueChainPointingAtItselfEndsAtItsDeclaredLength) {
     const std::string& dir = scratch.Native();
     const std::string path = dir + "/loop.accdb";
     { std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size())); }
-    JetEngineOptions options;
-    options.WatchdogSeconds = 2;
-    JetSchemaEngine engine(options);
-    auto start = std::chrono::steady_clock::now();
-    auto db = engine.OpenDatabase(Utf8ToText(path));
-    std::shared_ptr<ITableDef> table;
-    for (auto& t : db->TableDefs())
-        if (t->Name() == u"Table1") table = t;
-    ASSERT_TRUE(table);
-    auto rs = table->OpenRecordset();
-    ASSERT_FALSE(rs->IsEOF());
-    Variant v = rs->Fields().at(1)->Value();
-    ASSERT_TRUE(std::holds_alternative<Text>(v.Value()));
-    const std::size_t chars = std::get<Text>(v.Value()).size();
-    EXPECT_GT(chars, 5000u);
-    EXPECT_LE(chars, (1u << 20) / 2);  // two bytes a character: never past the declared length
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
-    db->Close();
+    // libmdb follows the chain until the declared length; our own decoder sees the loop and
+    // calls the file damaged. Either way the read ends at once.
+    std::vector<std::string> backends = {"own"};
+#if MORVANE_WITH_LIBMDB
+    backends.push_back("libmdb");
+#endif
+    for (const auto& backend : backends) {
+        SCOPED_TRACE(backend);
+        JetEngineOptions options;
+        options.WatchdogSeconds = 2;
+        options.ReaderBackend = backend;
+        JetSchemaEngine engine(options);
+        auto start = std::chrono::steady_clock::now();
+        auto db = engine.OpenDatabase(Utf8ToText(path));
+        std::shared_ptr<ITableDef> table;
+        for (auto& t : db->TableDefs())
+            if (t->Name() == u"Table1") table = t;
+        ASSERT_TRUE(table);
+        if (backend == "own") {
+            try {
+                auto rs = table->OpenRecordset();
+                if (!rs->IsEOF()) (void)rs->Fields().at(1)->Value();
+                ADD_FAILURE() << "the looping chain was read as data";
+            } catch (const VbError& e) {
+                EXPECT_TRUE(Contains(e.Record().Description, u"long value chain loops")) << TextToUtf8(e.Record().Description);
+            }
+        } else {
+            auto rs = table->OpenRecordset();
+            ASSERT_FALSE(rs->IsEOF());
+            Variant v = rs->Fields().at(1)->Value();
+            ASSERT_TRUE(std::holds_alternative<Text>(v.Value()));
+            const std::size_t chars = std::get<Text>(v.Value()).size();
+            EXPECT_GT(chars, 5000u);
+            EXPECT_LE(chars, (1u << 20) / 2);  // two bytes a character: never past the declared length
+        }
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+        db->Close();
+    }
     ::unlink(path.c_str());
 }
 
 // ---- Mutants of the real fixtures through the real reader. ----
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// One damaged copy: bit flips, overwritten integers, truncation, zeroed or duplicated pages,
-// mostly in the first pages where the header, the catalog and the small tables lie.
-std::string Mutate(const std::string& seed, std::mt19937& rng) {
-    std::string m = seed;
-    const std::size_t page = m.size() >= 4096 * 4 && m[0x14] != 0 ? 4096 : 2048;
-    const std::size_t pages = m.size() / page;
-    auto pos = [&]() -> std::size_t {
-        std::size_t limit = (rng() % 2) ? std::min(m.size(), page * 24) : m.size();
-        return limit ? rng() % limit : 0;
-    };
-    const int edits = 1 + static_cast<int>(rng() % 4);
-    for (int e = 0; e < edits && !m.empty(); ++e) {
-        switch (rng() % 6) {
-        case 0:
-        case 1:
-            for (int k = 0, n = 1 + static_cast<int>(rng() % 8); k < n; ++k) m[pos()] ^= static_cast<char>(1u << (rng() % 8));
-            break;
-        case 2: {
-            static const std::uint32_t kInts[] = {0, 1, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0xFFFFu, 4096, 2048, 0x3FFFFFFFu, 0x40000000u};
-            std::uint32_t v = kInts[rng() % std::size(kInts)];
-            std::size_t at = pos() & ~static_cast<std::size_t>(1);
-            for (int k = 0; k < 4 && at + k < m.size(); ++k) m[at + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
-            break;
-        }
-        case 3:
-            m.resize(rng() % 3 == 0 ? (rng() % std::max<std::size_t>(pages, 1)) * page : pos());
-            break;
-        case 4:
-            if (pages > 1) std::memset(m.data() + (1 + rng() % (pages - 1)) * page, 0, page);
-            break;
-        case 5:
-            if (pages > 2) {
-                std::size_t from = rng() % pages, to = 1 + rng() % (pages - 1);
-                std::memmove(m.data() + to * page, m.data() + from * page, page);
-            }
-            break;
-        }
-    }
-    return m;
-}
 
 // The generator's walk: every table's properties, fields and records, every query's fields
 // and parameters. Throws the first failure.
@@ -407,16 +382,11 @@ long RssKb() {
 }
 
 TEST(JetRobustness, MutantsOfTheFixturesGiveDataOrTheClearError) {
-    const char* const seeds[] = {"jackcess/queryTestV1997.mdb", "jackcess/queryTestV2000.mdb",
-                                 "jackcess/testV1997.mdb",      "jackcess/delColTestV2000.mdb",
-                                 "mdb-reader/V2000-empty.mdb",  "mdbtools-testdata/DateTestDatabase.mdb",
-                                 "jackcess/test2V2000.mdb",     "jackcess/queryTestV2010.accdb"};
-    std::vector<std::string> seedBytes;
-    for (const char* s : seeds) seedBytes.push_back(ReadFile(std::string(MORVANE_ACCESS_FIXTURES) + "/" + s));
+    const std::vector<std::string> seedBytes = jettest::ReadMutantSeeds();
 
     // MORVANE_JET_MUTANTS raises the count for a run by hand.
     const char* wanted = std::getenv("MORVANE_JET_MUTANTS");
-    const int kMutants = wanted ? std::max(1, std::atoi(wanted)) : 2000;
+    const int kMutants = wanted ? std::max(1, std::atoi(wanted)) : jettest::kFixtureMutants;
     const int watchdog = 2;
     const testkit::TempDir scratch;  // removed with what is in it
     const std::string& dir = scratch.Native();
@@ -432,8 +402,7 @@ TEST(JetRobustness, MutantsOfTheFixturesGiveDataOrTheClearError) {
         options.WatchdogSeconds = watchdog;
         JetSchemaEngine engine(options);
         for (int i; (i = next++) < kMutants;) {
-            std::mt19937 rng(static_cast<std::uint32_t>(0x5eed0000 + i));
-            std::string bytes = Mutate(seedBytes[i % seedBytes.size()], rng);
+            std::string bytes = jettest::FixtureMutant(seedBytes, i);
             {
                 std::ofstream out(path, std::ios::binary | std::ios::trunc);
                 out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -126,6 +126,7 @@ Envelope AskFailing(JetFileSession& s, const Request& q) { return OpenEnvelope(s
 
 std::string Opened(JetFileSession& s) {
     std::string page(4096, '\0');
+    page.replace(4, 16, std::string("Standard Jet DB\0", 16));
     page[0x14] = '\x7F';  // no version the password check knows
     return s.OpenBuffer(page);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // What every schema source owes the generator, checked the same way for any ISchemaEngine:
 // walks are repeatable, definition fields have no value (3219), a recordset's fields match its
-// table's, EOF and MoveNext behave, and Close is harmless.
+// table's (and so do its columns, when it offers them), EOF and MoveNext behave, and Close is
+// harmless.
 
 #include <gtest/gtest.h>
 
@@ -54,10 +55,39 @@ inline void CheckSchemaContract(ISchemaEngine& engine, const Text& path, std::si
         auto rs = t->OpenRecordset(kDbOpenTable, kDbConsistent);
         ASSERT_TRUE(rs);
         std::size_t n = 0;
+        // A recordset that offers its columns shows by them what every record's fields show.
+        const RecordColumnList* columns = rs->Columns();
+        if (columns != nullptr) {
+            std::vector<Text> columnNames;
+            for (const auto& c : *columns) columnNames.push_back(c.Name);
+            EXPECT_EQ(columnNames, Names(fields));
+        }
         for (; !rs->IsEOF() && n < maxRecords; rs->MoveNext(), ++n) {
+            std::vector<Variant> before;  // read before the record's fields are made
+            if (columns != nullptr) {
+                for (std::size_t c = 0; c < columns->size(); ++c) before.push_back(rs->ColumnValue(c));
+            }
             auto current = rs->Fields();
             EXPECT_EQ(Names(current), Names(fields));
             for (auto& f : current) (void)f->Value();  // Null or a value, never a failure
+            if (columns == nullptr) continue;
+            ASSERT_EQ(current.size(), columns->size());
+            for (std::size_t c = 0; c < current.size(); ++c) {
+                const RecordColumn& column = (*columns)[c];
+                SCOPED_TRACE("record " + std::to_string(n) + ", column " + TextToUtf8(column.Name));
+                EXPECT_EQ(current[c]->Name(), column.Name);
+                EXPECT_EQ(current[c]->Value(), before[c]);
+                EXPECT_EQ(rs->ColumnValue(c), before[c]);  // and after them
+                const PropertyList props = current[c]->Properties();
+                const std::size_t first = column.ValueFirst ? 1 : 0;
+                ASSERT_NE(column.Shared, nullptr);
+                ASSERT_EQ(props.size(), first + column.Shared->size());
+                if (column.ValueFirst) EXPECT_EQ(props[0]->Value(), before[c]);
+                for (std::size_t i = 0; i < column.Shared->size(); ++i) {
+                    EXPECT_EQ(props[first + i].get(), (*column.Shared)[i].get()) << "the shared object itself";
+                    EXPECT_TRUE((*column.Shared)[i]->IsInvariant());
+                }
+            }
         }
         if (n < maxRecords) {
             EXPECT_THROW(rs->MoveNext(), VbError);  // past the end

@@ -47,9 +47,47 @@ public:
         return fields;
     }
 
+    const RecordColumnList* Columns() override {
+        if (!mColumnsKnown) {
+            mColumnsKnown = true;
+            mOffered = mTable.OfferColumns && !mTable.FailRecordFields.Error && Faultless();
+            if (mOffered) {
+                mShared.reserve(mTable.mFields.size());
+                for (const auto& field : mTable.mFields) mShared.push_back(field->PropertyListCopy());
+                for (std::size_t i = 0; i < mTable.mFields.size(); ++i)
+                    mColumns.push_back(RecordColumn{mTable.mFields[i]->StoredName(), false, &mShared[i]});
+            }
+        }
+        return mOffered ? &mColumns : nullptr;
+    }
+    const Variant& ColumnValue(std::size_t column) override {
+        static const Variant null;
+        if (Columns() == nullptr) Raise(errc::InvalidOperation, u"DAO.Recordset");
+        if (mPosition >= mTable.mRecords.size()) Raise(3021, u"DAO.Recordset", u"No current record.");
+        const auto& row = mTable.mRecords[mPosition];
+        return column < row.size() ? row[column].Value : null;
+    }
+
 private:
+    // No read of a record's fields can fail, and every property is invariant.
+    [[nodiscard]] bool Faultless() const {
+        for (const auto& field : mTable.mFields) {
+            if (field->FailName.Error || field->FailProperties.Error) return false;
+            for (const auto& property : field->PropertyListCopy())
+                if (!property->IsInvariant()) return false;
+        }
+        for (const auto& row : mTable.mRecords)
+            for (const auto& cell : row)
+                if (cell.FailValue.Error) return false;
+        return true;
+    }
+
     MemoryTable& mTable;
     std::size_t mPosition = 0;
+    bool mColumnsKnown = false;
+    bool mOffered = false;
+    std::vector<PropertyList> mShared;
+    RecordColumnList mColumns;
 };
 
 std::unique_ptr<IRecordset> MemoryTable::OpenRecordset(int type, int options) {

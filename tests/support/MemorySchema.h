@@ -141,6 +141,10 @@ public:
     Fault FailEOF;       // the recordset's end test
     Fault FailMoveNext;  // the recordset's move
     Fault FailRecordFields;  // the current record's field walk
+    // Whether its recordsets offer their columns (IRecordset::Columns). They do only while no
+    // read of the record fields can fail: a fault set on the field walk, a field's name or
+    // properties, a property or a cell keeps them to Fields().
+    bool OfferColumns = true;
     // What the last OpenRecordset was asked for.
     int LastRecordsetType = -1;
     int LastRecordsetOptions = -1;

@@ -165,5 +165,39 @@ TEST_F(SchemaSourceTest, QueriesWithFieldsParametersAndTypes)
     EXPECT_EQ(Query("qryAllFields")->Fields().size(), 11u) << "SELECT * gives the table's fields";
 }
 
+// libmdb ends a name at a NUL; the reader gives table and column names whole.
+TEST(SchemaSourceNames, NulInsideANameIsKept)
+{
+    const Text nul(1, u'\0');
+    nlohmann::ordered_json d = {{"tables", nlohmann::ordered_json::array()}};
+    d["tables"].push_back({{"name", U8(u"tblA" + nul + u"B")},
+                           {"columns", {{{"name", "lngId"}, {"type", "Long"}},
+                                        {{"name", U8(u"strX" + nul + u"Y")}, {"type", "Text"}, {"size", 20}},
+                                        {{"name", U8(nul + u"lead")}, {"type", "Memo"}}}},
+                           {"rows", {{1, "a", "m"}}}});
+    const std::string path = WriteDatabase(d, "nul-names.mdb");
+    JetEngineOptions options;
+    options.ReaderPath = Utf8ToText(MORVANE_JET_READER);
+    auto db = JetSchemaEngine(options).OpenDatabase(Utf8ToText(path));
+    std::shared_ptr<ITableDef> table;
+    for (const auto& t : db->TableDefs()) {
+        if (t->Name().rfind(u"tblA", 0) == 0) {
+            table = t;
+        }
+    }
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->Name(), u"tblA" + nul + u"B");
+    std::vector<Text> names;
+    for (const auto& f : table->Fields()) {
+        names.push_back(f->Name());
+    }
+    EXPECT_EQ(names, (std::vector<Text>{u"lngId", u"strX" + nul + u"Y", nul + u"lead"}));
+    auto rs = table->OpenRecordset();
+    ASSERT_FALSE(rs->IsEOF());
+    EXPECT_EQ(rs->Fields().at(1)->Name(), u"strX" + nul + u"Y");
+    EXPECT_EQ(rs->Fields().at(1)->Value(), Variant(Text(u"a")));
+    db->Close();
+}
+
 } // namespace
 } // namespace morvane::testkit

@@ -107,8 +107,13 @@ private slots:
 
         const std::string tbl = f.Tbl();
         const std::string qry = f.Qry();
-        QVERIFY(tbl.find("tblCustomer") != std::string::npos || tbl.find("Customer") != std::string::npos);
-        QVERIFY(tbl.find("lngCustomerId") != std::string::npos);
+        // The constant lines of the table and its field, in the column layout.
+        const auto constLine = [](const std::string& name, const std::string& value) {
+            return "\r\nPublic Const " + name + std::string(60 - 13 - name.size(), ' ') + "As String = \"" + value +
+                   "\"\r\n";
+        };
+        QVERIFY(tbl.find(constLine("TDEF_Customer", "tblCustomer")) != std::string::npos);
+        QVERIFY(tbl.find(constLine("TDEF_Customer_lngCustomerId", "lngCustomerId")) != std::string::npos);
         QVERIFY(tbl.find("Customers\"") == std::string::npos);
         QVERIFY(qry.find("qryOpenOrders") != std::string::npos);
         QVERIFY(qry.find("_P_Since") != std::string::npos);

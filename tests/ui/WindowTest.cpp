@@ -381,6 +381,21 @@ private slots:
         QCOMPARE(bar->maximum(), window.lstInfo->WidestLine() - window.lstInfo->viewport()->width());
         bar->setValue(bar->maximum());
         QCOMPARE(window.lstInfo->LeftColumn(), bar->maximum());
+
+        // With the bar shown, the lines' area above it still holds whole lines only: the window
+        // laid out again when the bar came, and does so at every later size.
+        const auto wholeLines = [&window] {
+            const int rows = window.lstInfo->viewport()->height();
+            return rows > 0 && rows % window.lstInfo->RowHeight() == 0;
+        };
+        QTRY_VERIFY(wholeLines());
+        const TwipsRect info = window.ControlTwips(C::Info);
+        QCOMPARE(info.Top + info.Height + 100.0F, window.ControlTwips(C::Run).Top);
+        for (const int grow : {37, 11, 5}) {
+            window.resize(window.width() + grow, window.height() + grow);
+            QTRY_VERIFY(bar->isVisible());
+            QTRY_VERIFY2(wholeLines(), qPrintable(QString::number(window.lstInfo->viewport()->height())));
+        }
     }
 
     // The status area lies right of Cancel at the buttons' height, inside the window and clear

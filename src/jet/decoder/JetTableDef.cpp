@@ -14,12 +14,12 @@ namespace {
 
 // Where the fields lie in a definition, by format.
 struct Layout {
-    std::size_t NumRows, NumVarCols, NumCols, NumRealIdx, UsageMap, ColsStart, RealIdxSize;
+    std::size_t NumRows, MaxCols, NumVarCols, NumCols, NumRealIdx, UsageMap, ColsStart, RealIdxSize;
     std::size_t ColSize, ColType, ColNum, ColVar, ColFlags, ColFixed, ColLen, ColPrec, ColScale;
     std::size_t NameLenSize;
 };
-constexpr Layout kJet3{0x0c, 0x17, 0x19, 0x1f, 0x23, 0x2b, 8, 18, 0, 1, 3, 13, 14, 16, 11, 12, 1};
-constexpr Layout kJet4{0x10, 0x2b, 0x2d, 0x33, 0x37, 0x3f, 12, 25, 0, 5, 7, 15, 21, 23, 11, 12, 2};
+constexpr Layout kJet3{0x0c, 0x15, 0x17, 0x19, 0x1f, 0x23, 0x2b, 8, 18, 0, 1, 3, 13, 14, 16, 11, 12, 1};
+constexpr Layout kJet4{0x10, 0x29, 0x2b, 0x2d, 0x33, 0x37, 0x3f, 12, 25, 0, 5, 7, 15, 21, 23, 11, 12, 2};
 
 // The definition's bytes: the first page whole, each further page after its 8-byte header.
 std::string Chain(const JetFile& file, const std::string& what, std::uint32_t first) {
@@ -94,6 +94,17 @@ TableDef ReadTableDef(const JetFile& file, const std::string& name, std::uint32_
         need(at, len, "column names");
         c.Name = file.IsJet3() ? AnsiTextToUtf8(b.substr(at, len)) : Jet4TextToUtf8(b.substr(at, len));
         at += len;
+    }
+    // A column's number is its bit in a row's null mask: below the most columns a row of the
+    // table has (deleted columns keep theirs), and no two columns share one.
+    const std::uint16_t maxCols = bytes::U16(b, L.MaxCols);
+    std::vector<bool> taken(maxCols);
+    for (const auto& c : t.Columns) {
+        if (c.Number >= maxCols)
+            ThrowDamaged(what + ": column number " + std::to_string(c.Number) + " past the rows' " +
+                         std::to_string(maxCols) + " columns");
+        if (taken[c.Number]) ThrowDamaged(what + ": two columns numbered " + std::to_string(c.Number));
+        taken[c.Number] = true;
     }
     // Rows store columns by number; the definition lists them in the order they were made.
     std::stable_sort(t.Columns.begin(), t.Columns.end(),

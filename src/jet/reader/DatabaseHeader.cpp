@@ -7,6 +7,14 @@
 
 namespace morvane::jetreader {
 
+bool HeaderHasSignature(std::string_view page) {
+    static constexpr std::string_view kJet = "Standard Jet DB", kAce = "Standard ACE DB";
+    if (page.size() < 4 + kJet.size() + 1 || page[0] != 0) return false;
+    const std::string_view signature = page.substr(4, kJet.size() + 1);
+    // The signature ends with a NUL.
+    return signature.back() == '\0' && (signature.substr(0, kJet.size()) == kJet || signature.substr(0, kAce.size()) == kAce);
+}
+
 bool HeaderHasPassword(std::string_view page) {
     // The password field at 0x42 is stored masked; with no password the masked value is the
     // mask itself. Masks as the format notes give them.

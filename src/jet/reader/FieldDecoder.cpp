@@ -74,3 +74,30 @@ void DecodeRow(IJetTable& table, bool jet3, std::vector<WireValue>& out) {
 }
 
 }  // namespace morvane::jetreader
+
+namespace morvane::jetreader {
+
+void EncodeRow(IJetTable& table, bool jet3, Writer& out, RowScratch& scratch) {
+    const auto& columns = table.Definition().Columns;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const std::uint8_t type = columns[c].Type;
+        if (type != jettype::kText && type != jettype::kMemo) {
+            out.Value(DecodeField(table, c, jet3));
+            continue;
+        }
+        const RawField& f = table.Field(c);
+        if (f.Null) {
+            out.U8(kNull);
+            continue;
+        }
+        scratch.Text.clear();
+        if (type == jettype::kText) {
+            AppendJetTextUtf8(scratch.Text, scratch.Units, f.Bytes, jet3);
+        } else {
+            AppendJetTextUtf8(scratch.Text, scratch.Units, LongValue(table, c, f.Bytes), jet3);
+        }
+        out.U8(kText).Str(scratch.Text);
+    }
+}
+
+}  // namespace morvane::jetreader

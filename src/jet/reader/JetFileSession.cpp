@@ -33,6 +33,7 @@ struct NotUnderstood {};
 constexpr std::size_t kMinFileBytes = 2 * 2048;  // two Jet 3 pages
 constexpr std::size_t kBatchBytes = 4u * 1024u * 1024u;  // a batch of records stops growing here
 constexpr std::size_t kHeaderPage = 4096;  // the most of page 0 the header checks look at
+constexpr const char* kNoSignature = "no \"Standard Jet DB\" or \"Standard ACE DB\" signature";
 
 std::uint32_t PageOf(const CatalogEntry& e) { return static_cast<std::uint32_t>(e.Id) & kPageOfId; }
 
@@ -54,6 +55,7 @@ struct JetFileSession::State {
     std::map<std::int32_t, std::vector<QueryRow>> Queries;
     bool QueriesRead = false;
     std::exception_ptr QueriesFailure;
+    RowScratch Scratch;  // reused by every batch of records
 
     const Catalog& Objects() {
         if (!CatalogRead) CatalogRead = ReadCatalog(*Backend, Jet3);
@@ -93,7 +95,7 @@ struct JetFileSession::State {
     }
 
     std::string Opened(const std::optional<FileFormat>& format, std::string_view firstPage) {
-        if (!format) return EncodeFailure(FailureKind::NotJet, "not a Jet database file");
+        if (!format) return EncodeFailure(FailureKind::NotJet, "libmdb does not know its format");
         Open = true;
         if (HeaderHasPassword(firstPage)) return EncodeFailure(FailureKind::Password, "database password set");
         Jet3 = format->Version == JetVersion::Jet3;
@@ -119,6 +121,8 @@ struct JetFileSession::Handlers {
         page.resize(std::fread(page.data(), 1, page.size(), f));
         std::fclose(f);
         if (page.size() < 2048) return EncodeFailure(FailureKind::NotJet, "file too short");
+        // Before anything else of the header means something: a file of zeros has no password.
+        if (!HeaderHasSignature(page)) return EncodeFailure(FailureKind::NotJet, kNoSignature);
         return S.Opened(S.Backend->OpenFile(q.Path), page);
     }
 
@@ -173,14 +177,12 @@ struct JetFileSession::Handlers {
         State::Cursor& c = it->second;
         Writer rows;
         NextAnswer a;
-        std::vector<WireValue> row;
         while (!c.Done && a.Rows < q.MaxRows && rows.Size() < kBatchBytes) {
             if (!c.Table->NextRow()) {
                 c.Done = true;
                 break;
             }
-            DecodeRow(*c.Table, S.Jet3, row);
-            for (const auto& v : row) rows.Value(v);
+            EncodeRow(*c.Table, S.Jet3, rows, S.Scratch);
             ++a.Rows;
         }
         a.Done = c.Done;
@@ -229,6 +231,7 @@ JetFileSession::~JetFileSession() = default;
 std::string JetFileSession::OpenBuffer(std::string_view bytes) {
     if (mState->Open) return EncodeFailure(FailureKind::Protocol, "already open");
     if (bytes.size() < kMinFileBytes) return EncodeFailure(FailureKind::NotJet, "file too short");
+    if (!HeaderHasSignature(bytes)) return EncodeFailure(FailureKind::NotJet, kNoSignature);
     return mState->Opened(mState->Backend->OpenBuffer(bytes), bytes.substr(0, kHeaderPage));
 }
 

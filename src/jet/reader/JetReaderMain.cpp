@@ -1,12 +1,21 @@
 // morvane-jet-reader: answers the Jet schema source's requests over stdin/stdout, one frame
 // per request and per answer (see JetMessages.h). Started by JetSchemaEngine only; it reads
 // one file and keeps no state beyond the open file.
+//
+// --backend=own|libmdb chooses how the file is read (BackendChoice.h); without it, the build's
+// default. An unknown name, or one this build lacks, ends the reader at once with status 2
+// and a line on standard error.
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "jet/JetProtocol.h"
 #include "jet/platform/ReaderSide.h"
+#include "jet/reader/BackendChoice.h"
 #include "jet/reader/JetFileSession.h"
 
 namespace {
@@ -15,9 +24,26 @@ constexpr std::uint32_t kMaxRequest = 1024u * 1024u;  // requests are small
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // Its pipes as raw bytes; the reader goes when the program that started it goes.
     if (!morvane::platform::PrepareReaderSide()) return 0;
-    morvane::jetreader::JetFileSession session;
+    std::string_view backendName = morvane::jetreader::DefaultBackendName();
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        constexpr std::string_view kBackend = "--backend=";
+        if (arg.substr(0, kBackend.size()) != kBackend) {
+            std::fprintf(stderr, "morvane-jet-reader: unknown argument '%s'\n", argv[i]);
+            return 2;
+        }
+        backendName = arg.substr(kBackend.size());
+    }
+    std::unique_ptr<morvane::jetreader::IJetBackend> backend = morvane::jetreader::MakeBackend(backendName);
+    if (!backend) {
+        std::fprintf(stderr, "morvane-jet-reader: no backend '%.*s' in this build\n",
+                     static_cast<int>(backendName.size()), backendName.data());
+        return 2;
+    }
+    morvane::jetreader::JetFileSession session(std::move(backend));
     morvane::jetwire::FrameReader frames(kMaxRequest);
     std::string request;
     while (!session.Finished()) {

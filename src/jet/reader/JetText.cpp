@@ -7,10 +7,13 @@
 
 namespace morvane::jetreader {
 
-std::string Jet4TextToUtf8(std::string_view raw) {
+namespace {
+
+// Jet 4 text as UTF-16 units (units is replaced).
+void Jet4Units(std::string_view raw, std::u16string& units) {
     auto p = reinterpret_cast<const unsigned char*>(raw.data());
     const std::size_t n = raw.size();
-    Text units;
+    units.clear();
     if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
         units.reserve(n);
         // Compressed: single bytes (high byte 0) until a 0 byte switches to two-byte units
@@ -35,13 +38,55 @@ std::string Jet4TextToUtf8(std::string_view raw) {
         units.resize(n / 2);
         for (std::size_t i = 0; i < units.size(); ++i) units[i] = Le16(p + 2 * i);
     }
-    return TextToUtf8(units);
+}
+
+bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+}  // namespace
+
+void AppendJetTextUtf8(std::string& out, std::u16string& units, std::string_view raw, bool jet3) {
+    if (jet3) {
+        out.reserve(out.size() + raw.size());
+        for (unsigned char c : raw) {
+            if (c < 0x80) {
+                out.push_back(static_cast<char>(c));
+            } else {
+                AppendUtf8(out, AnsiUnit(c));
+            }
+        }
+        return;
+    }
+    Jet4Units(raw, units);
+    out.reserve(out.size() + units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const char16_t u = units[i];
+        if (u < 0x80) {
+            out.push_back(static_cast<char>(u));
+            continue;
+        }
+        char32_t cp = u;
+        if (IsHigh(u) && i + 1 < units.size() && IsLow(units[i + 1])) {
+            cp = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(units[i + 1]) - 0xDC00);
+            ++i;
+        } else if (IsHigh(u) || IsLow(u)) {
+            cp = 0xFFFD;  // unpaired
+        }
+        AppendUtf8(out, cp);
+    }
+}
+
+std::string Jet4TextToUtf8(std::string_view raw) {
+    std::string out;
+    std::u16string units;
+    AppendJetTextUtf8(out, units, raw, false);
+    return out;
 }
 
 std::string AnsiTextToUtf8(std::string_view raw) {
     std::string out;
-    out.reserve(raw.size());
-    for (unsigned char c : raw) AppendUtf8(out, AnsiUnit(c));
+    std::u16string units;
+    AppendJetTextUtf8(out, units, raw, true);
     return out;
 }
 

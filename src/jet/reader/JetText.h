@@ -11,6 +11,9 @@ namespace morvane::jetreader {
 [[nodiscard]] std::string Jet4TextToUtf8(std::string_view raw);
 // Jet 3 text: Windows-1252 bytes → UTF-8.
 [[nodiscard]] std::string AnsiTextToUtf8(std::string_view raw);
+// Jet text appended to out as UTF-8, as the two above give it; units is room for the text's
+// UTF-16 units, reused from call to call.
+void AppendJetTextUtf8(std::string& out, std::u16string& units, std::string_view raw, bool jet3);
 // The one or the other, by the file's version.
 [[nodiscard]] inline std::string JetTextToUtf8(std::string_view raw, bool jet3) {
     return jet3 ? AnsiTextToUtf8(raw) : Jet4TextToUtf8(raw);

@@ -35,10 +35,19 @@ CInfoListView::CInfoListView(QWidget* parent) : QAbstractScrollArea(parent), mMo
 
 int CInfoListView::RowHeight() const { return std::max(1, QFontMetrics(font()).lineSpacing()); }
 
-int CInfoListView::WholeLinesHeight(int askedHeight) const {
-    const int frame = 2 * frameWidth();
-    const int rows = std::max(0, (askedHeight - frame) / RowHeight());
-    return std::min(askedHeight, rows * RowHeight() + frame);
+bool CInfoListView::NeedsHorizontalBar(int width, int rowsShown) const {
+    // The vertical bar, when the lines do not fit, takes its width from the lines' room.
+    const bool vertical = mModel->rowCount() > rowsShown;
+    const int room = width - 2 * frameWidth() - (vertical ? verticalScrollBar()->sizeHint().width() : 0);
+    return mWidestLine > room;
+}
+
+int CInfoListView::WholeLinesHeight(int askedHeight, int width) const {
+    const int rowHeight = RowHeight();
+    const auto rowsIn = [rowHeight](int room) { return std::max(0, room / rowHeight); };
+    int chrome = 2 * frameWidth();
+    if (NeedsHorizontalBar(width, rowsIn(askedHeight - chrome))) chrome += horizontalScrollBar()->sizeHint().height();
+    return std::min(askedHeight, rowsIn(askedHeight - chrome) * rowHeight + chrome);
 }
 
 int CInfoListView::VisibleRows() const { return std::max(1, viewport()->height() / RowHeight()); }
@@ -76,8 +85,10 @@ void CInfoListView::UpdateScrollRange() {
 }
 
 void CInfoListView::OnRowsInserted(int first, int last) {
+    const bool barBefore = NeedsHorizontalBar(width(), VisibleRows());
     WidenFor(first, last);
     UpdateScrollRange();
+    if (NeedsHorizontalBar(width(), VisibleRows()) != barBefore) emit WholeLinesChanged();
     const int top = TopRow();
     if (last >= top && first <= top + VisibleRows()) viewport()->update();
 }

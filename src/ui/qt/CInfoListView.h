@@ -19,8 +19,18 @@ public:
     [[nodiscard]] CInfoListModel* Lines() const { return mModel; }
     // The height of one line in pixels.
     [[nodiscard]] int RowHeight() const;
-    // The height this list takes when asked for the given height (pixels).
-    [[nodiscard]] int WholeLinesHeight(int askedHeight) const;
+    // The height this list takes when asked for the given height at the given width (pixels;
+    // without a width, the present one): the frame, the horizontal scroll bar when the lines
+    // need it at that width, and as many whole lines as fit between.
+    [[nodiscard]] int WholeLinesHeight(int askedHeight) const { return WholeLinesHeight(askedHeight, width()); }
+    [[nodiscard]] int WholeLinesHeight(int askedHeight, int width) const;
+
+signals:
+    // The horizontal scroll bar comes or goes with the lines appended: the height that holds
+    // whole lines has changed.
+    void WholeLinesChanged();
+
+public:
     // The selected line (-1: none) and the first line in view.
     [[nodiscard]] int CurrentRow() const { return mCurrentRow; }
     [[nodiscard]] int TopRow() const;
@@ -41,6 +51,9 @@ private:
     void UpdateScrollRange();
     [[nodiscard]] int VisibleRows() const;
     void WidenFor(int first, int last);
+
+    // Whether the horizontal scroll bar is needed at the given width (pixels).
+    [[nodiscard]] bool NeedsHorizontalBar(int width, int rowsShown) const;
 
     // The width in pixels of the widest line so far.
     int mWidestLine = 0;

@@ -23,6 +23,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 
+#include <chrono>
+
 #include "text/Err.h"
 #include "ui/qt/CDirList.h"
 #include "ui/qt/CInfoListModel.h"
@@ -87,10 +89,22 @@ void HideCompleterPopups(QWidget* dialog) {
     }
 }
 
+// The generator's yields are served at most every 10 ms (unless the caller chose otherwise).
+MorvaneQtServices WithYieldClock(MorvaneQtServices services) {
+    if (!services.MonotonicMs) {
+        services.MonotonicMs = [] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        };
+    }
+    return services;
+}
+
 }  // namespace
 
 frmMorvaneQt::frmMorvaneQt(MorvaneQtServices services, QWidget* parent)
-    : QDialog(parent), mProgramDir(services.ProgramDir), mForm(*this, std::move(services)) {
+    : QDialog(parent), mProgramDir(services.ProgramDir), mForm(*this, WithYieldClock(std::move(services))) {
     CreateControls();
     SetDesignedGeometry();
     mForm.Form_Load();
@@ -184,6 +198,9 @@ void frmMorvaneQt::CreateControls() {
     connect(cmdOpen, &QPushButton::clicked, this, [this] { mForm.cmdOpen_Click(); });
     connect(cmdRun, &QPushButton::clicked, this, [this] { mForm.cmdRun_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { mForm.cmdCancel_Click(); });
+    // The list's whole-lines height changes with its horizontal scroll bar: lay out again, as a
+    // resize does.
+    connect(lstInfo, &CInfoListView::WholeLinesChanged, this, [this] { mForm.Form_Resize(isMinimized()); });
 }
 
 QString frmMorvaneQt::DialogNameFilter(const QString& vbFilter) {

@@ -104,7 +104,7 @@ void frmMorvaneQt::Move(LayoutControl control, float left, float top, double wid
     if (width < 0 || height < 0) Raise(kInvalidPropertyValue, u"frmMorvaneQt.Move", u"Invalid property value");
     int pixelHeight = TwipsToPixels(height, DpiY());
     // The message list shows whole lines only and takes the height that holds them.
-    if (control == LayoutControl::Info) pixelHeight = lstInfo->WholeLinesHeight(pixelHeight);
+    if (control == LayoutControl::Info) pixelHeight = lstInfo->WholeLinesHeight(pixelHeight, TwipsToPixels(width, DpiX()));
     mTwips[Slot(control)] = TwipsRect{left, top, static_cast<float>(width), height};
     Widget(control)->setGeometry(TwipsToPixels(left, DpiX()), TwipsToPixels(top, DpiY()),
                                  TwipsToPixels(width, DpiX()), pixelHeight);

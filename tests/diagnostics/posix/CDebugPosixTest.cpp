@@ -10,6 +10,7 @@
 #include "DiagTestSupport.h"
 #include "diagnostics/CDebug.h"
 #include "diagnostics/platform/ProgramPath.h"
+#include "support/Unprivileged.h"
 
 namespace morvane::test {
 namespace {
@@ -84,7 +85,11 @@ TEST_F(CDebugPosixTest, AnInstalledProgramKeepsItsLogInTheStateDirectory) {
 }
 
 TEST_F(CDebugPosixTest, ReadOnlyProgramDirectorySendsTheLogToTheStateDirectory) {
-    if (::geteuid() == 0) GTEST_SKIP() << "as root every directory is writable; the blocked path case covers this";
+    if (::geteuid() == 0) {  // as root every directory is writable: the rest runs as nobody
+        const testkit::AsNobody as = testkit::ContinueAsNobody({mTemp.string()});
+        if (as == testkit::AsNobody::Unavailable) GTEST_SKIP() << "as root every directory is writable; no user nobody";
+        if (as == testkit::AsNobody::Parent) return;
+    }
     fs::permissions(mProgramDir, fs::perms::owner_read | fs::perms::owner_exec);
     CDebug dbg;
     dbg.Init(u"App", false, true);

@@ -9,6 +9,7 @@
 
 #include "generator/FileSystem.h"
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 #include "text/Err.h"
 
 namespace morvane {
@@ -43,7 +44,11 @@ TEST(RealFileSystem, ErrnoMapsToBasicNumbers) {
 }
 
 TEST(RealFileSystem, RefusedAccessIsPermissionDenied) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root is never refused";
+    if (::geteuid() == 0) {  // root is never refused: the rest runs as nobody
+        const testkit::AsNobody as = testkit::ContinueAsNobody();
+        if (as == testkit::AsNobody::Unavailable) GTEST_SKIP() << "root is never refused, and there is no user nobody";
+        if (as == testkit::AsNobody::Parent) return;
+    }
     TempDir dir;
     auto fs = RealFileSystem();
     dir.WriteFile("ro.bas", "x");

@@ -108,6 +108,7 @@ std::string Jet4Definition(unsigned n, std::uint32_t map) {
     d[0] = 0x02;
     d[1] = 0x01;
     B::Put32(d, 0x10, 42);  // rows
+    B::Put16(d, 0x29, static_cast<std::uint16_t>(n));  // the most columns a row has
     B::Put16(d, 0x2b, 0);
     B::Put16(d, 0x2d, static_cast<std::uint16_t>(n));
     B::Put32(d, 0x37, map);
@@ -172,6 +173,10 @@ TEST(JetDecoderTableDef, DamagedDefinitionsAreNamedErrors) {
         {"more columns than fit", [](B& b) { B::Put16(b.Page(2), 0x2d, 250); }, "column names past the end of the definition"},
         {"too many columns", [](B& b) { B::Put16(b.Page(2), 0x2d, 256); }, "256 columns"},
         {"index count past the definition", [](B& b) { B::Put32(b.Page(2), 0x33, 0x10000000); }, "index count past the end"},
+        {"a column number past the rows' columns", [](B& b) { B::Put16(b.Page(2), 0x3f + 5, 200); },
+         "column number 200 past the rows' 200 columns"},
+        {"two columns of one number", [](B& b) { B::Put16(b.Page(2), 0x3f + 25 + 5, 199); },
+         "two columns numbered 199"},
         {"usage map page past the end", [](B& b) { B::Put32(b.Page(2), 0x37, 0x900); }, "usage map of T: page 9 past the end"},
         {"usage map row not on the page", [](B& b) { B::Put32(b.Page(2), 0x37, 0x507); }, "usage map of T: row 7 of page 5 not among its 1 rows"},
     };

@@ -320,18 +320,6 @@ std::vector<std::string> Differences(const Snapshot& libmdbIn, const Snapshot& o
             SortByKey(x.Rows);
             SortByKey(y.Rows);
         }
-        for (std::size_t c = 0; c < std::min(x.Columns.size(), y.Columns.size()); ++c) {
-            auto &p = x.Columns[c], &q = y.Columns[c];
-            if (p.Precision == q.Precision && p.Scale == q.Scale) continue;
-            if (p.Type == jetdecoder::kNumeric && p.Precision == q.Scale && p.Scale == q.Precision) {
-                note("table " + x.Name + ": column " + p.Name + ": precision and scale swapped by libmdb");
-                std::swap(p.Precision, p.Scale);
-            } else if (p.Type != jetdecoder::kNumeric && q.Precision == 0 && q.Scale == 0) {
-                note("table " + x.Name + ": column " + p.Name + ": libmdb gives a precision and scale to type " +
-                     std::to_string(p.Type));
-                p.Precision = p.Scale = 0;
-            }
-        }
     }
     std::vector<std::string> out;
     auto add = [&](const std::string& line) {

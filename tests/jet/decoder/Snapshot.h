@@ -30,13 +30,11 @@ struct Snapshot {
 // Through the decoder, doing what the reader does with each answer.
 [[nodiscard]] Snapshot ThroughDecoder(const std::string& bytes);
 
-// The differences, one line each (at most limit lines); empty when equal. Two differences
-// where libmdb is wrong are not counted but noted in known, once per table:
-// - libmdb reads a relocated row where it lies rather than where its row's overflow pointer
-//   stands, so a table with overflow rows comes in another order: its rows are compared
-//   as a set;
-// - libmdb swaps a column's precision and scale (a decimal of precision 18 and scale 0 comes
-//   as precision 0, scale 18).
+// The differences, one line each (at most limit lines); empty when equal. One difference
+// where libmdb is wrong is not counted but noted in known, once per table: libmdb reads a
+// relocated row where it lies rather than where its row's overflow pointer stands, so a table
+// with overflow rows comes in another order: its rows are compared as a set. (libmdb's swap of
+// a decimal's precision and scale is mended in the libmdb backend itself.)
 [[nodiscard]] std::vector<std::string> Differences(const Snapshot& libmdb, const Snapshot& own,
                                                    std::vector<std::string>* known = nullptr, std::size_t limit = 20);
 

@@ -29,12 +29,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 namespace {
 
+// Bit flips, overwritten integers, truncation anywhere or at a page boundary, zeroed pages,
+// and page numbers past the end of the file written where the catalog, the definitions and
+// the row pointers lie (as a page number, or as a row pointer: page << 8 | row).
 std::string Mutate(std::string m, std::mt19937& rng) {
-    const std::size_t page = 4096;
+    const std::size_t page = m.size() > 0x14 && m[0x14] == 0 ? 2048 : 4096;
+    const std::size_t pages = m.size() / page;
     for (int e = 0, n = 1 + static_cast<int>(rng() % 4); e < n && !m.empty(); ++e) {
         std::size_t limit = (rng() % 2) ? std::min(m.size(), page * 24) : m.size();
         std::size_t at = rng() % limit;
-        switch (rng() % 4) {
+        switch (rng() % 6) {
         case 0: m[at] ^= static_cast<char>(1u << (rng() % 8)); break;
         case 1: {
             std::uint32_t v = (rng() % 2) ? 0u : static_cast<std::uint32_t>(rng());
@@ -45,6 +49,13 @@ std::string Mutate(std::string m, std::mt19937& rng) {
         case 3:
             if ((at / page + 1) * page <= m.size()) std::memset(m.data() + (at / page) * page, 0, page);
             break;
+        case 4: m.resize((at / page) * page); break;
+        case 5: {
+            const std::uint32_t past = static_cast<std::uint32_t>(pages + rng() % 64);
+            const std::uint32_t v = (rng() % 2) ? past : (past << 8) | (rng() % 4);
+            for (int k = 0; k < 4 && at + k < m.size(); ++k) m[at + k] = static_cast<char>(v >> (8 * k));
+            break;
+        }
         }
     }
     return m;

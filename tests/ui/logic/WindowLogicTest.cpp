@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,8 @@ std::shared_ptr<testkit::MemoryDatabase> ManyTables(int tables) {
 // "db.mdb" there chosen as the database.
 struct Window {
     explicit Window(std::shared_ptr<testkit::MemoryDatabase> db = SmallDatabase(),
-                    std::shared_ptr<IFileSystem> files = {})
+                    std::shared_ptr<IFileSystem> files = {}, SettingsFileReader readSettings = {},
+                    std::function<std::int64_t()> clock = {})
         : Engine(std::make_shared<testkit::MemoryEngine>(std::move(db))) {
         gDbPath.clear();
         temp.WriteFile("db.mdb", "stand-in");
@@ -85,6 +87,8 @@ struct Window {
         services.Engine = Engine;
         services.Files = std::move(files);
         services.Clock = std::make_shared<testkit::FixedClock>();
+        services.ReadSettingsFile = std::move(readSettings);
+        services.MonotonicMs = std::move(clock);
         Form = std::make_unique<frmMorvane>(View, std::move(services));
         View.Form = Form.get();
         Form->Form_Load();
@@ -479,6 +483,233 @@ TEST_F(WindowLogic, VanishedDatabase) {
     EXPECT_EQ(w.View.Lines.back(), u"Database could not be opened: " + path);
     EXPECT_TRUE(w.Engine->OpenedPaths.empty());
     EXPECT_TRUE(StartsWith(w.Status(), u"Failed")) << A(w.Status());
+}
+
+// With a clock, the generator's yields are served at most once per interval: the ones between
+// serve nothing, the lines and the progress gathered meanwhile come in one block at the next one
+// served, a Cancel click is seen there, and the run's end shows whatever was left.
+TEST_F(WindowLogic, YieldsWithinTheIntervalGatherLinesAndProgress) {
+    std::int64_t now = 0;
+    int asks = 0;
+    // Every reading of the clock moves it 3 ms on: one yield in four is served.
+    Window w(ManyTables(40), {}, {}, [&] {
+        ++asks;
+        return now += 3;
+    });
+    w.ChooseDb();
+    w.View.Blocks = 0;
+    int servedInRun = 0;
+    std::size_t linesAtCancel = 0;
+    w.View.OnYield = [&](int) {
+        if (!w.Form->RunInProgress()) return;
+        ++servedInRun;
+        if (servedInRun == 3) {
+            linesAtCancel = w.View.Lines.size();
+            w.Form->cmdCancel_Click();
+        }
+    };
+    w.Form->cmdRun_Click();
+    EXPECT_TRUE(w.Form->Generator()->LastRunCancelled());
+    EXPECT_GT(asks, 2 * servedInRun) << "most yields were not served";
+    EXPECT_GT(linesAtCancel, 0U);
+    // Lines come in blocks (one per served yield and one at the end), never lost or reordered.
+    EXPECT_LE(w.View.Blocks, servedInRun + 2);
+    std::vector<Text> expected = FileLines(w.Tbl());
+    const std::vector<Text> qry = FileLines(w.Qry());
+    expected.insert(expected.end(), qry.begin(), qry.end());
+    EXPECT_EQ(NonEmpty(w.View.Lines), NonEmpty(expected));
+    // The progress bar moved in steps of several tables, and its last value is the run's last
+    // (after a Cancel in the table walk the query module still gets its first query).
+    ASSERT_GE(w.View.Progress.size(), 3U);
+    EXPECT_LT(w.View.Progress.size(), 40U);
+    EXPECT_EQ(w.View.Progress.back().Label, u"queries 1/2");
+    EXPECT_TRUE(StartsWith(w.Status(), u"Cancelled")) << A(w.Status());
+
+    // The next run serves its first yield at once, whatever the clock says.
+    now = 0;
+    servedInRun = 0;
+    w.View.OnYield = [&](int) { servedInRun += w.Form->RunInProgress() ? 1 : 0; };
+    w.Form->cmdRun_Click();
+    EXPECT_GE(servedInRun, 1);
+    EXPECT_TRUE(StartsWith(w.Status(), u"Done")) << A(w.Status());
+}
+
+// ---- the status line after real runs, morvane.ini ----
+
+std::shared_ptr<testkit::MemoryDatabase> WithTypeTable() {
+    auto db = SmallDatabase();
+    auto& color = db->AddTable(u"tblColor");
+    color.Describe(u"TypeTable of colours");
+    color.AddField(u"lngId");
+    color.AddField(u"strType");
+    color.AddRecord({1, u"Red"});
+    color.AddRecord({2, u"Green"});
+    return db;
+}
+
+std::shared_ptr<testkit::MemoryDatabase> WithoutPrefixes() {
+    auto db = std::make_shared<testkit::MemoryDatabase>();
+    db->AddTable(u"Customer").AddField(u"Id");
+    db->AddTable(u"Orders").AddField(u"Id");
+    db->AddQuery(u"qryOpenOrders").AddField(u"lngOrderId");
+    return db;
+}
+
+// Runs with the in-memory source through the window's Run click, and the status line they leave,
+// word for word: what was written, what failed, what was kept aside, and what morvane.ini beside
+// the database did to the run.
+TEST_F(WindowLogic, StatusLineAfterRealRuns) {
+    const Text hint = u" (set table=PREFIX under [prefixes] in morvane.ini beside the database)";
+    struct Row {
+        const char* Name;
+        std::shared_ptr<testkit::MemoryDatabase> Db;
+        std::function<void(Window&)> Arrange;  // before the Run click
+        std::function<Text(const Window&)> Expected;
+        bool Runs = true;  // the database is opened
+        std::shared_ptr<IFileSystem> Files = {};
+        SettingsFileReader ReadSettings = {};
+    };
+    auto broken = SmallDatabase();
+    auto& unreadable = broken->AddTable(u"tblColor");
+    unreadable.Describe(u"TypeTable of colours");
+    unreadable.AddField(u"lngId");
+    unreadable.AddField(u"strType");
+    unreadable.FailOpenRecordset = testkit::Fault::Always(3011);
+    auto locked = std::make_shared<testkit::FaultyFileSystem>(RealFileSystem());
+    locked->Move.fault = testkit::Fault::Always(70);
+    locked->Move.pathContains = u"modDbQryDefs";
+    auto failOpen = SmallDatabase();
+
+    std::vector<Row> rows;
+    rows.push_back({"done", WithTypeTable(), nullptr, [](const Window& w) {
+                        return u"Done: 2 table blocks, 1 enumeration and 1 query block written to " + w.Dir;
+                    }});
+    rows.push_back({"done with a failed read", broken, nullptr, [](const Window& w) {
+                        return u"Done with 1 error: 2 table blocks, 0 enumerations and 1 query block written to " +
+                               w.Dir;
+                    }});
+    rows.push_back({"cancelled, earlier modules kept",
+                    ManyTables(50),
+                    [](Window& w) {
+                        w.temp.WriteFile("modDbTblDefs.bas", "earlier");
+                        w.temp.WriteFile("modDbTblDefs.basbak0", "older");
+                        w.temp.WriteFile("modDbQryDefs.bas", "earlier");
+                        w.View.OnYield = [&w](int yield) {
+                            if (yield == 3) w.Form->cmdCancel_Click();
+                        };
+                    },
+                    [](const Window& w) {
+                        return u"Cancelled: the modules in " + w.Dir +
+                               u" are incomplete; the earlier ones are kept as modDbTblDefs.basbak1 and "
+                               u"modDbQryDefs.basbak0";
+                    }});
+    rows.push_back({"locked module, Abort",
+                    SmallDatabase(),
+                    [](Window& w) { w.temp.WriteFile("modDbQryDefs.bas", "held"); },
+                    [](const Window& w) {
+                        return u"Failed moving " + w.temp.Path("modDbQryDefs.bas") + u" aside: error 70 (Permission denied)";
+                    },
+                    true, locked});
+    rows.push_back({"database not opened",
+                    failOpen,
+                    [](Window& w) {
+                        w.Engine->FailOpen =
+                            testkit::Fault::Record(ErrRecord{3049, u"DAO.Workspace", u"Cannot open database."});
+                    },
+                    [](const Window& w) {
+                        return u"Failed: the database could not be opened (" + w.temp.Path("db.mdb") +
+                               u"): error 3049 (Cannot open database.)";
+                    }});
+    rows.push_back({"no table has the built-in prefix", WithoutPrefixes(), nullptr, [hint](const Window& w) {
+                        return u"Done: 0 table blocks, 0 enumerations and 1 query block written to " + w.Dir +
+                               u"; no table name starts with tbl" + hint;
+                    }});
+    rows.push_back({"morvane.ini names prefixes that match nothing", SmallDatabase(),
+                    [](Window& w) { w.temp.WriteFile("morvane.ini", "[prefixes]\ntable = t_, tab\n"); },
+                    [hint](const Window& w) {
+                        return u"Done: 0 table blocks, 0 enumerations and 1 query block written to " + w.Dir +
+                               u"; no table name starts with t_ or tab" + hint;
+                    }});
+    rows.push_back({"morvane.ini malformed", SmallDatabase(),
+                    [](Window& w) { w.temp.WriteFile("morvane.ini", "[prefixes]\ntabel=tab\n"); },
+                    [](const Window& w) {
+                        return u"Not run: " + w.temp.Path("morvane.ini") +
+                               u":2: unknown key 'tabel' in [prefixes] (expected table or query)";
+                    },
+                    false});
+    rows.push_back({"morvane.ini unreadable", SmallDatabase(), nullptr,
+                    [](const Window& w) {
+                        return u"Not run: " + w.temp.Path("morvane.ini") + u": cannot be read: Permission denied";
+                    },
+                    false, nullptr, [](const Text&) {
+                        SettingsFileRead read;
+                        read.State = SettingsFileRead::Result::Unreadable;
+                        read.Cause = u"Permission denied";
+                        return read;
+                    }});
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        Window w(row.Db, row.Files, row.ReadSettings);
+        w.ChooseDb();
+        if (row.Arrange) row.Arrange(w);
+        w.Form->cmdRun_Click();
+        const Text expected = row.Expected(w);
+        EXPECT_EQ(A(w.Status()), A(expected));
+        ASSERT_EQ(w.View.StatusLines.size(), 1U);
+        EXPECT_TRUE(w.Enabled(W::lstInfo));
+        EXPECT_EQ(w.Engine->OpenedPaths.size(), row.Runs ? 1U : 0U);
+        if (!row.Runs) {
+            // One line in the list, the same as the status line, and nothing written.
+            ASSERT_EQ(w.View.Lines.size(), 1U);
+            EXPECT_EQ(A(w.View.Lines[0]), A(expected));
+            EXPECT_FALSE(w.temp.Exists("modDbTblDefs.bas"));
+            EXPECT_FALSE(w.temp.Exists("modDbQryDefs.bas"));
+            EXPECT_EQ(w.Form->Generator(), nullptr);
+        }
+    }
+}
+
+// The prefixes of morvane.ini beside the database decide what qualifies and the stems (measured
+// after the longer prefix as after "tbl"); the file is read anew at every Run click, and a
+// database elsewhere without the file gets the built-in prefixes.
+TEST_F(WindowLogic, MorvaneIniBesideTheDatabaseSetsThePrefixes) {
+    auto db = std::make_shared<testkit::MemoryDatabase>();
+    db->AddTable(u"tab_Customer").AddField(u"lngId");
+    db->AddTable(u"tblOld").AddField(u"lngId");
+    db->AddTable(u"tab_" + Text(20, u'a')).AddField(u"x");  // a 20-character stem is kept whole
+    db->AddQuery(u"vwOrders").AddField(u"lngOrderId");
+    db->AddQuery(u"qryKept").AddField(u"a");
+    Window w(db);
+    w.temp.WriteFile("morvane.ini", "; the project's prefixes\r\n[Prefixes]\r\nTable=tab_\r\nquery=vw,qry\r\n");
+    w.ChooseDb();
+    w.Form->cmdRun_Click();
+    EXPECT_EQ(A(w.Status()), A(u"Done: 2 table blocks, 0 enumerations and 2 query blocks written to " + w.Dir));
+    EXPECT_EQ(w.Form->RunSettings().TablePrefixes, std::vector<Text>{u"tab_"});
+    EXPECT_EQ(w.Form->RunSettings().QueryPrefixes, (std::vector<Text>{u"vw", u"qry"}));
+    const std::string tbl = w.Tbl();
+    EXPECT_NE(tbl.find("TDEF_Customer "), std::string::npos);
+    EXPECT_NE(tbl.find("TDEF_" + std::string(20, 'a') + " "), std::string::npos);
+    EXPECT_EQ(tbl.find("tblOld"), std::string::npos);
+    EXPECT_NE(w.Qry().find("QDEF_Orders "), std::string::npos);
+    EXPECT_NE(w.Qry().find("QDEF_Kept "), std::string::npos);
+
+    // The file changed: the next run uses what it says now.
+    w.temp.WriteFile("morvane.ini", "[prefixes]\ntable=tbl\n");
+    w.Form->cmdRun_Click();
+    EXPECT_EQ(A(w.Status()), A(u"Done: 1 table block, 0 enumerations and 1 query block written to " + w.Dir));
+    EXPECT_NE(w.Tbl().find("TDEF_Old "), std::string::npos);
+    EXPECT_EQ(w.Tbl().find("tab_Customer"), std::string::npos);
+
+    // Another database, in a directory without the file: the built-in prefixes.
+    testkit::TempDir elsewhere;
+    elsewhere.WriteFile("other.mdb", "stand-in");
+    w.Choose(elsewhere.Path("other.mdb"));
+    w.Form->cmdRun_Click();
+    EXPECT_TRUE(w.Form->RunSettings().TablePrefixes.empty());
+    EXPECT_NE(w.Tbl().find("TDEF_Old "), std::string::npos);
+    EXPECT_NE(w.Qry().find("QDEF_Kept "), std::string::npos);
+    EXPECT_EQ(w.Qry().find("vwOrders"), std::string::npos);
 }
 
 // ---- layout ----

@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -50,6 +51,51 @@ ssize_t WriteNoSigpipe(int fd, const char* data, std::size_t n) {
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     return put;
+}
+
+// Waits up to ms milliseconds for the child to end and reaps it; true when it has ended. The
+// wait is on the process itself (a pidfd), or, where the system has none, on the end of its
+// output, which the reader closes only as it exits.
+bool AwaitExit(pid_t pid, int outputFd, int ms) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    auto reaped = [&] {
+        int status = 0;
+        pid_t got;
+        do {
+            got = ::waitpid(pid, &status, WNOHANG);
+        } while (got < 0 && errno == EINTR);
+        return got == pid || (got < 0 && errno == ECHILD);
+    };
+#ifdef SYS_pidfd_open
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    const int pidfd = -1;
+#endif
+    const int fd = pidfd >= 0 ? pidfd : outputFd;
+    bool ended = reaped();
+    char sink[4096];
+    while (!ended) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0 || fd < 0) break;
+        pollfd p = {fd, POLLIN, 0};
+        const int rc = ::poll(&p, 1, static_cast<int>(left));
+        if (rc < 0 && errno != EINTR) break;
+        // Output nobody asked for is let go, so that the wait ends at the end of the output.
+        if (rc > 0 && fd == outputFd && (p.revents & POLLIN) && ::read(fd, sink, sizeof sink) > 0) continue;
+        if (rc > 0 && fd == outputFd && !(p.revents & (POLLIN | POLLHUP))) break;
+        ended = reaped();
+        if (!ended && rc > 0 && fd == outputFd) {
+            // The output has ended; the exit follows at once.
+            int status = 0;
+            pid_t got;
+            do {
+                got = ::waitpid(pid, &status, 0);
+            } while (got < 0 && errno == EINTR);
+            ended = true;
+        }
+    }
+    if (pidfd >= 0) ::close(pidfd);
+    return ended;
 }
 
 bool LooksLikeMemoryLimit(const std::string& err) {
@@ -303,17 +349,8 @@ void JetReaderProcess::Stop() {
     // Answers to requests sent ahead come first; the last one is the answer to kBye.
     bool answered = Send(bye);
     while (answered && mUnanswered > 0) answered = Receive(answer);
-    if (answered) {
-        for (int i = 0; i < 50 && mPid > 0; ++i) {
-            int status = 0;
-            if (::waitpid(mPid, &status, WNOHANG) == mPid) {
-                mPid = -1;
-                break;
-            }
-            struct timespec ms = {0, 2'000'000};
-            nanosleep(&ms, nullptr);
-        }
-    }
+    // After its answer to kBye the reader exits; it has 100 ms to do so before it is ended.
+    if (answered && AwaitExit(mPid, mFromChild, 100)) mPid = -1;
     mFault = before;
     mLimits.WatchdogSeconds = saved;
     mUnanswered = 0;

@@ -1,4 +1,4 @@
-#include "cli/ProjectIni.h"
+#include "generator/ProjectIni.h"
 
 #include <cctype>
 
@@ -81,7 +81,11 @@ ProjectIniResult ParseProjectIni(std::string_view text) {
 }
 
 std::string ProjectIniPathFor(const std::string& databasePath) {
+#ifdef _WIN32
+    const std::string::size_type slash = databasePath.find_last_of("/\\");
+#else
     const std::string::size_type slash = databasePath.rfind('/');
+#endif
     if (slash == std::string::npos) return kProjectIniName;
     return databasePath.substr(0, slash + 1) + kProjectIniName;
 }

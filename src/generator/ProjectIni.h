@@ -34,7 +34,8 @@ struct ProjectIniResult {
 [[nodiscard]] ProjectIniResult ParseProjectIni(std::string_view text);
 
 // The path of morvane.ini beside a database path: the database's directory (the current one
-// for a bare file name) + "/morvane.ini".
+// for a bare file name) + "morvane.ini" after the database's own separator (on Windows a
+// backslash separates too).
 [[nodiscard]] std::string ProjectIniPathFor(const std::string& databasePath);
 
 }  // namespace morvane

@@ -1,0 +1,156 @@
+#include "jet/reader/DecoderBackend.h"
+
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "jet/decoder/JetDecodeError.h"
+#include "jet/decoder/JetFile.h"
+#include "jet/decoder/JetLongValue.h"
+#include "jet/decoder/JetRows.h"
+#include "jet/decoder/JetTableDef.h"
+#include "jet/decoder/JetValues.h"
+#include "jet/reader/JetTypes.h"
+
+namespace morvane::jetreader {
+
+namespace {
+
+namespace dec = morvane::jetdecoder;
+
+// Runs f, turning the decoder's errors into the backend's.
+template <typename F>
+auto Decoding(F&& f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const dec::DecodeError& e) {
+        throw DamagedFile(e.what());
+    }
+}
+
+ColumnDef ToColumn(const dec::ColumnDef& c) {
+    ColumnDef out;
+    out.Name = c.Name;
+    out.Type = c.Type;
+    out.Size = c.Size;
+    out.Fixed = c.Fixed;
+    out.AutoNumber = c.LongAuto || c.GuidAuto;
+    out.Precision = c.Precision;
+    out.Scale = c.Scale;
+    return out;
+}
+
+class DecoderTable final : public IJetTable {
+public:
+    DecoderTable(const dec::JetFile& file, dec::TableDef table)
+        : mFile(file), mTable(std::move(table)), mCursor(mFile, mTable) {
+        mDef.Name = mTable.Name;
+        mDef.Rows = mTable.NumRows;
+        for (const auto& c : mTable.Columns) mDef.Columns.push_back(ToColumn(c));
+        mRaw.assign(mDef.Columns.size(), RawField{});
+    }
+
+    const TableDef& Definition() const override { return mDef; }
+
+    bool NextRow() override {
+        if (mDone) return false;
+        const bool got = Decoding([&] { return mCursor.Next(mFields); });
+        if (!got) {
+            mDone = true;
+            mFields.clear();
+            mRaw.assign(mDef.Columns.size(), RawField{});
+            return false;
+        }
+        for (std::size_t i = 0; i < mRaw.size(); ++i) {
+            const dec::Field& f = mFields[i];
+            RawField& r = mRaw[i];
+            if (mDef.Columns[i].Type == jettype::kBool) {
+                // The decoder gives a Yes/No value as its null mask bit: not Null is Yes.
+                static constexpr char kNo = 0, kYes = 1;
+                r.Null = false;
+                r.Bytes = std::string_view(f.Null ? &kNo : &kYes, 1);
+            } else {
+                r.Null = f.Null;
+                r.Bytes = f.Null ? std::string_view() : f.Bytes;
+            }
+        }
+        return true;
+    }
+
+    const RawField& Field(std::size_t column) const override { return mRaw.at(column); }
+
+    std::string ReadLongValue(std::size_t column, std::uint32_t maxBytes) override {
+        const RawField& f = Field(column);
+        return Decoding([&] {
+            return dec::ReadLongValue(mFile, f.Bytes, maxBytes, mTable.Name + ": column " + mDef.Columns[column].Name);
+        });
+    }
+
+    std::string NumericText(std::size_t column) override {
+        const RawField& f = Field(column);
+        return Decoding([&] { return dec::NumericToString(f.Bytes, mDef.Columns.at(column).Scale); });
+    }
+
+private:
+    const dec::JetFile& mFile;
+    const dec::TableDef mTable;  // before the cursor, which refers to it
+    dec::RowCursor mCursor;
+    TableDef mDef;
+    bool mDone = false;
+    std::vector<dec::Field> mFields;  // of the current row; their bytes lie in mFile
+    std::vector<RawField> mRaw;
+};
+
+class DecoderBackend final : public IJetBackend {
+public:
+    std::optional<FileFormat> OpenFile(const std::string& path) override {
+        return Opened([&] { return dec::JetFile::FromPath(path); });
+    }
+
+    std::optional<FileFormat> OpenBuffer(std::string_view bytes) override {
+        return Opened([&] { return dec::JetFile(std::string(bytes)); });
+    }
+
+    std::unique_ptr<IJetTable> OpenTable(const std::string& name, std::uint32_t page) override {
+        if (!mFile) throw DamagedFile("no file open");
+        return Decoding([&]() -> std::unique_ptr<IJetTable> {
+            return std::make_unique<DecoderTable>(*mFile, dec::ReadTableDef(*mFile, name, page));
+        });
+    }
+
+private:
+    template <typename Open>
+    std::optional<FileFormat> Opened(Open&& open) {
+        try {
+            mFile = std::make_unique<dec::JetFile>(open());
+        } catch (const dec::DecodeError& e) {
+            switch (e.Kind()) {
+            case dec::DecodeErrorKind::NotJet: return std::nullopt;
+            case dec::DecodeErrorKind::Encrypted: {
+                // Only an ACE file is refused for its key; its format is all the session needs.
+                FileFormat f;
+                f.Version = JetVersion::Ace14;
+                f.PageSize = 4096;
+                f.Encrypted = true;
+                return f;
+            }
+            case dec::DecodeErrorKind::Damaged: throw DamagedFile(e.what());
+            }
+            throw DamagedFile(e.what());
+        }
+        FileFormat f;
+        f.Version = static_cast<JetVersion>(mFile->Format());
+        f.PageSize = static_cast<std::uint32_t>(mFile->PageSize());
+        f.PageCount = mFile->PageCount();
+        return f;
+    }
+
+    std::unique_ptr<dec::JetFile> mFile;
+};
+
+}  // namespace
+
+std::unique_ptr<IJetBackend> MakeDecoderBackend() { return std::make_unique<DecoderBackend>(); }
+
+}  // namespace morvane::jetreader

@@ -1,0 +1,38 @@
+#pragma once
+// The window's side of morvane.ini: the file beside the chosen database, read before every run,
+// turned into the generator's prefixes, or into one line that says why the run does not start.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "text/Text.h"
+
+namespace morvane {
+
+// One reading of a settings file.
+struct SettingsFileRead {
+    enum class Result { Missing, Read, Unreadable };
+    Result State = Result::Missing;
+    std::string Bytes;  // Read: the file's bytes
+    Text Cause;         // Unreadable: why, in a few words
+};
+using SettingsFileReader = std::function<SettingsFileRead(const Text& path)>;
+
+// Reads the file from this machine's file system: Missing when there is none (or a directory
+// stands in its place), Unreadable when it is there but cannot be read.
+[[nodiscard]] SettingsFileRead ReadSettingsFileFromDisk(const Text& path);
+
+// The prefixes a run uses (empty lists: the built-in "tbl" and "qry"), or the problem that stops
+// the run ("PATH:LINE: what is wrong", "PATH: cannot be read: cause").
+struct WindowRunSettings {
+    std::vector<Text> TablePrefixes;
+    std::vector<Text> QueryPrefixes;
+    Text Problem;
+    [[nodiscard]] bool Ok() const noexcept { return Problem.empty(); }
+};
+
+// The settings for a run on the database: those of morvane.ini beside it, when there is one.
+[[nodiscard]] WindowRunSettings ProjectSettingsFor(const Text& databasePath, const SettingsFileReader& read);
+
+}  // namespace morvane
