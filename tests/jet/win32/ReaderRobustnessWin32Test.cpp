@@ -19,6 +19,7 @@
 #include "FixtureMutants.h"
 #include "jet/JetSchemaEngine.h"
 #include "support/TempDir.h"
+#include "support/win32/HelperProcess.h"
 #include "text/Err.h"
 #include "text/Text.h"
 
@@ -63,6 +64,27 @@ TEST(ReaderWin32, TheSeedFixturesAreReadWhole) {
             ADD_FAILURE() << name << ": " << e.Record().Number << " " << TextToUtf8(e.Record().Description);
         }
     }
+}
+
+// A database that another program holds open and shares (as Access does, here even with the
+// right to delete it) is read whole by the reader, and its lock file is left alone.
+TEST(ReaderWin32, ADatabaseSharedByAnotherProgramIsRead) {
+    const testkit::TempDir dir;
+    const fs::path database(dir.Path("app.mdb"));
+    fs::copy_file(fs::path(MORVANE_ACCESS_FIXTURES) / jettest::MutantSeedNames().front(), database);
+    for (const wchar_t* how : {L"share", L"share-all"}) {
+        const fs::path ready(dir.Path(std::string("held-") + (how[5] == 0 ? "rw" : "all")));
+        const testkit::HelperProcess holder({how, database.wstring(), ready.wstring()}, ready);
+        JetSchemaEngine engine(ReaderOptions(10));
+        try {
+            auto db = engine.OpenDatabase(Utf8ToText(database.string()));
+            EXPECT_FALSE(db->TableDefs().empty());
+            WalkEverything(*db);
+        } catch (const VbError& e) {
+            ADD_FAILURE() << e.Record().Number << " " << TextToUtf8(e.Record().Description);
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir.Path("app.ldb")));
 }
 
 TEST(ReaderWin32, MutantsOfTheFixturesGiveDataOrTheClearError) {
