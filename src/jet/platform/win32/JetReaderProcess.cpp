@@ -126,6 +126,13 @@ JetReaderProcess::JetReaderProcess(std::string readerPath, JetReaderLimits limit
 JetReaderProcess::~JetReaderProcess() { Stop(); }
 
 bool JetReaderProcess::Start() {
+    // What failed, kept as the reader's standard error would be (the caller shows neither the
+    // code nor the step otherwise).
+    auto StartFailed = [this](const char* step) {
+        const DWORD code = ::GetLastError();
+        mStderr = std::string("starting the reader failed at ") + step + ": Windows error " + std::to_string(code);
+        return Fail(JetReaderFault::StartFailed);
+    };
     auto native = std::make_unique<Native>();
     HANDLE childIn = nullptr, childOut = nullptr, childErr = nullptr;
     auto closeChildEnds = [&] {
@@ -138,14 +145,14 @@ bool JetReaderProcess::Start() {
     if (!MakePipe(true, 64 * 1024, native->ToChild, childIn) || !MakePipe(false, 1 << 20, native->FromChild, childOut) ||
         !MakePipe(false, 64 * 1024, native->ErrFromChild, childErr)) {
         closeChildEnds();
-        return Fail(JetReaderFault::StartFailed);
+        return StartFailed("the pipes");
     }
     native->Io.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     native->ErrIo.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     native->Job = ::CreateJobObjectW(nullptr, nullptr);
     if (native->Io.hEvent == nullptr || native->ErrIo.hEvent == nullptr || native->Job == nullptr) {
         closeChildEnds();
-        return Fail(JetReaderFault::StartFailed);
+        return StartFailed("the job object");
     }
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
@@ -155,7 +162,7 @@ bool JetReaderProcess::Start() {
     }
     if (!::SetInformationJobObject(native->Job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
         closeChildEnds();
-        return Fail(JetReaderFault::StartFailed);
+        return StartFailed("the job limits");
     }
 
     // Only the three pipe ends go to the reader, whatever else this process left inheritable.
@@ -168,7 +175,7 @@ bool JetReaderProcess::Start() {
         !::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited, nullptr,
                                      nullptr)) {
         closeChildEnds();
-        return Fail(JetReaderFault::StartFailed);
+        return StartFailed("the handle list");
     }
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
@@ -196,12 +203,12 @@ bool JetReaderProcess::Start() {
     ::SetErrorMode(oldMode);
     ::DeleteProcThreadAttributeList(list);
     closeChildEnds();
-    if (!started) return Fail(JetReaderFault::StartFailed);
+    if (!started) return StartFailed("CreateProcessW");
     native->Process = process.hProcess;
     if (!::AssignProcessToJobObject(native->Job, process.hProcess)) {
         ::TerminateProcess(process.hProcess, 1);
         ::CloseHandle(process.hThread);
-        return Fail(JetReaderFault::StartFailed);
+        return StartFailed("AssignProcessToJobObject");
     }
     ::ResumeThread(process.hThread);
     ::CloseHandle(process.hThread);
