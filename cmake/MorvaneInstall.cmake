@@ -12,6 +12,11 @@ set(MORVANE_INSTALL_READERDIR libexec/morvane)
 set(MORVANE_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/morvane)
 set(MORVANE_INSTALL_MANDIR ${CMAKE_INSTALL_DATAROOTDIR}/man/man1)
 
+if(WIN32)
+    include(${CMAKE_CURRENT_LIST_DIR}/MorvaneWindowsPackage.cmake)
+    return()
+endif()
+
 if(TARGET morvane-gen)
     install(TARGETS morvane-gen RUNTIME DESTINATION ${MORVANE_INSTALL_BINDIR})
 endif()
@@ -26,11 +31,6 @@ if(TARGET morvane AND NOT WIN32)
             DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
     install(FILES ${MORVANE_PACKAGING_DIR}/morvane.svg
             DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
-endif()
-
-# What follows is for Debian: a build for Windows stops here.
-if(WIN32)
-    return()
 endif()
 
 # Man pages: morvane-gen.1 made from the program's --help and --version by help2man, so that

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs and tests with mingw-w64 into build-windows/ (BUILD_DIR may
 # change that). With --test, also runs the Windows suites under Wine (further arguments go to
-# ctest). GoogleTest for the target and the Wine prefix are made once and kept in the build tree.
+# ctest) and makes and checks the ZIP package (build-windows/morvane-VERSION-win64.zip). The
+# end-to-end suite reads the fixtures of the Linux build (build/, or BUILD_DIR), when it exists.
+# GoogleTest for the target and the Wine prefix are made once and kept in the build tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 run_tests=0
@@ -48,9 +50,20 @@ wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
 
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" -DGTest_DIR="$gtest_prefix/lib/cmake/GTest" \
-    -DMORVANE_GUI=ON ${CMAKE_ARGS:-} >/dev/null
+    -DMORVANE_GUI=ON -DMORVANE_HOST_BUILD_DIR="$PWD/${BUILD_DIR:-build}" ${CMAKE_ARGS:-} >/dev/null
 cmake --build "$build_dir" -j "$jobs"
 
 if [ "$run_tests" -eq 1 ]; then
     ctest --test-dir "$build_dir" --output-on-failure -j "${JOBS:-$(nproc)}" "$@"
+    # The package: the programs side by side and the licence notices.
+    (cd "$build_dir" && cpack -G ZIP >/dev/null)
+    zip_file="$(ls "$build_dir"/morvane-*-win64.zip)"
+    listing="$(unzip -Z1 "$zip_file")"
+    expected="morvane-gen.exe copyright.txt README.txt licences/gcc-runtime.txt licences/mingw-w64-runtime.txt"
+    [ -f "$build_dir/bin/morvane-jet-reader.exe" ] && expected="$expected morvane-jet-reader.exe"
+    [ -f "$build_dir/bin/morvane.exe" ] && expected="$expected morvane.exe"
+    for name in $expected; do
+        grep -qx "morvane-[0-9.]*-win64/$name" <<<"$listing" || { echo "$zip_file lacks $name" >&2; exit 1; }
+    done
+    echo "package: $zip_file"
 fi

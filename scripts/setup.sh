@@ -8,8 +8,8 @@ pkgs=(build-essential cmake ninja-build pkg-config git python3
       xvfb xauth x11-utils fonts-dejavu-core
       help2man groff-base man-db lintian binutils dpkg-dev
       nodejs npm)
-# The Windows cross build (scripts/build-windows.sh) and its tests under Wine.
-pkgs+=(g++-mingw-w64-x86-64-posix googletest wine wine64)
+# The Windows cross build (scripts/build-windows.sh), its tests under Wine and its ZIP package.
+pkgs+=(g++-mingw-w64-x86-64-posix googletest wine wine64 unzip)
 missing=()
 for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -14,6 +14,7 @@
 #include "generator/ProjectIni.h"
 #include "cli/StderrLog.h"
 #include "diagnostics/modToolDbg.h"
+#include "diagnostics/platform/ProgramPath.h"
 
 namespace morvane {
 
@@ -58,9 +59,10 @@ int SettleProjectSettings(CliOptions& options, Console& con) {
 
 std::string ModulePath(const std::string& directory, const std::string& fileName) {
     std::string dir = directory.empty() ? "." : directory;
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    if (dir == "/") return dir + fileName;
-    return dir + "/" + fileName;
+    const auto isSeparator = [](char c) { return c == '/' || c == static_cast<char>(platform::kDirectorySeparator); };
+    while (dir.size() > 1 && isSeparator(dir.back())) dir.pop_back();
+    if (dir.size() == 1 && isSeparator(dir[0])) return dir + fileName;  // the root keeps its one separator
+    return TextToUtf8(platform::JoinPath(Utf8ToText(dir), Utf8ToText(fileName)));
 }
 
 int RunMorvaneGen(const std::vector<std::string>& args, CliContext& context) {

@@ -1,74 +1,19 @@
 #include "cli/TerminalPrompt.h"
 
 #include <cctype>
-#include <cerrno>
-#include <csignal>
-#include <poll.h>
-#include <unistd.h>
 
 #include "cli/Console.h"
-#include "cli/InterruptFlag.h"
+#include "cli/platform/AnswerLine.h"
 
 namespace morvane {
-
-namespace {
-
-enum class LineEnd { Line, EndOfInput, Interrupted };
-
-// Blocks the stop signals for the scope; the wait unblocks them only while it sleeps.
-class StopSignalsBlocked {
-public:
-    StopSignalsBlocked() {
-        const sigset_t stops = InterruptFlag::StopSignals();
-        ::pthread_sigmask(SIG_BLOCK, &stops, &mOld);
-        mWaitMask = mOld;
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigdelset(&mWaitMask, signal);
-    }
-    ~StopSignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &mOld, nullptr); }
-    StopSignalsBlocked(const StopSignalsBlocked&) = delete;
-    StopSignalsBlocked& operator=(const StopSignalsBlocked&) = delete;
-    [[nodiscard]] const sigset_t* WaitMask() const { return &mWaitMask; }
-
-private:
-    sigset_t mOld;
-    sigset_t mWaitMask;
-};
-
-}  // namespace
-
 
 TerminalPrompt::TerminalPrompt(Console& console, bool interactive, int input, const std::atomic<int>* stopSignal)
     : mConsole(console), mInteractive(interactive), mInput(input), mStopSignal(stopSignal) {}
 
 bool TerminalPrompt::StopRequested() const { return mStopSignal != nullptr && mStopSignal->load() != 0; }
 
-// A stop signal that comes at any moment after the flag was last looked at stays pending until
-// ppoll unblocks it, and then ends the wait: none is lost between the question and the wait.
 int TerminalPrompt::ReadAnswerLine(std::string& line) {
-    line.clear();
-    const StopSignalsBlocked blocked;
-    for (;;) {
-        if (StopRequested()) return static_cast<int>(LineEnd::Interrupted);
-        if (BeforeWait) BeforeWait();
-        pollfd wanted{mInput, POLLIN, 0};
-        const int ready = ::ppoll(&wanted, 1, nullptr, blocked.WaitMask());
-        if (ready < 0) {
-            if (errno == EINTR) {
-                if (mStopSignal == nullptr) return static_cast<int>(LineEnd::Interrupted);
-                continue;  // the flag decides
-            }
-            return static_cast<int>(LineEnd::EndOfInput);
-        }
-        char c = 0;
-        const ssize_t n = ::read(mInput, &c, 1);
-        if (n == 1) {
-            if (c == '\n') return static_cast<int>(LineEnd::Line);
-            line.push_back(c);
-            continue;
-        }
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        return static_cast<int>(LineEnd::EndOfInput);
-    }
+    return static_cast<int>(platform::ReadAnswerLine(mInput, line, mStopSignal, BeforeWait));
 }
 
 int TerminalPrompt::AnswerOfLine(const std::string& line) {
@@ -93,8 +38,8 @@ int TerminalPrompt::AbortRetryIgnore(const Text& message, const Text& /*title*/)
     std::string line;
     for (;;) {
         mConsole.Ask(mLastMessage + " [A]bort, [R]etry, [I]gnore? ");
-        const auto end = static_cast<LineEnd>(ReadAnswerLine(line));
-        if (end != LineEnd::Line) {
+        const auto end = static_cast<platform::LineEnd>(ReadAnswerLine(line));
+        if (end != platform::LineEnd::Line) {
             mConsole.Err("");
             return kVbAbort;
         }

@@ -1,17 +1,15 @@
 // morvane-gen: writes the two modules of a database from a shell, with the same generator,
 // texts, backups and traces as the window.
 
-#include <cerrno>
 #include <clocale>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <unistd.h>
 
 #include "cli/CommandLineRun.h"
 #include "cli/Console.h"
 #include "cli/InterruptFlag.h"
+#include "cli/platform/ProgramConsole.h"
 #include "diagnostics/CDebugNull.h"
 #include "diagnostics/modDbgTraceIf.h"
 #include "diagnostics/modToolDbg.h"
@@ -40,8 +38,8 @@ std::string ReaderProblemText() {
     if (found.empty()) {
         return std::string("the reader program ") + kJetReaderName + " is missing (looked for " + looked + ")";
     }
-    if (::access(found.c_str(), X_OK) != 0) {
-        return "the reader program " + found.string() + " cannot be started: " + std::strerror(errno);
+    if (const std::string problem = platform::StartProblem(found); !problem.empty()) {
+        return "the reader program " + found.string() + " cannot be started: " + problem;
     }
     return {};
 }
@@ -55,7 +53,8 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
 
-    Console console(std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+    platform::PrepareStandardStreams();
+    Console console(std::cout, std::cerr, platform::IsTerminal(2));
     InterruptFlag::Install();
 
     InitLogs();
@@ -75,11 +74,11 @@ int main(int argc, char** argv) {
     };
     context.ReaderProblem = [] { return ReaderProblemText(); };
     context.Con = &console;
-    context.Interactive = ::isatty(STDIN_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1;
-    context.PromptInput = STDIN_FILENO;
+    context.Interactive = platform::IsTerminal(0) && platform::IsTerminal(2);
+    context.PromptInput = 0;
     context.Interrupted = &InterruptFlag::Flag();
 
-    const int status = RunMorvaneGen(std::vector<std::string>(argv + 1, argv + argc), context);
+    const int status = RunMorvaneGen(platform::ProgramArguments(argc, argv), context);
     DbgReset();
     return status;
 }

@@ -1,21 +1,26 @@
 #pragma once
-// The reader process (morvane-jet-reader) seen from the schema source: started with
-// posix_spawn under resource limits, spoken to in frames over a pair of pipes, watched by a
-// watchdog that ends it after a time without progress.
+// The reader process (morvane-jet-reader) seen from the schema source: started under resource
+// limits, spoken to in frames over a pair of pipes, watched by a watchdog that ends it after a
+// time without progress; its standard error is kept up to a cap. One file per system:
+// platform/posix (posix_spawn, prlimit), platform/win32 (CreateProcessW in a Job object).
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
+#ifndef _WIN32
 #include <sys/types.h>
+#endif
 
 namespace morvane {
 
 struct JetReaderLimits {
     int WatchdogSeconds = 10;                          // without a byte of progress
-    std::uint64_t AddressSpaceBytes = 2ull << 30;      // RLIMIT_AS of the reader; 0: none
+    // RLIMIT_AS of the reader (Windows: the Job object's process memory limit); 0: none
+    std::uint64_t AddressSpaceBytes = 2ull << 30;
     std::size_t StderrCapBytes = 16 * 1024;            // kept of the reader's standard error
 };
 
@@ -52,7 +57,11 @@ public:
 
     [[nodiscard]] JetReaderFault Fault() const noexcept { return mFault; }
     [[nodiscard]] const std::string& Stderr() const noexcept { return mStderr; }
+#ifdef _WIN32
+    [[nodiscard]] bool Running() const noexcept { return mNative != nullptr; }
+#else
     [[nodiscard]] bool Running() const noexcept { return mPid > 0; }
+#endif
 
 private:
     bool Fail(JetReaderFault fault);
@@ -61,19 +70,32 @@ private:
     // error meanwhile; true when it has ended.
     bool AwaitEnd(int ms);
     void DrainStderr();
+    enum class Wait { Ready, Timeout, Failed };
+#ifdef _WIN32
+    // The process, its Job object, the pipes and their pending reads (windows.h types).
+    struct Native;
+    // Moves bytes over one pipe (overlapped), reading the standard error meanwhile; done:
+    // how many.
+    Wait Transfer(bool toChild, char* data, std::size_t size, std::size_t& done,
+                  std::chrono::steady_clock::time_point deadline);
+#else
     // Waits until fd shows one of events (or an error or hang-up), reading the reader's
     // standard error meanwhile.
-    enum class Wait { Ready, Timeout, Failed };
     Wait WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadline);
+#endif
     void Reap(bool kill);
 
     std::string mPath;
     JetReaderLimits mLimits;
     std::vector<std::string> mArguments;
+#ifdef _WIN32
+    std::unique_ptr<Native> mNative;
+#else
     pid_t mPid = -1;
     int mToChild = -1;
     int mFromChild = -1;
     int mErrFromChild = -1;
+#endif
     std::string mStderr;
     JetReaderFault mFault = JetReaderFault::None;
     std::size_t mUnanswered = 0;  // requests sent whose answer has not been received

@@ -1,14 +1,7 @@
 #include "jet/JetSchemaEngine.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "diagnostics/platform/ProgramPath.h"
 #include "jet/JetConnection.h"
@@ -17,6 +10,7 @@
 #include "jet/JetRecordset.h"
 #include "jet/JetValues.h"
 #include "jet/ReaderLocation.h"
+#include "jet/platform/DatabaseFile.h"
 #include "text/Err.h"
 
 namespace morvane {
@@ -107,28 +101,9 @@ Text JetSchemaEngine::DefaultReaderPath() {
 JetSchemaEngine::JetSchemaEngine(JetEngineOptions options) : mOptions(std::move(options)) {}
 
 std::shared_ptr<IDatabase> JetSchemaEngine::OpenDatabase(const Text& path) {
-    const std::string utf8 = TextToUtf8(path);
-    // Opened without blocking (a FIFO would block a plain open) and looked at through the
-    // descriptor, so that what is checked is what is there.
-    const int fd = utf8.empty() ? -1 : ::open(utf8.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        const int err = errno;
-        if (utf8.empty() || err == ENOENT || err == ENOTDIR)
-            Raise(jeterr::CouldNotFindFile, kSource, u"Could not find file '" + path + u"'.");
-        Raise(jeterr::CannotOpen, kSource,
-              u"The database file '" + path + u"' cannot be opened: " + Utf8ToText(std::strerror(err)) + u".");
-    }
-    struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(fd);
-    if (!regular)
-        Raise(jeterr::UnrecognizedFormat, kSource,
-              u"The database file '" + path + u"' is not supported: it is not a regular file.");
-    char resolved[PATH_MAX];
-    if (!::realpath(utf8.c_str(), resolved))
-        Raise(jeterr::CouldNotFindFile, kSource, u"Could not find file '" + path + u"'.");
+    const std::string resolved = platform::CheckedDatabasePath(path);
     Text reader = mOptions.ReaderPath.empty() ? DefaultReaderPath() : mOptions.ReaderPath;
-    auto conn = std::make_shared<Connection>(path, std::string(resolved), mOptions, TextToUtf8(reader));
+    auto conn = std::make_shared<Connection>(path, resolved, mOptions, TextToUtf8(reader));
     conn->Open();
     return std::make_shared<JetDatabase>(std::move(conn));
 }

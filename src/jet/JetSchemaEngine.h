@@ -48,6 +48,7 @@ struct JetEngineOptions {
 namespace jeterr {
 inline constexpr std::int32_t CouldNotFindFile = 3024;       // "Could not find file '…'."
 inline constexpr std::int32_t CannotOpen = 3051;             // no permission to read the file
+inline constexpr std::int32_t FileInUse = 3045;              // "Could not use '…'; file already in use."
 inline constexpr std::int32_t UnrecognizedFormat = 3343;     // damaged or not supported
 inline constexpr std::int32_t NoCurrentRecord = 3021;        // "No current record."
 }  // namespace jeterr

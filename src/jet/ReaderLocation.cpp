@@ -2,6 +2,9 @@
 
 #include <system_error>
 
+#include "diagnostics/platform/ProgramPath.h"
+#include "text/Err.h"
+
 namespace morvane {
 
 namespace fs = std::filesystem;
@@ -9,6 +12,13 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path RunningProgramDirectory() {
+#ifdef _WIN32
+    try {
+        return fs::path(platform::ProgramDirectory());
+    } catch (const VbError&) {
+        return fs::path(".");
+    }
+#endif
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec || !exe.has_parent_path()) return fs::path(".");

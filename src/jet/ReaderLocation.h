@@ -9,7 +9,11 @@
 
 namespace morvane {
 
+#ifdef _WIN32
+inline constexpr const char* kJetReaderName = "morvane-jet-reader.exe";
+#else
 inline constexpr const char* kJetReaderName = "morvane-jet-reader";
+#endif
 
 struct ReaderLocation {
     std::filesystem::path Found;                  // empty when no candidate exists

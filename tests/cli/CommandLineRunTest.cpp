@@ -79,8 +79,8 @@ protected:
     std::string dbPath = scratch / "db.mdb";
     std::string dbPathInUse;
     std::string dir = scratch.Path();
-    std::string tblPath = scratch / "modDbTblDefs.bas";
-    std::string qryPath = scratch / "modDbQryDefs.bas";
+    std::string tblPath = clitest::InDirectory(dir, "modDbTblDefs.bas");
+    std::string qryPath = clitest::InDirectory(dir, "modDbQryDefs.bas");
     std::shared_ptr<MemoryDatabase> db = std::make_shared<MemoryDatabase>();
     std::shared_ptr<MemoryEngine> engine = std::make_shared<MemoryEngine>(db);
     std::shared_ptr<FaultyFileSystem> faults;
@@ -139,7 +139,7 @@ TEST_F(CommandLineRunTest, ALockedModuleOnATerminalIsRetriedAsAnswered) {
     WriteFile(qryPath, "the old query module");
     faults->Move = {Fault::Always(errc::PermissionDenied).For(1), u"modDbQryDefs.bas"};
     int answers[2];
-    ASSERT_EQ(::pipe(answers), 0);
+    ASSERT_EQ(clitest::MakePipe(answers), 0);
     const std::string typed = "what?\nr\n";  // not an answer: asked again
     ASSERT_EQ(::write(answers[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
     ::close(answers[1]);
@@ -191,7 +191,7 @@ TEST_F(CommandLineRunTest, PathsThatAreNoFileAreRefusedBeforeOpening) {
         std::string path;
         const char* cause;
     };
-    const Case cases[] = {{scratch / "absent.mdb", "no such file"}, {dir, "is a directory"}, {"/dev/null", "not a regular file"}};
+    const Case cases[] = {{scratch / "absent.mdb", "no such file"}, {dir, "is a directory"}, {clitest::kDeviceFile, "not a regular file"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(Run({c.path, dir}), cliexit::DatabaseNotOpened);
@@ -532,7 +532,12 @@ TEST_F(CommandLineRunTest, StopSignalsEndEachModeWith128PlusTheSignal) {
         int signal;
         int status;
     };
-    for (const Case c : {Case{SIGINT, 130}, Case{SIGTERM, 143}, Case{SIGHUP, 129}}) {
+#ifdef _WIN32
+    const Case cases[] = {{SIGINT, 130}};  // Ctrl-C and Ctrl-Break both count as SIGINT there
+#else
+    const Case cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+#endif
+    for (const Case c : cases) {
         SCOPED_TRACE(c.signal);
         interrupted = c.signal;
         EXPECT_EQ(Run({dbPath, dir}), c.status);
@@ -565,7 +570,7 @@ TEST(TerminalPromptAnswers, EndOfInputIsAbort) {
     std::ostringstream err;
     Console console(out, err, true);
     int answers[2];
-    ASSERT_EQ(::pipe(answers), 0);
+    ASSERT_EQ(clitest::MakePipe(answers), 0);
     ::close(answers[1]);
     TerminalPrompt prompt(console, true, answers[0]);
     EXPECT_EQ(prompt.AbortRetryIgnore(u"File x is locked!", u"Morvane"), kVbAbort);
@@ -579,13 +584,19 @@ TEST(TerminalPromptAnswers, EndOfInputIsAbort) {
 namespace morvane {
 namespace {
 
-TEST(ModulePathJoin, ModulePathsAreJoinedWithOneSlash) {
+TEST(ModulePathJoin, ModulePathsAreJoinedWithOneSeparatorOfTheSystem) {
     struct Case {
         const char* directory;
         const char* path;
     };
+#ifdef _WIN32
+    const Case cases[] = {{"out", "out\\m.bas"},     {"out\\", "out\\m.bas"}, {"out/", "out\\m.bas"},
+                          {"out\\/", "out\\m.bas"}, {"C:\\", "C:\\m.bas"},  {"\\", "\\m.bas"},
+                          {"", ".\\m.bas"},         {"a b\\c", "a b\\c\\m.bas"}};
+#else
     const Case cases[] = {{"out", "out/m.bas"}, {"out/", "out/m.bas"}, {"out//", "out/m.bas"},
                           {"/", "/m.bas"},      {"", "./m.bas"},       {"a b/c", "a b/c/m.bas"}};
+#endif
     for (const Case& c : cases) EXPECT_EQ(ModulePath(c.directory, "m.bas"), c.path) << c.directory;
 }
 

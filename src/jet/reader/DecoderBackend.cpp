@@ -11,6 +11,7 @@
 #include "jet/decoder/JetRows.h"
 #include "jet/decoder/JetTableDef.h"
 #include "jet/decoder/JetValues.h"
+#include "jet/platform/DatabaseBytes.h"
 #include "jet/reader/JetTypes.h"
 
 namespace morvane::jetreader {
@@ -105,7 +106,11 @@ private:
 class DecoderBackend final : public IJetBackend {
 public:
     std::optional<FileFormat> OpenFile(const std::string& path) override {
-        return Opened([&] { return dec::JetFile::FromPath(path); });
+        return Opened([&] {
+            std::string bytes;
+            if (!platform::ReadDatabaseBytes(path, bytes)) throw DamagedFile("the file cannot be read");
+            return dec::JetFile(std::move(bytes));
+        });
     }
 
     std::optional<FileFormat> OpenBuffer(std::string_view bytes) override {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "jet/JetMessages.h"
+#include "jet/platform/DatabaseBytes.h"
 #include "jet/reader/DatabaseHeader.h"
 #include "jet/reader/FieldDecoder.h"
 #include "jet/reader/JetTypes.h"
@@ -115,11 +116,10 @@ struct JetFileSession::Handlers {
 
     std::string operator()(const OpenRequest& q) {
         if (S.Open) return EncodeFailure(FailureKind::Protocol, "already open");
-        std::string page(kHeaderPage, '\0');
-        FILE* f = std::fopen(q.Path.c_str(), "rb");
-        if (!f) return EncodeFailure(FailureKind::Damaged, "the file cannot be read");
-        page.resize(std::fread(page.data(), 1, page.size(), f));
-        std::fclose(f);
+        std::string page;
+        if (!platform::ReadDatabaseBytes(q.Path, page, kHeaderPage)) {
+            return EncodeFailure(FailureKind::Damaged, "the file cannot be read");
+        }
         if (page.size() < 2048) return EncodeFailure(FailureKind::NotJet, "file too short");
         // Before anything else of the header means something: a file of zeros has no password.
         if (!HeaderHasSignature(page)) return EncodeFailure(FailureKind::NotJet, kNoSignature);

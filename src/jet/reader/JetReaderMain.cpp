@@ -6,10 +6,6 @@
 // default. An unknown name, or one this build lacks, ends the reader at once with status 2
 // and a line on standard error.
 
-#include <sys/prctl.h>
-
-#include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -17,9 +13,8 @@
 #include <string_view>
 #include <utility>
 
-#include <unistd.h>
-
 #include "jet/JetProtocol.h"
+#include "jet/platform/ReaderSide.h"
 #include "jet/reader/BackendChoice.h"
 #include "jet/reader/JetFileSession.h"
 
@@ -27,20 +22,11 @@ namespace {
 
 constexpr std::uint32_t kMaxRequest = 1024u * 1024u;  // requests are small
 
-bool WriteAll(int fd, const char* buf, std::size_t n) {
-    while (n > 0) {
-        ssize_t put = ::write(fd, buf, n);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        buf += put;
-        n -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Its pipes as raw bytes; the reader goes when the program that started it goes.
+    if (!morvane::platform::PrepareReaderSide()) return 0;
     std::string_view backendName = morvane::jetreader::DefaultBackendName();
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -57,13 +43,6 @@ int main(int argc, char** argv) {
                      static_cast<int>(backendName.size()), backendName.data());
         return 2;
     }
-
-    // The reader lives in its own process group; should the program die while the file's
-    // reading is stuck, the reader goes with it.
-    const pid_t parent = getppid();
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) return 0;
-    std::signal(SIGPIPE, SIG_IGN);
     morvane::jetreader::JetFileSession session(std::move(backend));
     morvane::jetwire::FrameReader frames(kMaxRequest);
     std::string request;
@@ -71,18 +50,17 @@ int main(int argc, char** argv) {
         frames.Begin(request);
         while (frames.State() == morvane::jetwire::FrameReader::kMore) {
             const auto room = frames.Room();
-            const ssize_t got = ::read(0, room.data(), room.size());
-            if (got < 0 && errno == EINTR) {
-                frames.Took(0);
-                continue;
-            }
+            const long got = morvane::platform::ReadRequestBytes(room.data(), room.size());
             if (got <= 0) return 0;
             frames.Took(static_cast<std::size_t>(got));
         }
         if (frames.State() == morvane::jetwire::FrameReader::kTooLong) return 2;
         const std::string answer = session.Handle(request);
         const std::string header = morvane::jetwire::FrameHeader(answer.size());
-        if (!WriteAll(1, header.data(), header.size()) || !WriteAll(1, answer.data(), answer.size())) return 0;
+        if (!morvane::platform::WriteAnswerBytes(header.data(), header.size()) ||
+            !morvane::platform::WriteAnswerBytes(answer.data(), answer.size())) {
+            return 0;
+        }
     }
     return 0;
 }

@@ -1,5 +1,8 @@
 // The helper program of the Windows tests.
 //   hold PATH READY     opens PATH for reading and writing without sharing it, then waits
+//   share PATH READY    opens PATH for reading and writing sharing reading and writing with
+//                       others (as Access holds an open database), then waits
+//   share-all PATH READY  opens PATH for reading, writing and deleting, sharing all three
 //   window TITLE READY  shows a top-level window with the title, then serves its messages
 //   (no arguments)      stands in for the debug viewer: notes in "dbgview.ran" beside itself
 //                       its command line and the show state it was started with, then ends
@@ -25,9 +28,8 @@ bool Touch(const wchar_t* path) {
     return true;
 }
 
-int Hold(const wchar_t* path, const wchar_t* ready) {
-    const HANDLE h = ::CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+int Hold(const wchar_t* path, const wchar_t* ready, DWORD sharing, DWORD access = GENERIC_READ | GENERIC_WRITE) {
+    const HANDLE h = ::CreateFileW(path, access, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return 2;
     if (!Touch(ready)) return 3;
     ::Sleep(INFINITE);
@@ -73,7 +75,12 @@ int Viewer() {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc == 4 && std::wstring(argv[1]) == L"hold") return Hold(argv[2], argv[3]);
+    if (argc == 4 && std::wstring(argv[1]) == L"hold") return Hold(argv[2], argv[3], 0);
+    if (argc == 4 && std::wstring(argv[1]) == L"share") return Hold(argv[2], argv[3], FILE_SHARE_READ | FILE_SHARE_WRITE);
+    if (argc == 4 && std::wstring(argv[1]) == L"share-all") {
+        return Hold(argv[2], argv[3], FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    GENERIC_READ | GENERIC_WRITE | DELETE);
+    }
     if (argc == 4 && std::wstring(argv[1]) == L"window") return Window(argv[2], argv[3]);
     if (argc == 1) return Viewer();
     return 64;

@@ -90,6 +90,30 @@ class RealFileSystemImpl final : public IFileSystem {
 public:
     bool FileExists(const Text& path) override { return morvane::FileExists(path); }
 
+    Text NoFileCause(const Text& path) override {
+        if (path.empty() || path.find(u'\0') != Text::npos) return u"no such file";
+        const std::wstring wide = Wide(path);
+        const DWORD a = Attributes(wide);
+        const DWORD code = a == INVALID_FILE_ATTRIBUTES ? ::GetLastError() : ERROR_SUCCESS;
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_NAME ||
+            code == ERROR_INVALID_DRIVE || code == ERROR_BAD_NETPATH || code == ERROR_BAD_NET_NAME) {
+            return u"no such file";
+        }
+        if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            return u"it is a directory, not a database file";
+        }
+        // A device (NUL, CON) may show attributes or none; its handle says what it is.
+        const HANDLE h = ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            const DWORD type = ::GetFileType(h);
+            ::CloseHandle(h);
+            if (type != FILE_TYPE_DISK) return u"it is not a regular file";
+        }
+        if (code != ERROR_SUCCESS) return platform::win32::ErrorMessage(code);
+        return {};
+    }
+
     void MoveFile(const Text& source, const Text& destination) override {
         const std::wstring from = Native(source);
         const std::wstring to = Native(destination);

@@ -1,6 +1,10 @@
+// The stop signals on POSIX: sigaction for SIGINT, SIGTERM and SIGHUP.
 #include "cli/InterruptFlag.h"
 
+#include <csignal>
 #include <unistd.h>
+
+#include "cli/platform/posix/StopSignals.h"
 
 namespace morvane {
 
@@ -32,7 +36,7 @@ bool InterruptFlag::Raised() noexcept { return gStopSignal.load() != 0; }
 
 const std::atomic<int>& InterruptFlag::Flag() noexcept { return gStopSignal; }
 
-sigset_t InterruptFlag::StopSignals() noexcept {
+sigset_t StopSignalSet() noexcept {
     sigset_t set;
     sigemptyset(&set);
     for (const int signal : kStopSignals) sigaddset(&set, signal);

@@ -1,3 +1,4 @@
+// The reader process on POSIX: posix_spawn, prlimit, poll on the pipes.
 #include "jet/JetReaderProcess.h"
 
 #include <algorithm>
