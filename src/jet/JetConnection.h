@@ -69,11 +69,15 @@ public:
     // A query's rows, asked for each time (its shape is kept by its definition).
     QueryDetail Query(std::int32_t id);
 
-    std::uint32_t OpenCursor(const std::string& table);
+    // A cursor over the table's records; columns is the mask of the columns its batches carry
+    // (jetwire::RecordsRequest; empty: all).
+    std::uint32_t OpenCursor(const std::string& table, const std::string& columns = {});
     // The next batch of records; false when it is the last.
     // The first batch of a cursor is small, so that the generator can start on it soon; the
     // next one is asked for ahead.
-    // The values land row after row in out (emptied first, its room kept); rows says how many.
+    // The values land row after row in out, columns values per row, overwriting what out held:
+    // its values are used again, a text keeping its room, so that a walk allocates little
+    // after its first batches. rows says how many.
     bool NextBatch(std::uint32_t cursor, std::size_t columns, std::vector<Variant>& out, std::size_t& rowsOut, bool first);
     void CloseCursor(std::uint32_t cursor);
 

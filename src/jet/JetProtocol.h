@@ -12,7 +12,7 @@
 //   kCatalog  -                     -> u32 n, n x CatalogEntry
 //   kTable    name                  -> u32 rows, blocks (u32 n, n x {name, props}),
 //                                      u32 columns, n x Column
-//   kRecords  name                  -> u32 cursor
+//   kRecords  name [, column mask]  -> u32 cursor (the mask: one byte per column, 1 = sent)
 //   kNext     u32 cursor, u32 max   -> u8 done, u32 rows, u32 columns, rows x columns x Value
 //   kClose    u32 cursor            -> -
 //   kQuery    i32 object id         -> u32 n, n x QueryRow, the query's own props
