@@ -80,6 +80,12 @@ public:
     // after its first batches. rows says how many.
     bool NextBatch(std::uint32_t cursor, std::size_t columns, std::vector<Variant>& out, std::size_t& rowsOut, bool first);
     void CloseCursor(std::uint32_t cursor);
+    // The values of the last walk's batches, for the next walk to fill again (its texts keep
+    // their room): a walk takes them when it starts and gives them back when it ends.
+    [[nodiscard]] std::vector<Variant> TakeBatchRoom() { return std::move(mBatchRoom); }
+    void KeepBatchRoom(std::vector<Variant>&& room) {
+        if (room.capacity() >= mBatchRoom.capacity()) mBatchRoom = std::move(room);
+    }
 
     // Fields of a table or saved query by name, for the query shapes; nothing when unknown
     // (JetQueryDefs.cpp).
@@ -122,6 +128,7 @@ private:
     std::vector<std::pair<std::string, std::shared_ptr<const SharedColumns>>> mShared;
     std::map<std::uint32_t, std::string> mKept;  // answers asked ahead, taken in early, by cursor
     std::string mBatchAnswer;                   // the last batch of records as it came
+    std::vector<Variant> mBatchRoom;            // see TakeBatchRoom
 };
 
 }  // namespace morvane::jetsource

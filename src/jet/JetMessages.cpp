@@ -79,10 +79,7 @@ struct RequestEncoder {
     void operator()(const OpenRequest& q) { W.U8(kOpen).Str(q.Path); }
     void operator()(const CatalogRequest&) { W.U8(kCatalog); }
     void operator()(const TableRequest& q) { W.U8(kTable).Str(q.Name); }
-    void operator()(const RecordsRequest& q) {
-        W.U8(kRecords).Str(q.Name);
-        if (!q.Columns.empty()) W.Str(q.Columns);  // without it: every column
-    }
+    void operator()(const RecordsRequest& q) { W.U8(kRecords).Str(q.Name).Str(q.Columns); }
     void operator()(const NextRequest& q) { W.U8(kNext).U32(q.Cursor).U32(q.MaxRows); }
     void operator()(const CloseRequest& q) { W.U8(kClose).U32(q.Cursor); }
     void operator()(const QueryRequest& q) { W.U8(kQuery).I32(q.Id); }
@@ -107,7 +104,7 @@ std::optional<Request> DecodeRequest(std::string_view payload) {
     case kRecords: {
         RecordsRequest q;
         q.Name = r.Str();
-        if (!r.AtEnd()) q.Columns = r.Str();
+        q.Columns = r.Str();
         out = std::move(q);
         break;
     }

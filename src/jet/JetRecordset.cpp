@@ -92,10 +92,14 @@ JetRecordset::JetRecordset(std::shared_ptr<Connection> conn, std::string table, 
         for (std::size_t i = 0; i < n; ++i) mask[i] = static_cast<char>(mSlot[i] != kNotSent ? 1 : 0);
     }
     mCursor = mConn->OpenCursor(mTable, mask);
+    mBatch = mConn->TakeBatchRoom();
     Fill();
 }
 
-JetRecordset::~JetRecordset() { mConn->CloseCursor(mCursor); }
+JetRecordset::~JetRecordset() {
+    mConn->CloseCursor(mCursor);
+    mConn->KeepBatchRoom(std::move(mBatch));
+}
 
 void JetRecordset::MoveNext() {
     if (mRow >= mRows) Raise(jeterr::NoCurrentRecord, kSource, u"No current record.");

@@ -89,13 +89,13 @@ void EncodeField(IJetTable& table, bool jet3, std::size_t c, std::uint8_t type, 
         out.U8(kNull);
         return;
     }
-    scratch.Text.clear();
+    // The text is decoded straight into the batch's bytes.
     if (type == jettype::kText) {
-        AppendJetTextUtf8(scratch.Text, scratch.Units, f.Bytes, jet3);
+        out.U8(kText).StrBy([&](std::string& bytes) { AppendJetTextUtf8(bytes, scratch.Units, f.Bytes, jet3); });
     } else {
-        AppendJetTextUtf8(scratch.Text, scratch.Units, LongValue(table, c, f.Bytes), jet3);
+        const std::string data = LongValue(table, c, f.Bytes);  // may fail: before anything is written
+        out.U8(kText).StrBy([&](std::string& bytes) { AppendJetTextUtf8(bytes, scratch.Units, data, jet3); });
     }
-    out.U8(kText).Str(scratch.Text);
 }
 
 }  // namespace
