@@ -40,7 +40,10 @@ void AssignText(Text& t, std::string_view bytes) {
             return;
         }
     }
-    t.assign(bytes.begin(), bytes.end());
+    // Widened unit by unit into the text's room (assign from a char range would make a
+    // temporary text first).
+    t.resize(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) t[i] = static_cast<unsigned char>(bytes[i]);
 }
 
 }  // namespace
