@@ -35,7 +35,11 @@ bool CDbMorvane::IsTypeTable(ITableDef& table) { return ExamineTypeTable(table, 
 cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
     // A failure to open the records reaches the caller; from then on the routine is
     // step-tolerant.
-    const std::unique_ptr<IRecordset> records = table.OpenRecordset(kDbOpenTable, kDbConsistent);
+    // The columns are judged before the first record, so that a source can leave out those no
+    // record's value can count in.
+    TypeMarkerMemo markers;
+    const std::unique_ptr<IRecordset> records =
+        table.OpenRecordsetReading([&](const RecordColumnList& columns, std::vector<bool>& wanted) { markers.Choose(columns, wanted); });
     cStringBuffer block;
     Text tableName;
     Text enumText;
@@ -54,7 +58,6 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
     std::int32_t memberCount = 0;
 
     NameRegistry members;
-    TypeMarkerMemo markers;
     Text id;
     Text name;
     Text line;  // one member line, its room kept from record to record
@@ -160,6 +163,7 @@ void CDbMorvane::ReadTypeRecord(IRecordset& records, Text& id, Text& name, TypeM
                 break;
             case TypeColumnPlan::Role::Marked:
                 tolerant = true;
+                if (!plan.Read) break;  // its value never counts
                 Step([&] {
                     const Variant& value = records.ColumnValue(c);
                     const TypeMarker own = plan.ValueFirst ? TypeMarkerOf(value) : TypeMarker::None;

@@ -7,6 +7,7 @@
 // of the tests (tests/support), in which any single read can be made to fail.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -60,8 +61,16 @@ struct RecordColumn {
     // The rest of the field's Properties(), in order: the same objects for every record while
     // the recordset lives, each of them invariant (IProperty::IsInvariant). Never null.
     const PropertyList* Shared = nullptr;
+    // False when the column's values are never texts (numbers, amounts, dates, booleans);
+    // true when they can be, or when the source does not know.
+    bool TextLike = true;
 };
 using RecordColumnList = std::vector<RecordColumn>;
+
+// Chooses the columns a reader will read (IRecordset::ColumnValue) before any record is read:
+// called once with the recordset's columns and wanted holding true for every one of them; it
+// sets to false those it will not read.
+using ColumnChoice = std::function<void(const RecordColumnList& columns, std::vector<bool>& wanted)>;
 
 class IRecordset {
 public:
@@ -96,6 +105,16 @@ public:
     [[nodiscard]] virtual PropertyList Properties() = 0;
     // All records of the table in storage order, or a failure.
     [[nodiscard]] virtual std::unique_ptr<IRecordset> OpenRecordset(int type = kDbOpenTable, int options = kDbConsistent) = 0;
+    // The same records as OpenRecordset(kDbOpenTable, kDbConsistent), fails as it does, for a
+    // reader that reads them only through the recordset's columns. A recordset that offers
+    // its columns (IRecordset::Columns) calls choose with them before the first record and may
+    // then leave the columns not chosen unread: their ColumnValue and every record's Fields()
+    // fail with 3219 "Invalid operation."; the chosen ones give what they would have given.
+    // A recordset without columns never calls it. By default the choice is not asked for.
+    [[nodiscard]] virtual std::unique_ptr<IRecordset> OpenRecordsetReading(const ColumnChoice& choose) {
+        (void)choose;
+        return OpenRecordset(kDbOpenTable, kDbConsistent);
+    }
 };
 using TableDefList = std::vector<std::shared_ptr<ITableDef>>;
 

@@ -40,10 +40,21 @@ const TypeColumnPlans* TypeMarkerMemo::Plan(IRecordset& records) {
     if (mPlanned) return mHasPlan ? &mPlan : nullptr;
     mPlanned = true;
     const RecordColumnList* columns = records.Columns();
-    if (columns == nullptr) return nullptr;
+    mHasPlan = columns != nullptr && MakePlan(*columns);
+    return mHasPlan ? &mPlan : nullptr;
+}
+
+void TypeMarkerMemo::Choose(const RecordColumnList& columns, std::vector<bool>& wanted) {
+    mPlanned = true;
+    mHasPlan = MakePlan(columns);
+    if (!mHasPlan) return;
+    for (std::size_t c = 0; c < mPlan.size() && c < wanted.size(); ++c) wanted[c] = mPlan[c].Read;
+}
+
+bool TypeMarkerMemo::MakePlan(const RecordColumnList& columns) {
     mPlan.clear();
-    mPlan.reserve(columns->size());
-    for (const RecordColumn& column : *columns) {
+    mPlan.reserve(columns.size());
+    for (const RecordColumn& column : columns) {
         TypeColumnPlan plan;
         plan.ValueFirst = column.ValueFirst;
         if (LowerEquals(column.Name, u"strtype")) {
@@ -51,20 +62,21 @@ const TypeColumnPlans* TypeMarkerMemo::Plan(IRecordset& records) {
         } else if (LowerEquals(column.Name, u"lngid")) {
             plan.Kind = TypeColumnPlan::Role::Id;
         } else {
-            if (column.Shared == nullptr) return nullptr;
+            if (column.Shared == nullptr) return false;
             for (const auto& property : *column.Shared) {
-                if (!property || !property->IsInvariant()) return nullptr;
+                if (!property || !property->IsInvariant()) return false;
                 switch (ReadTypeMarker(*property)) {
                 case TypeMarker::Id: plan.SharedId = true; break;
                 case TypeMarker::NamePart: ++plan.SharedNameParts; break;
                 case TypeMarker::None: break;
                 }
             }
+            // Only a text can carry a marker of its own (TypeMarkerOf).
+            plan.Read = plan.SharedId || plan.SharedNameParts > 0 || (plan.ValueFirst && column.TextLike);
         }
         mPlan.push_back(plan);
     }
-    mHasPlan = true;
-    return &mPlan;
+    return true;
 }
 
 TypeMarker TypeMarkerMemo::Learn(std::size_t field, std::size_t index, const std::shared_ptr<IProperty>& property) {

@@ -43,6 +43,9 @@ struct TypeColumnPlan {
         Marked,  // any other: its properties' markers count
     };
     Role Kind = Role::Marked;
+    // The record's value can count: a name or id column, a marked one, or one whose value is
+    // tested and can be a text. A column that cannot is not read at all.
+    bool Read = true;
     bool ValueFirst = false;      // the record's value is the first property, to be tested
     bool SharedId = false;        // a shared property marks the field as the id
     std::uint32_t SharedNameParts = 0;  // shared properties that mark it as a name part
@@ -55,6 +58,10 @@ public:
     // does not offer its columns or a shared property does not say that it is invariant (the
     // fields are then walked).
     [[nodiscard]] const TypeColumnPlans* Plan(IRecordset& records);
+    // The plan made from the columns before the first record (a ColumnChoice for
+    // ITableDef::OpenRecordsetReading): the columns no plan reads are left out of wanted. When
+    // no plan can be made, every column stays wanted (the fields are then walked).
+    void Choose(const RecordColumnList& columns, std::vector<bool>& wanted);
 
     // The verdict of the property at this field and property position of the current record.
     [[nodiscard]] TypeMarker Find(std::size_t field, std::size_t index, const std::shared_ptr<IProperty>& property) {
@@ -67,6 +74,8 @@ public:
     }
 
 private:
+    // The plan of these columns into mPlan; false when none can be made.
+    bool MakePlan(const RecordColumnList& columns);
     TypeMarker Learn(std::size_t field, std::size_t index, const std::shared_ptr<IProperty>& property);
 
     struct Slot {

@@ -38,6 +38,12 @@ public:
 
     [[nodiscard]] bool IsNull() const noexcept { return std::holds_alternative<NullValue>(mValue); }
     [[nodiscard]] const Storage& Value() const noexcept { return mValue; }
+    // Makes this a text and gives it to be filled in place: a text it holds already keeps its
+    // room (and its units until overwritten), so that a value used again allocates nothing.
+    [[nodiscard]] Text& TextToFill() {
+        if (auto* text = std::get_if<Text>(&mValue)) return *text;
+        return mValue.emplace<Text>();
+    }
 
     // Basic's CStr: whole numbers in decimal, floating numbers with up to 15 significant digits
     // and no trailing zeros ("1.5", "1E+20"), booleans "True"/"False", currency with up to four

@@ -163,13 +163,12 @@ QueryDetail Connection::Query(std::int32_t id) {
     return q;
 }
 
-std::uint32_t Connection::OpenCursor(const std::string& table) {
-    return Decoded<RecordsAnswer>(Ask(RecordsRequest{table})).Cursor;
+std::uint32_t Connection::OpenCursor(const std::string& table, const std::string& columns) {
+    return Decoded<RecordsAnswer>(Ask(RecordsRequest{table, columns})).Cursor;
 }
 
 bool Connection::NextBatch(std::uint32_t cursor, std::size_t columns, std::vector<Variant>& out, std::size_t& rowsOut,
                            bool first) {
-    out.clear();
     rowsOut = 0;
     std::string_view a;
     if (mClosed) Raise(errc::ObjectNotSet, kSource, u"The database '" + mPath + u"' is closed.");
@@ -186,14 +185,17 @@ bool Connection::NextBatch(std::uint32_t cursor, std::size_t columns, std::vecto
         if (!mReader.Send(EncodeRequest(NextRequest{cursor, rows}))) ReaderFailed();
         a = AwaitInto(mBatchAnswer);
     }
-    // The values go straight from the answer into Variants, without a copy in between.
+    // The values go straight from the answer into the Variants of the last batch, without a
+    // copy in between.
     Reader r(a);
     NextHead head;
-    if (!DecodeNextHead(r, head) || (head.Rows > 0 && head.Columns != columns)) Malformed();
-    out.reserve(static_cast<std::size_t>(head.Rows) * head.Columns);
-    for (std::uint32_t i = 0; i < head.Rows && !r.Failed(); ++i) {
-        for (std::uint32_t c = 0; c < head.Columns; ++c) out.push_back(ToVariant(r.ValueView()));
+    if (!DecodeNextHead(r, head) || (head.Rows > 0 && head.Columns != columns)) {
+        out.clear();
+        Malformed();
     }
+    const std::size_t n = static_cast<std::size_t>(head.Rows) * head.Columns;
+    out.resize(n);
+    for (std::size_t i = 0; i < n && !r.Failed(); ++i) AssignVariant(r.ValueView(), out[i]);
     if (r.Failed() || !r.AtEnd()) {
         out.clear();
         Malformed();

@@ -69,13 +69,23 @@ public:
     // A query's rows, asked for each time (its shape is kept by its definition).
     QueryDetail Query(std::int32_t id);
 
-    std::uint32_t OpenCursor(const std::string& table);
+    // A cursor over the table's records; columns is the mask of the columns its batches carry
+    // (jetwire::RecordsRequest; empty: all).
+    std::uint32_t OpenCursor(const std::string& table, const std::string& columns = {});
     // The next batch of records; false when it is the last.
     // The first batch of a cursor is small, so that the generator can start on it soon; the
     // next one is asked for ahead.
-    // The values land row after row in out (emptied first, its room kept); rows says how many.
+    // The values land row after row in out, columns values per row, overwriting what out held:
+    // its values are used again, a text keeping its room, so that a walk allocates little
+    // after its first batches. rows says how many.
     bool NextBatch(std::uint32_t cursor, std::size_t columns, std::vector<Variant>& out, std::size_t& rowsOut, bool first);
     void CloseCursor(std::uint32_t cursor);
+    // The values of the last walk's batches, for the next walk to fill again (its texts keep
+    // their room): a walk takes them when it starts and gives them back when it ends.
+    [[nodiscard]] std::vector<Variant> TakeBatchRoom() { return std::move(mBatchRoom); }
+    void KeepBatchRoom(std::vector<Variant>&& room) {
+        if (room.capacity() >= mBatchRoom.capacity()) mBatchRoom = std::move(room);
+    }
 
     // Fields of a table or saved query by name, for the query shapes; nothing when unknown
     // (JetQueryDefs.cpp).
@@ -118,6 +128,7 @@ private:
     std::vector<std::pair<std::string, std::shared_ptr<const SharedColumns>>> mShared;
     std::map<std::uint32_t, std::string> mKept;  // answers asked ahead, taken in early, by cursor
     std::string mBatchAnswer;                   // the last batch of records as it came
+    std::vector<Variant> mBatchRoom;            // see TakeBatchRoom
 };
 
 }  // namespace morvane::jetsource

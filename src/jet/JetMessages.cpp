@@ -79,7 +79,7 @@ struct RequestEncoder {
     void operator()(const OpenRequest& q) { W.U8(kOpen).Str(q.Path); }
     void operator()(const CatalogRequest&) { W.U8(kCatalog); }
     void operator()(const TableRequest& q) { W.U8(kTable).Str(q.Name); }
-    void operator()(const RecordsRequest& q) { W.U8(kRecords).Str(q.Name); }
+    void operator()(const RecordsRequest& q) { W.U8(kRecords).Str(q.Name).Str(q.Columns); }
     void operator()(const NextRequest& q) { W.U8(kNext).U32(q.Cursor).U32(q.MaxRows); }
     void operator()(const CloseRequest& q) { W.U8(kClose).U32(q.Cursor); }
     void operator()(const QueryRequest& q) { W.U8(kQuery).I32(q.Id); }
@@ -101,7 +101,13 @@ std::optional<Request> DecodeRequest(std::string_view payload) {
     case kOpen: out = OpenRequest{r.Str()}; break;
     case kCatalog: out = CatalogRequest{}; break;
     case kTable: out = TableRequest{r.Str()}; break;
-    case kRecords: out = RecordsRequest{r.Str()}; break;
+    case kRecords: {
+        RecordsRequest q;
+        q.Name = r.Str();
+        q.Columns = r.Str();
+        out = std::move(q);
+        break;
+    }
     case kNext: {
         NextRequest q;
         q.Cursor = r.U32();

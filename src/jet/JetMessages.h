@@ -34,6 +34,10 @@ struct TableRequest {
 };
 struct RecordsRequest {
     std::string Name;
+    // The columns whose values every batch of the cursor carries: one byte per column of the
+    // table, 1 to send it, 0 to leave it out; empty sends every column. A batch's values are
+    // then those of the chosen columns, in column order.
+    std::string Columns;
     friend bool operator==(const RecordsRequest&, const RecordsRequest&) = default;
 };
 struct NextRequest {

@@ -12,7 +12,7 @@
 //   kCatalog  -                     -> u32 n, n x CatalogEntry
 //   kTable    name                  -> u32 rows, blocks (u32 n, n x {name, props}),
 //                                      u32 columns, n x Column
-//   kRecords  name                  -> u32 cursor
+//   kRecords  name, column mask     -> u32 cursor (the mask: a byte per column, 1 = sent; none: all)
 //   kNext     u32 cursor, u32 max   -> u8 done, u32 rows, u32 columns, rows x columns x Value
 //   kClose    u32 cursor            -> -
 //   kQuery    i32 object id         -> u32 n, n x QueryRow, the query's own props
@@ -148,6 +148,17 @@ public:
     Writer& Str(std::string_view s) {
         U32(static_cast<std::uint32_t>(s.size()));
         mBuf.append(s);
+        return *this;
+    }
+    // A byte string that fill(std::string& payload) appends to the payload in place; its count
+    // is written before it once it is known.
+    template <class Fill>
+    Writer& StrBy(Fill fill) {
+        const std::size_t at = mBuf.size();
+        U32(0);
+        fill(mBuf);
+        const auto n = static_cast<std::uint32_t>(mBuf.size() - at - 4);
+        for (int i = 0; i < 4; ++i) mBuf[at + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
         return *this;
     }
     Writer& Value(const WireValue& v) {

@@ -73,18 +73,33 @@ private:
     std::vector<Field> mFields;
 };
 
-JetRecordset::JetRecordset(std::shared_ptr<Connection> conn, std::string table, Text tableName)
+JetRecordset::JetRecordset(std::shared_ptr<Connection> conn, std::string table, Text tableName, const ColumnChoice* choose)
     : mConn(std::move(conn)), mTable(std::move(table)), mTableName(std::move(tableName)) {
     mDetail = mConn->Table(mTable);
     mShared = mConn->Shared(mTable);
-    mColumns.reserve(mDetail->Columns.size());
-    for (std::size_t i = 0; i < mDetail->Columns.size(); ++i)
-        mColumns.push_back(RecordColumn{mDetail->Columns[i].Name, true, &mShared->AfterValue[i]});
-    mCursor = mConn->OpenCursor(mTable);
+    const std::size_t n = mDetail->Columns.size();
+    mColumns.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+        mColumns.push_back(RecordColumn{mDetail->Columns[i].Name, true, &mShared->AfterValue[i], GivesText(mDetail->Columns[i].Wire.Type)});
+    std::vector<bool> wanted(n, true);
+    if (choose != nullptr && *choose) (*choose)(mColumns, wanted);
+    std::string mask;
+    mSlot.assign(n, kNotSent);
+    for (std::size_t i = 0; i < n; ++i)
+        if (i < wanted.size() && wanted[i]) mSlot[i] = mSent++;
+    if (mSent < n) {
+        mask.resize(n);
+        for (std::size_t i = 0; i < n; ++i) mask[i] = static_cast<char>(mSlot[i] != kNotSent ? 1 : 0);
+    }
+    mCursor = mConn->OpenCursor(mTable, mask);
+    mBatch = mConn->TakeBatchRoom();
     Fill();
 }
 
-JetRecordset::~JetRecordset() { mConn->CloseCursor(mCursor); }
+JetRecordset::~JetRecordset() {
+    mConn->CloseCursor(mCursor);
+    mConn->KeepBatchRoom(std::move(mBatch));
+}
 
 void JetRecordset::MoveNext() {
     if (mRow >= mRows) Raise(jeterr::NoCurrentRecord, kSource, u"No current record.");
@@ -95,6 +110,7 @@ void JetRecordset::MoveNext() {
 
 FieldList JetRecordset::Fields() {
     if (mRow >= mRows) Raise(jeterr::NoCurrentRecord, kSource, u"No current record.");
+    if (mSent < mColumns.size()) Raise(errc::InvalidOperation, kSource);  // not every column was read
     // The record's values move into its snapshot; later calls for the same record give the
     // same fields. The last record's snapshot is used again when nothing of it is held.
     if (!mCurrent) {
@@ -111,16 +127,18 @@ FieldList JetRecordset::Fields() {
 const Variant& JetRecordset::ColumnValue(std::size_t column) {
     if (mRow >= mRows) Raise(jeterr::NoCurrentRecord, kSource, u"No current record.");
     if (column >= mColumns.size()) Raise(errc::SubscriptRange, kSource);
+    const std::size_t slot = mSlot[column];
+    if (slot == kNotSent) Raise(errc::InvalidOperation, kSource);
     // Once the record's fields were asked for, its values live in its snapshot.
     if (mCurrent) return mCurrent->ValueAt(column);
-    return mBatch[mRow * mColumns.size() + column];
+    return mBatch[mRow * mSent + slot];
 }
 
 void JetRecordset::Fill() {
     mRow = 0;
     mRows = 0;
     while (mRows == 0 && mMore) {
-        mMore = mConn->NextBatch(mCursor, mDetail->Columns.size(), mBatch, mRows, mFirst);
+        mMore = mConn->NextBatch(mCursor, mSent, mBatch, mRows, mFirst);
         mFirst = false;
     }
 }

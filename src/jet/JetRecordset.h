@@ -16,7 +16,8 @@ class RecordSnapshot;
 
 class JetRecordset : public IRecordset {
 public:
-    JetRecordset(std::shared_ptr<Connection> conn, std::string table, Text tableName);
+    // choose, when given, picks the columns the reader sends (ITableDef::OpenRecordsetReading).
+    JetRecordset(std::shared_ptr<Connection> conn, std::string table, Text tableName, const ColumnChoice* choose = nullptr);
     ~JetRecordset() override;
 
     bool IsEOF() override { return mRow >= mRows; }
@@ -35,6 +36,10 @@ private:
     std::shared_ptr<const TableDetail> mDetail;
     std::shared_ptr<const SharedColumns> mShared;
     RecordColumnList mColumns;
+    // Where each column's value lies in a row of the batch; kNotSent for a column left out.
+    static constexpr std::size_t kNotSent = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> mSlot;
+    std::size_t mSent = 0;  // values per row of the batch
     std::uint32_t mCursor = 0;
     bool mMore = true;
     bool mFirst = true;

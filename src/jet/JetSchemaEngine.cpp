@@ -41,6 +41,9 @@ public:
     std::unique_ptr<IRecordset> OpenRecordset(int, int) override {
         return std::make_unique<JetRecordset>(mConn, mEntry.Name, mName);
     }
+    std::unique_ptr<IRecordset> OpenRecordsetReading(const ColumnChoice& choose) override {
+        return std::make_unique<JetRecordset>(mConn, mEntry.Name, mName, &choose);
+    }
 
 private:
     std::shared_ptr<Connection> mConn;

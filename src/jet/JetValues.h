@@ -18,7 +18,13 @@ inline const Text kSource = u"JetSchemaEngine";
 // A byte array read as text, the way Basic turns one into a string.
 [[nodiscard]] Text BinaryText(std::string_view bytes);
 
+// False for a Jet column type whose values never become texts (numbers, amounts, dates,
+// booleans); true for texts, memos, GUIDs, decimals and binary data.
+[[nodiscard]] bool GivesText(int jetType);
+
 [[nodiscard]] Variant ToVariant(const jetwire::WireValueView& v);
+// The same into out, whose text keeps its room when the value is a text again.
+void AssignVariant(const jetwire::WireValueView& v, Variant& out);
 [[nodiscard]] Variant ToVariant(const jetwire::WireValue& v);
 
 // A stored property by name without letter case; null when there is none.

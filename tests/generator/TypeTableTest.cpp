@@ -449,7 +449,11 @@ public:
         return out;
     }
     const RecordColumnList* Columns() override { return mOffer ? &mColumns : nullptr; }
-    const Variant& ColumnValue(std::size_t column) override { return mRow.at(column); }
+    const Variant& ColumnValue(std::size_t column) override {
+        if (column < Wanted.size() && !Wanted[column]) Raise(errc::InvalidOperation, u"Test");  // not sent
+        return mRow.at(column);
+    }
+    std::vector<bool> Wanted;  // the columns chosen; empty: all
 
 private:
     class Field final : public IField {
@@ -505,6 +509,50 @@ TEST(TypeTable, ARecordsOwnValueIsTestedAsItsFirstProperty) {
             EXPECT_EQ(TextToUtf8(name), TextToUtf8(c.name)) << c.shows << (offer ? " (columns)" : " (fields)");
         }
     }
+}
+
+// Before the first record the memo chooses the columns a record can take anything from: the
+// name and id columns, marked ones of any kind, and those whose own value is tested and can be
+// a text. The walk then reads no other column and gives what the whole record gives.
+TEST(TypeTable, TheColumnChoiceLeavesOutOnlyColumnsNothingCanComeFrom) {
+    const PropertyList none;
+    const PropertyList plain{std::make_shared<CountingProperty>(Variant(u"plain"), true)};
+    const PropertyList idMarked{std::make_shared<CountingProperty>(Variant(u"TYPEID"), true)};
+    const PropertyList changing{std::make_shared<CountingProperty>(Variant(u"plain"), false)};
+    auto column = [](const char16_t* name, bool valueFirst, const PropertyList& shared, bool textLike) {
+        return RecordColumn{name, valueFirst, &shared, textLike};
+    };
+    const RecordColumnList columns = {
+        column(u"lngId", true, none, false),        // the id
+        column(u"STRTYPE", true, none, true),       // the name
+        column(u"lngCount", true, plain, false),    // a number without a marker: left out
+        column(u"strNote", true, plain, true),      // its own value may say TYPENAME
+        column(u"strShown", false, plain, true),    // a text, but its value is not tested: left out
+        column(u"lngCode", false, idMarked, false), // a number marked as the id
+    };
+    TypeMarkerMemo memo;
+    std::vector<bool> wanted(columns.size(), true);
+    memo.Choose(columns, wanted);
+    EXPECT_EQ(wanted, (std::vector<bool>{true, true, false, true, false, true}));
+
+    ValueFirstRecordset records(columns, {1, u"Red", 5, u"a TYPENAME", u"TYPENAME", 42}, true);
+    records.Wanted = wanted;
+    Harness h;
+    Text id;
+    Text name;
+    A::ReadTypeRecord(*h.generator, records, id, name);  // makes the same plan from the columns
+    EXPECT_EQ(TextToUtf8(id), "42");
+    EXPECT_EQ(TextToUtf8(name), "a TYPENAME");
+    EXPECT_TRUE(h.debug->OfKind(u"error").empty());
+
+    // A shared property that may change leaves every column wanted: the fields are walked.
+    RecordColumnList unsure = columns;
+    unsure[2].Shared = &changing;
+    TypeMarkerMemo walked;
+    std::vector<bool> all(unsure.size(), true);
+    walked.Choose(unsure, all);
+    EXPECT_EQ(all, std::vector<bool>(unsure.size(), true));
+    EXPECT_EQ(walked.Plan(records), nullptr);
 }
 
 TEST(TypeTable, MarkersThatFailForSomeRecordsCostThoseRecordsOnly) {

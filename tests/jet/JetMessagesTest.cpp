@@ -32,7 +32,7 @@ std::vector<WireProperty> SomeProperties() {
 TEST(JetMessages, EveryRequestSurvivesItsRoundTrip) {
     const std::vector<Request> requests = {
         OpenRequest{"/data/\xc3\xa9t\xc3\xa9/orders.mdb"}, OpenRequest{""}, CatalogRequest{}, TableRequest{"tblOrders"},
-        RecordsRequest{"tbl Order Details"}, NextRequest{0xFFFFFFFFu, 256}, CloseRequest{7}, QueryRequest{-2147483647 - 1},
+        RecordsRequest{"tbl Order Details"}, RecordsRequest{"tblType", std::string("\x01\0\x01", 3)}, NextRequest{0xFFFFFFFFu, 256}, CloseRequest{7}, QueryRequest{-2147483647 - 1},
         ByeRequest{}};
     for (const auto& q : requests) {
         const std::string payload = EncodeRequest(q);

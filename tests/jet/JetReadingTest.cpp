@@ -52,8 +52,17 @@ TEST(JetReading, Jet4Text) {
          "a\xf0\x9f\x98\x81" "b"},
         {"odd trailing byte dropped", Bytes({'x', 0, 'y'}), "x"},
         {"lone surrogate replaced", U16(u"\xD800z"), "\xef\xbf\xbdz"},
+        {"plain UCS-2 with a surrogate pair after ASCII", U16(u"ab\U0001F601c"), "ab\xf0\x9f\x98\x81" "c"},
+        {"a high surrogate at the end", U16(u"q\xDBFF"), "q\xef\xbf\xbd"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Jet4TextToUtf8(c.Raw), c.Utf8) << c.What;
+    for (const auto& c : cases) {
+        EXPECT_EQ(Jet4TextToUtf8(c.Raw), c.Utf8) << c.What;
+        // Appended behind what a batch holds already, the same bytes follow it.
+        std::string batch = "\x01\x02";
+        std::u16string units = u"left over";
+        AppendJetTextUtf8(batch, units, c.Raw, false);
+        EXPECT_EQ(batch, std::string("\x01\x02") + c.Utf8) << c.What;
+    }
     EXPECT_EQ(AnsiTextToUtf8(Bytes({'a', 0x80, 0xE9, 0x81})), "a\xe2\x82\xac\xc3\xa9\xc2\x81");
 }
 

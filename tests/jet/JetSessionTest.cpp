@@ -171,6 +171,41 @@ TEST(JetSession, DecodesTheFieldsEveryBackendHandsOut) {
     EXPECT_EQ(Ask<NextAnswer>(s, NextRequest{cursor.Cursor, 10}).Rows, 0u);
 }
 
+// A cursor with a column mask sends the chosen columns' values as the whole row has them, and
+// decodes nothing else: a long value left out is not read, a damaged field left out fails
+// nothing. A mask that does not fit the table is not understood.
+TEST(JetSession, AColumnMaskSendsTheChosenColumnsOnly) {
+    std::vector<std::uint32_t> asks;
+    auto backend = OneTableFile(&asks);
+    backend->Tables[10].Rows[0][3] = std::string(3, '\x01');  // a numeric cut short
+    JetFileSession s(std::move(backend));
+    ASSERT_EQ(OpenEnvelope(Opened(s)).Status, Envelope::kOk);
+    const auto cursor = Ask<RecordsAnswer>(s, RecordsRequest{"tblThing", std::string("\x00\x01\x00\x00\x01\x01", 6)});
+    const auto batch = Ask<NextAnswer>(s, NextRequest{cursor.Cursor, 10});
+    ASSERT_EQ(batch.Rows, 2u);
+    ASSERT_EQ(batch.Columns, 3u);
+    Reader r(batch.Values);
+    std::vector<WireValue> v;
+    for (int i = 0; i < 6; ++i) v.push_back(r.Value());
+    EXPECT_TRUE(r.AtEnd());
+    EXPECT_EQ(v[0], (WireValue{kInt, -2, 0, ""}));
+    EXPECT_EQ(v[1], (WireValue{kText, 0, 0, "{12345678-1234-5678-0102-030405060708}"}));
+    EXPECT_EQ(v[2], (WireValue{kCurrency, 12345, 0, ""}));
+    for (int i = 3; i < 6; ++i) EXPECT_EQ(v[i].Tag, kNull) << i;  // columns the second row lacks
+    EXPECT_TRUE(asks.empty());  // the memo was left out, so never read
+
+    // No column chosen: rows without values.
+    const auto none = Ask<RecordsAnswer>(s, RecordsRequest{"tblThing", std::string(6, '\0')});
+    const auto empty = Ask<NextAnswer>(s, NextRequest{none.Cursor, 10});
+    EXPECT_EQ(empty.Rows, 2u);
+    EXPECT_EQ(empty.Columns, 0u);
+    EXPECT_TRUE(empty.Values.empty());
+
+    for (const std::string& mask : {std::string(5, '\x01'), std::string(7, '\x01'), std::string("\x01\x01\x02\x01\x01\x01")}) {
+        EXPECT_EQ(AskFailing(s, RecordsRequest{"tblThing", mask}).Kind, FailureKind::Protocol) << mask.size();
+    }
+}
+
 TEST(JetSession, BackendFailuresBecomeAnswersNamingWhatFailed) {
     struct Case {
         const char* What;

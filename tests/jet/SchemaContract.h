@@ -2,7 +2,8 @@
 // What every schema source owes the generator, checked the same way for any ISchemaEngine:
 // walks are repeatable, definition fields have no value (3219), a recordset's fields match its
 // table's (and so do its columns, when it offers them), EOF and MoveNext behave, and Close is
-// harmless.
+// harmless. A recordset opened for some columns only gives those as the whole walk does and
+// refuses the others (3219).
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,7 @@ inline void CheckSchemaContract(ISchemaEngine& engine, const Text& path, std::si
         auto rs = t->OpenRecordset(kDbOpenTable, kDbConsistent);
         ASSERT_TRUE(rs);
         std::size_t n = 0;
+        std::vector<std::vector<Variant>> walked;  // every record's column values
         // A recordset that offers its columns shows by them what every record's fields show.
         const RecordColumnList* columns = rs->Columns();
         if (columns != nullptr) {
@@ -66,6 +68,7 @@ inline void CheckSchemaContract(ISchemaEngine& engine, const Text& path, std::si
             std::vector<Variant> before;  // read before the record's fields are made
             if (columns != nullptr) {
                 for (std::size_t c = 0; c < columns->size(); ++c) before.push_back(rs->ColumnValue(c));
+                walked.push_back(before);
             }
             auto current = rs->Fields();
             EXPECT_EQ(Names(current), Names(fields));
@@ -78,6 +81,9 @@ inline void CheckSchemaContract(ISchemaEngine& engine, const Text& path, std::si
                 EXPECT_EQ(current[c]->Name(), column.Name);
                 EXPECT_EQ(current[c]->Value(), before[c]);
                 EXPECT_EQ(rs->ColumnValue(c), before[c]);  // and after them
+                if (!column.TextLike) {
+                    EXPECT_FALSE(std::holds_alternative<Text>(before[c].Value()));
+                }
                 const PropertyList props = current[c]->Properties();
                 const std::size_t first = column.ValueFirst ? 1 : 0;
                 ASSERT_NE(column.Shared, nullptr);
@@ -94,6 +100,44 @@ inline void CheckSchemaContract(ISchemaEngine& engine, const Text& path, std::si
         if (n < maxRecords) {
             EXPECT_THROW(rs->MoveNext(), VbError);  // past the end
         }
+        rs.reset();
+
+        // Every other column chosen: the choice is asked for once, before the first record,
+        // exactly when the columns are offered.
+        int asked = 0;
+        std::vector<bool> chosen;
+        auto some = t->OpenRecordsetReading([&](const RecordColumnList& offered, std::vector<bool>& wanted) {
+            ++asked;
+            EXPECT_EQ(wanted, std::vector<bool>(offered.size(), true));
+            for (std::size_t c = 0; c < wanted.size(); ++c) wanted[c] = c % 2 == 1;
+            chosen = wanted;
+        });
+        ASSERT_TRUE(some);
+        EXPECT_EQ(asked, columns != nullptr ? 1 : 0);
+        if (columns == nullptr) continue;
+        auto refused = [](auto&& read) {
+            try {
+                read();
+                ADD_FAILURE() << "a column left out must not be read";
+            } catch (const VbError& e) {
+                EXPECT_EQ(e.Record().Number, errc::InvalidOperation);
+            }
+        };
+        std::size_t m = 0;
+        for (; !some->IsEOF() && m < walked.size(); some->MoveNext(), ++m) {
+            SCOPED_TRACE("chosen columns, record " + std::to_string(m));
+            for (std::size_t c = 0; c < chosen.size(); ++c) {
+                if (chosen[c]) {
+                    EXPECT_EQ(some->ColumnValue(c), walked[m][c]);
+                } else {
+                    refused([&] { (void)some->ColumnValue(c); });
+                }
+            }
+            if (chosen.size() > 1) {
+                refused([&] { (void)some->Fields(); });
+            }
+        }
+        EXPECT_EQ(m, walked.size());
     }
     for (auto& q : db->QueryDefs()) {
         SCOPED_TRACE(TextToUtf8(q->Name()));

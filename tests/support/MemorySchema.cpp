@@ -39,6 +39,8 @@ public:
     FieldList Fields() override {
         mTable.FailRecordFields.Hit();
         if (mPosition >= mTable.mRecords.size()) Raise(3021, u"DAO.Recordset", u"No current record.");
+        for (const bool w : mWanted)
+            if (!w) Raise(errc::InvalidOperation, u"DAO.Recordset");  // a column was left out
         auto& row = mTable.mRecords[mPosition];
         FieldList fields;
         for (std::size_t i = 0; i < mTable.mFields.size(); ++i) {
@@ -54,8 +56,13 @@ public:
             if (mOffered) {
                 mShared.reserve(mTable.mFields.size());
                 for (const auto& field : mTable.mFields) mShared.push_back(field->PropertyListCopy());
-                for (std::size_t i = 0; i < mTable.mFields.size(); ++i)
-                    mColumns.push_back(RecordColumn{mTable.mFields[i]->StoredName(), false, &mShared[i]});
+                for (std::size_t i = 0; i < mTable.mFields.size(); ++i) {
+                    // A column no record holds a text in is not text-like.
+                    bool textLike = false;
+                    for (const auto& row : mTable.mRecords)
+                        if (i < row.size() && std::holds_alternative<Text>(row[i].Value.Value())) textLike = true;
+                    mColumns.push_back(RecordColumn{mTable.mFields[i]->StoredName(), false, &mShared[i], textLike});
+                }
             }
         }
         return mOffered ? &mColumns : nullptr;
@@ -64,8 +71,19 @@ public:
         static const Variant null;
         if (Columns() == nullptr) Raise(errc::InvalidOperation, u"DAO.Recordset");
         if (mPosition >= mTable.mRecords.size()) Raise(3021, u"DAO.Recordset", u"No current record.");
+        if (column < mWanted.size() && !mWanted[column]) Raise(errc::InvalidOperation, u"DAO.Recordset");
         const auto& row = mTable.mRecords[mPosition];
         return column < row.size() ? row[column].Value : null;
+    }
+
+    // Asks for the columns to read, when it offers them; the others then fail to be read.
+    void Choose(const ColumnChoice& choose) {
+        const RecordColumnList* columns = Columns();
+        if (columns == nullptr || !choose) return;
+        std::vector<bool> wanted(columns->size(), true);
+        choose(*columns, wanted);
+        mWanted = std::move(wanted);
+        ++mTable.ColumnChoices;
     }
 
 private:
@@ -88,6 +106,7 @@ private:
     bool mOffered = false;
     std::vector<PropertyList> mShared;
     RecordColumnList mColumns;
+    std::vector<bool> mWanted;  // empty: every column
 };
 
 std::unique_ptr<IRecordset> MemoryTable::OpenRecordset(int type, int options) {
@@ -95,6 +114,12 @@ std::unique_ptr<IRecordset> MemoryTable::OpenRecordset(int type, int options) {
     LastRecordsetOptions = options;
     FailOpenRecordset.Hit();
     return std::make_unique<MemoryRecordset>(*this);
+}
+
+std::unique_ptr<IRecordset> MemoryTable::OpenRecordsetReading(const ColumnChoice& choose) {
+    auto records = OpenRecordset(kDbOpenTable, kDbConsistent);
+    static_cast<MemoryRecordset&>(*records).Choose(choose);
+    return records;
 }
 
 }  // namespace morvane::testkit

@@ -134,6 +134,9 @@ public:
         return PropertyListCopy();
     }
     std::unique_ptr<IRecordset> OpenRecordset(int type, int options) override;
+    // Its recordset asks choose for the columns when it offers them; a column left out then
+    // fails to be read (3219), as a source that does not send it would.
+    std::unique_ptr<IRecordset> OpenRecordsetReading(const ColumnChoice& choose) override;
 
     Fault FailName;
     Fault FailFields;
@@ -148,6 +151,8 @@ public:
     // What the last OpenRecordset was asked for.
     int LastRecordsetType = -1;
     int LastRecordsetOptions = -1;
+    // How many recordsets asked for a choice of columns.
+    int ColumnChoices = 0;
 
 private:
     friend class MemoryRecordset;

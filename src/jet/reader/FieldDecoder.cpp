@@ -77,27 +77,37 @@ void DecodeRow(IJetTable& table, bool jet3, std::vector<WireValue>& out) {
 
 namespace morvane::jetreader {
 
+namespace {
+
+void EncodeField(IJetTable& table, bool jet3, std::size_t c, std::uint8_t type, Writer& out, RowScratch& scratch) {
+    if (type != jettype::kText && type != jettype::kMemo) {
+        out.Value(DecodeField(table, c, jet3));
+        return;
+    }
+    const RawField& f = table.Field(c);
+    if (f.Null) {
+        out.U8(kNull);
+        return;
+    }
+    // The text is decoded straight into the batch's bytes.
+    if (type == jettype::kText) {
+        out.U8(kText).StrBy([&](std::string& bytes) { AppendJetTextUtf8(bytes, scratch.Units, f.Bytes, jet3); });
+    } else {
+        const std::string data = LongValue(table, c, f.Bytes);  // may fail: before anything is written
+        out.U8(kText).StrBy([&](std::string& bytes) { AppendJetTextUtf8(bytes, scratch.Units, data, jet3); });
+    }
+}
+
+}  // namespace
+
 void EncodeRow(IJetTable& table, bool jet3, Writer& out, RowScratch& scratch) {
     const auto& columns = table.Definition().Columns;
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        const std::uint8_t type = columns[c].Type;
-        if (type != jettype::kText && type != jettype::kMemo) {
-            out.Value(DecodeField(table, c, jet3));
-            continue;
-        }
-        const RawField& f = table.Field(c);
-        if (f.Null) {
-            out.U8(kNull);
-            continue;
-        }
-        scratch.Text.clear();
-        if (type == jettype::kText) {
-            AppendJetTextUtf8(scratch.Text, scratch.Units, f.Bytes, jet3);
-        } else {
-            AppendJetTextUtf8(scratch.Text, scratch.Units, LongValue(table, c, f.Bytes), jet3);
-        }
-        out.U8(kText).Str(scratch.Text);
-    }
+    for (std::size_t c = 0; c < columns.size(); ++c) EncodeField(table, jet3, c, columns[c].Type, out, scratch);
+}
+
+void EncodeRow(IJetTable& table, bool jet3, const std::vector<std::size_t>& chosen, Writer& out, RowScratch& scratch) {
+    const auto& columns = table.Definition().Columns;
+    for (const std::size_t c : chosen) EncodeField(table, jet3, c, columns.at(c).Type, out, scratch);
 }
 
 }  // namespace morvane::jetreader

@@ -25,5 +25,9 @@ struct RowScratch {
 // gives, written as Writer::Value writes it, with text and memo decoded straight into the
 // batch's bytes. Throws as DecodeField does.
 void EncodeRow(IJetTable& table, bool jet3, jetwire::Writer& out, RowScratch& scratch);
+// The same for the given columns only (indexes of the table's columns, in the order they are
+// written); the other fields are not decoded at all.
+void EncodeRow(IJetTable& table, bool jet3, const std::vector<std::size_t>& columns, jetwire::Writer& out,
+               RowScratch& scratch);
 
 }  // namespace morvane::jetreader

@@ -50,6 +50,8 @@ struct JetFileSession::State {
     struct Cursor {
         std::unique_ptr<IJetTable> Table;
         bool Done = false;
+        bool All = true;                  // every column is sent
+        std::vector<std::size_t> Chosen;  // else these, in column order
     };
     std::map<std::uint32_t, Cursor> Cursors;
     std::uint32_t NextCursor = 1;
@@ -166,6 +168,17 @@ struct JetFileSession::Handlers {
             c.Table = S.Backend->OpenTable(e.Name, PageOf(e));
         else
             c.Done = true;  // linked: the records lie in another file
+        if (!q.Columns.empty()) {
+            // A mask must name every column of the table, and only with 0 or 1.
+            const std::size_t n = c.Table ? c.Table->Definition().Columns.size() : 0;
+            if (q.Columns.size() != n) throw NotUnderstood{};
+            c.All = false;
+            for (std::size_t i = 0; i < n; ++i) {
+                const char flag = q.Columns[i];
+                if (flag != 0 && flag != 1) throw NotUnderstood{};
+                if (flag == 1) c.Chosen.push_back(i);
+            }
+        }
         const std::uint32_t id = S.NextCursor++;
         S.Cursors[id] = std::move(c);
         return EncodeAnswer(RecordsAnswer{id});
@@ -182,11 +195,16 @@ struct JetFileSession::Handlers {
                 c.Done = true;
                 break;
             }
-            EncodeRow(*c.Table, S.Jet3, rows, S.Scratch);
+            if (c.All) {
+                EncodeRow(*c.Table, S.Jet3, rows, S.Scratch);
+            } else {
+                EncodeRow(*c.Table, S.Jet3, c.Chosen, rows, S.Scratch);
+            }
             ++a.Rows;
         }
         a.Done = c.Done;
-        a.Columns = c.Table ? static_cast<std::uint32_t>(c.Table->Definition().Columns.size()) : 0;
+        a.Columns = !c.Table ? 0 : c.All ? static_cast<std::uint32_t>(c.Table->Definition().Columns.size())
+                                         : static_cast<std::uint32_t>(c.Chosen.size());
         a.Values = rows.Take();
         return EncodeAnswer(a);
     }

@@ -45,6 +45,43 @@ bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 }  // namespace
 
+namespace {
+
+// UTF-16 units appended to out as UTF-8; unpaired surrogates become U+FFFD. unit(i) gives the
+// i-th of n units.
+template <class Unit>
+void AppendUnitsUtf8(std::string& out, std::size_t n, Unit unit) {
+    // The ASCII run at the start (most texts are nothing else) goes in without a check per byte
+    // of room.
+    const std::size_t start = out.size();
+    out.resize(start + n);
+    char* w = out.data() + start;
+    std::size_t i = 0;
+    for (; i < n; ++i) {
+        const char16_t u = unit(i);
+        if (u >= 0x80) break;
+        *w++ = static_cast<char>(u);
+    }
+    out.resize(static_cast<std::size_t>(w - out.data()));
+    for (; i < n; ++i) {
+        const char16_t u = unit(i);
+        if (u < 0x80) {
+            out.push_back(static_cast<char>(u));
+            continue;
+        }
+        char32_t cp = u;
+        if (IsHigh(u) && i + 1 < n && IsLow(unit(i + 1))) {
+            cp = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(unit(i + 1)) - 0xDC00);
+            ++i;
+        } else if (IsHigh(u) || IsLow(u)) {
+            cp = 0xFFFD;  // unpaired
+        }
+        AppendUtf8(out, cp);
+    }
+}
+
+}  // namespace
+
 void AppendJetTextUtf8(std::string& out, std::u16string& units, std::string_view raw, bool jet3) {
     if (jet3) {
         out.reserve(out.size() + raw.size());
@@ -57,23 +94,14 @@ void AppendJetTextUtf8(std::string& out, std::u16string& units, std::string_view
         }
         return;
     }
-    Jet4Units(raw, units);
-    out.reserve(out.size() + units.size());
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const char16_t u = units[i];
-        if (u < 0x80) {
-            out.push_back(static_cast<char>(u));
-            continue;
-        }
-        char32_t cp = u;
-        if (IsHigh(u) && i + 1 < units.size() && IsLow(units[i + 1])) {
-            cp = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (char32_t(units[i + 1]) - 0xDC00);
-            ++i;
-        } else if (IsHigh(u) || IsLow(u)) {
-            cp = 0xFFFD;  // unpaired
-        }
-        AppendUtf8(out, cp);
+    auto p = reinterpret_cast<const unsigned char*>(raw.data());
+    if (raw.size() >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
+        // The compressed form is expanded first.
+        Jet4Units(raw, units);
+        AppendUnitsUtf8(out, units.size(), [&](std::size_t i) { return units[i]; });
+        return;
     }
+    AppendUnitsUtf8(out, raw.size() / 2, [p](std::size_t i) { return static_cast<char16_t>(Le16(p + 2 * i)); });
 }
 
 std::string Jet4TextToUtf8(std::string_view raw) {

@@ -130,7 +130,7 @@ Snapshot ThroughLibmdb(const std::string& bytes) {
                 t.Columns.push_back(std::move(col));
             }
             Writer rw;
-            rw.U8(kRecords).Str(e->Name);
+            rw.U8(kRecords).Str(e->Name).Str("");  // no column mask: every column
             const std::string ra = Ask(session, rw);
             t.Failure = FailureOf(ra);
             if (t.Failure.empty()) {
