@@ -54,6 +54,17 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
 cmake --build "$build_dir" -j "$jobs"
 
 if [ "$run_tests" -eq 1 ]; then
+    # Wine's desktop process starts with the first window and stays while windows are in use; a
+    # test that started it would keep it on its output pipe, and ctest would wait for that test
+    # until the last window went. A hidden window of our own, made here away from any pipe,
+    # starts it first; the wine server's end at exit closes it.
+    helper="$build_dir/bin/morvane_test_win32_helper.exe"
+    if [ -f "$helper" ]; then
+        ready="$build_dir/desktop-ready"
+        rm -f "$ready"
+        wine "$helper" window "Morvane test desktop" "$(winepath -w "$ready" 2>/dev/null)" </dev/null >/dev/null 2>&1 &
+        for _ in $(seq 100); do [ -f "$ready" ] && break; sleep 0.1; done
+    fi
     ctest --test-dir "$build_dir" --output-on-failure -j "${JOBS:-$(nproc)}" "$@"
     # The package: the programs side by side and the licence notices.
     (cd "$build_dir" && cpack -G ZIP >/dev/null)
