@@ -10,15 +10,6 @@ namespace morvane {
 
 namespace {
 
-// LCase(text) == lower, without making the lower-cased copy.
-bool LowerEquals(TextView text, TextView lower) {
-    if (text.size() != lower.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (LowerUnit(text[i]) != lower[i]) return false;
-    }
-    return true;
-}
-
 // out := CStr(value), keeping out's room when the value is a text.
 void AssignText(Text& out, const Variant& value) {
     if (const auto* text = std::get_if<Text>(&value.Value())) {

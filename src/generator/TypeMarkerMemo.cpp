@@ -25,15 +25,6 @@ TypeMarker ReadTypeMarker(IProperty& property) {
 
 namespace {
 
-// LCase(text) == lower, without making the lower-cased copy.
-bool LowerEquals(TextView text, TextView lower) {
-    if (text.size() != lower.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (LowerUnit(text[i]) != lower[i]) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 const TypeColumnPlans* TypeMarkerMemo::Plan(IRecordset& records) {

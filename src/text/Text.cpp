@@ -197,6 +197,14 @@ Text UCase(TextView t) {
     return out;
 }
 
+bool LowerEquals(TextView text, TextView lower) {
+    if (text.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (LowerUnit(text[i]) != lower[i]) return false;
+    }
+    return true;
+}
+
 Text LCase(TextView t) {
     Text out(t);
     for (auto& u : out) u = LowerUnit(u);

@@ -36,6 +36,8 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 [[nodiscard]] char16_t FoldUnit(char16_t unit);
 [[nodiscard]] Text UCase(TextView text);
 [[nodiscard]] Text LCase(TextView text);
+// LCase(text) == lower, without making the lower-cased copy.
+[[nodiscard]] bool LowerEquals(TextView text, TextView lower);
 // Unicode simple case folding, for comparisons without letter case.
 [[nodiscard]] Text CaseFold(TextView text);
 // Compare without letter case (by folded units); <0, 0, >0.

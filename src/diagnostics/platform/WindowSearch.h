@@ -8,6 +8,7 @@
 // display the desktop has no windows.
 
 #include <cstdint>
+#include <string>
 
 namespace morvane::platform {
 
@@ -26,5 +27,9 @@ bool EnumWindows(EnumWindowsProc vProc, std::intptr_t lParam);
 // Copies at most vMaxCount - 1 characters of the title (Windows-1252) into vBuffer and ends them
 // with a NUL; returns the number of characters copied.
 std::int32_t GetWindowTextA(WindowHandle window, char* vBuffer, std::int32_t vMaxCount);
+
+// The window's title in Windows-1252, as the system reads it ("" for no title or an unknown
+// window); the two calls above are built on it.
+[[nodiscard]] std::string AnsiTitle(WindowHandle window);
 
 }  // namespace morvane::platform

@@ -10,37 +10,12 @@
 #include "diagnostics/modToolDbg.h"
 #include "ui/qt/frmMorvaneQt.h"
 
-#if defined(MORVANE_HAVE_JET) && __has_include("jet/JetSchemaEngine.h")
-#include "jet/JetSchemaEngine.h"
-#define MORVANE_USE_JET 1
-#endif
-
 namespace morvane {
 
 std::shared_ptr<IDebug> mDebug;
 
-namespace {
-
-// Stands in when the program was built without a database reader: every open fails.
-class CNoSchemaEngine final : public ISchemaEngine {
-public:
-    std::shared_ptr<IDatabase> OpenDatabase(const Text& path) override {
-        Raise(errc::InvalidOperation, u"Morvane", u"This build has no database reader: " + path);
-    }
-};
-
-}  // namespace
-
 Text TracePrefixOf(const QString& programFile) {
     return QFileInfo(programFile).completeBaseName().toStdU16String();
-}
-
-std::shared_ptr<ISchemaEngine> CreateSchemaEngine() {
-#ifdef MORVANE_USE_JET
-    return std::make_shared<JetSchemaEngine>();
-#else
-    return std::make_shared<CNoSchemaEngine>();
-#endif
 }
 
 void Main() {
@@ -60,9 +35,7 @@ void ShowMainForm() {
 }
 
 QString UnhandledFailureText(const ErrRecord& failure) {
-    return QStringLiteral("Run-time error '%1':\n\n%2\n\nSource: %3")
-        .arg(failure.Number)
-        .arg(QString::fromStdU16String(failure.Description), QString::fromStdU16String(failure.Source));
+    return QString::fromStdU16String(morvane::UnhandledFailureText(failure, u"\n"));
 }
 
 void ShowUnhandledFailure(const ErrRecord& failure) {

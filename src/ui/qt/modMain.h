@@ -10,6 +10,7 @@
 #include "generator/SchemaSource.h"
 #include "text/Err.h"
 #include "text/Text.h"
+#include "ui/StartUp.h"
 #include "ui/frmMorvane.h"
 
 namespace morvane {
@@ -25,8 +26,6 @@ void ShowMainForm();
 
 // The trace prefix for a program file: its name without directory and without extension.
 [[nodiscard]] Text TracePrefixOf(const QString& programFile);
-// The schema source the window reads databases with.
-[[nodiscard]] std::shared_ptr<ISchemaEngine> CreateSchemaEngine();
 // Shows an unhandled failure (number, source, description) in a message box.
 void ShowUnhandledFailure(const ErrRecord& failure);
 // The text of that message box.

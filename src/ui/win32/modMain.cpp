@@ -9,34 +9,9 @@
 #include "ui/win32/Win32Text.h"
 #include "ui/win32/frmMorvaneWin32.h"
 
-#if defined(MORVANE_HAVE_JET) && __has_include("jet/JetSchemaEngine.h")
-#include "jet/JetSchemaEngine.h"
-#define MORVANE_USE_JET 1
-#endif
-
 namespace morvane::win32 {
 
 std::shared_ptr<IDebug> mDebug;
-
-namespace {
-
-// Stands in when the program was built without a database reader: every open fails.
-class CNoSchemaEngine final : public ISchemaEngine {
-public:
-    std::shared_ptr<IDatabase> OpenDatabase(const Text& path) override {
-        Raise(errc::InvalidOperation, u"Morvane", u"This build has no database reader: " + path);
-    }
-};
-
-}  // namespace
-
-std::shared_ptr<ISchemaEngine> CreateSchemaEngine() {
-#ifdef MORVANE_USE_JET
-    return std::make_shared<JetSchemaEngine>();
-#else
-    return std::make_shared<CNoSchemaEngine>();
-#endif
-}
 
 void Main() {
     InitLogs();
@@ -53,10 +28,7 @@ void ShowMainForm() {
     window->ShowModal();
 }
 
-Text UnhandledFailureText(const ErrRecord& failure) {
-    return u"Run-time error '" + NumberText(failure.Number) + u"':\r\n\r\n" + failure.Description +
-           u"\r\n\r\nSource: " + failure.Source;
-}
+Text UnhandledFailureText(const ErrRecord& failure) { return morvane::UnhandledFailureText(failure, u"\r\n"); }
 
 void ShowUnhandledFailure(const ErrRecord& failure) {
     MessageBoxW(nullptr, Wide(UnhandledFailureText(failure)), L"Morvane", MB_OK | MB_ICONERROR | MB_TASKMODAL);

@@ -8,6 +8,7 @@
 #include "generator/SchemaSource.h"
 #include "text/Err.h"
 #include "text/Text.h"
+#include "ui/StartUp.h"
 
 namespace morvane::win32 {
 
@@ -19,8 +20,8 @@ void Main();
 // Creates a main window and shows it modally; returns when it has been closed.
 void ShowMainForm();
 
-// The schema source the window reads databases with.
-[[nodiscard]] std::shared_ptr<ISchemaEngine> CreateSchemaEngine();
+// The schema source the window reads databases with (shared by every view).
+using morvane::CreateSchemaEngine;
 // The text of the message box of an unhandled failure: its number, description and source.
 [[nodiscard]] Text UnhandledFailureText(const ErrRecord& failure);
 // Shows an unhandled failure in a message box.

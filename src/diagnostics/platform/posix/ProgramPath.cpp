@@ -50,15 +50,6 @@ Text ProgramFileName() {
     return Utf8ToText(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
-Text ProgramName() {
-    Text name = ProgramFileName();
-    const auto dot = name.rfind(u'.');
-    if (dot != Text::npos && dot > 0) name.resize(dot);
-    return name;
-}
-
-Text JoinPath(const Text& vDirectory, const Text& vName) { return vDirectory + kDirectorySeparator + vName; }
-
 Text ExecutableFileName(const Text& vName) { return vName; }
 
 void SetProgramDirectoryOverride(std::optional<Text> directory) { DirectoryOverride() = std::move(directory); }

@@ -180,6 +180,8 @@ private:
 // need no connection of their own.
 const Display* gEnumerating = nullptr;
 
+}  // namespace
+
 std::string AnsiTitle(WindowHandle window) {
     if (window == 0 || window > 0xFFFFFFFFu) return {};
     const auto id = static_cast<xcb_window_t>(window);
@@ -189,7 +191,6 @@ std::string AnsiTitle(WindowHandle window) {
     return TextToAnsi(display.Title(id));
 }
 
-}  // namespace
 
 bool EnumWindows(EnumWindowsProc vProc, std::intptr_t lParam) {
     const Display display;
@@ -207,17 +208,5 @@ bool EnumWindows(EnumWindowsProc vProc, std::intptr_t lParam) {
     return true;
 }
 
-std::int32_t GetWindowTextLengthA(WindowHandle window) {
-    return static_cast<std::int32_t>(std::min<std::size_t>(AnsiTitle(window).size(), 0x7FFFFFFE));
-}
-
-std::int32_t GetWindowTextA(WindowHandle window, char* vBuffer, std::int32_t vMaxCount) {
-    if (vBuffer == nullptr || vMaxCount <= 0) return 0;
-    const std::string title = AnsiTitle(window);
-    const std::size_t k = std::min<std::size_t>(title.size(), static_cast<std::size_t>(vMaxCount - 1));
-    std::memcpy(vBuffer, title.data(), k);
-    vBuffer[k] = '\0';
-    return static_cast<std::int32_t>(k);
-}
 
 }  // namespace morvane::platform

@@ -59,15 +59,6 @@ Text ProgramFileName() {
     return slash == Text::npos ? path : path.substr(slash + 1);
 }
 
-Text ProgramName() {
-    Text name = ProgramFileName();
-    const auto dot = name.rfind(u'.');
-    if (dot != Text::npos && dot > 0) name.resize(dot);
-    return name;
-}
-
-Text JoinPath(const Text& vDirectory, const Text& vName) { return vDirectory + kDirectorySeparator + vName; }
-
 Text ExecutableFileName(const Text& vName) { return vName + u".exe"; }
 
 void SetProgramDirectoryOverride(std::optional<Text> directory) { DirectoryOverride() = std::move(directory); }

@@ -21,6 +21,8 @@ BOOL CALLBACK Trampoline(HWND window, LPARAM lParam) {
     return e->Proc(reinterpret_cast<WindowHandle>(window), e->LParam) != 0 ? TRUE : FALSE;
 }
 
+}  // namespace
+
 // The title through the wide call, in Windows-1252 by our own conversion (not the code page of
 // the process, which the manifest makes UTF-8).
 std::string AnsiTitle(WindowHandle window) {
@@ -35,7 +37,6 @@ std::string AnsiTitle(WindowHandle window) {
     return TextToAnsi(win32::FromWide(title));
 }
 
-}  // namespace
 
 bool EnumWindows(EnumWindowsProc vProc, std::intptr_t lParam) {
     Enumeration e{vProc, lParam};
@@ -44,17 +45,5 @@ bool EnumWindows(EnumWindowsProc vProc, std::intptr_t lParam) {
     return true;
 }
 
-std::int32_t GetWindowTextLengthA(WindowHandle window) {
-    return static_cast<std::int32_t>(std::min<std::size_t>(AnsiTitle(window).size(), 0x7FFFFFFE));
-}
-
-std::int32_t GetWindowTextA(WindowHandle window, char* vBuffer, std::int32_t vMaxCount) {
-    if (vBuffer == nullptr || vMaxCount <= 0) return 0;
-    const std::string title = AnsiTitle(window);
-    const std::size_t k = std::min<std::size_t>(title.size(), static_cast<std::size_t>(vMaxCount - 1));
-    std::memcpy(vBuffer, title.data(), k);
-    vBuffer[k] = '\0';
-    return static_cast<std::int32_t>(k);
-}
 
 }  // namespace morvane::platform
