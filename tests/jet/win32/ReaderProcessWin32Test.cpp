@@ -285,6 +285,10 @@ TEST(ReaderProcessWin32, AMissingReaderProgramFailsToStart) {
     EXPECT_FALSE(process.Start());
     EXPECT_EQ(process.Fault(), JetReaderFault::StartFailed);
     EXPECT_FALSE(process.Running());
+    // The step and the system's own error for it (not tried again, not lost in the cleanup).
+    const std::string& said = process.Stderr();
+    EXPECT_NE(said.find("at CreateProcessW: Windows error "), std::string::npos) << said;
+    EXPECT_EQ(said.find("Windows error 0"), std::string::npos) << said;
 }
 
 // The database open while another program has it. Access shares it for reading and writing:

@@ -184,12 +184,21 @@ std::shared_ptr<MemoryDatabase> ManyTables(int tables) {
 
 Win32Window::Win32Window(std::shared_ptr<MemoryDatabase> db, std::shared_ptr<IFileSystem> files)
     : Engine(std::make_shared<MemoryEngine>(std::move(db))) {
+    Make(Engine, std::move(files), "stand-in");
+}
+
+Win32Window::Win32Window(std::shared_ptr<ISchemaEngine> engine, const std::string& dbBytes) {
+    Make(std::move(engine), {}, dbBytes);
+}
+
+void Win32Window::Make(std::shared_ptr<ISchemaEngine> engine, std::shared_ptr<IFileSystem> files,
+                       const std::string& dbBytes) {
     gDbPath.clear();
-    temp.WriteFile("db.mdb", "stand-in");
+    temp.WriteFile("db.mdb", dbBytes);
     Dir = temp.Path("");
     while (!Dir.empty() && Dir.back() == u'\\') Dir.pop_back();
     win32::MorvaneWin32Services services;
-    services.Engine = Engine;
+    services.Engine = std::move(engine);
     services.Files = std::move(files);
     services.Clock = std::make_shared<FixedClock>();
     services.ProgramDir = Dir;

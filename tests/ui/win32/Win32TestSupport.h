@@ -87,6 +87,9 @@ std::shared_ptr<MemoryDatabase> ManyTables(int tables);
 // holds "db.mdb".
 struct Win32Window {
     explicit Win32Window(std::shared_ptr<MemoryDatabase> db = SmallDatabase(), std::shared_ptr<IFileSystem> files = {});
+    // A window on another schema source (a real file's reader); "db.mdb" holds dbBytes. Engine
+    // stays unset.
+    Win32Window(std::shared_ptr<ISchemaEngine> engine, const std::string& dbBytes);
     ~Win32Window();
 
     [[nodiscard]] HWND Get(WindowControl control) const { return View->Control(control); }
@@ -107,6 +110,9 @@ struct Win32Window {
     std::shared_ptr<MemoryEngine> Engine;
     std::unique_ptr<win32::frmMorvaneWin32> View;
     std::unique_ptr<DialogAnswers> Dialogs;
+
+private:
+    void Make(std::shared_ptr<ISchemaEngine> engine, std::shared_ptr<IFileSystem> files, const std::string& dbBytes);
 };
 
 }  // namespace morvane::testkit

@@ -1,9 +1,12 @@
 // ui_win32_bench [REPS]: a Run through the real Win32 window (the list filled, as the user sees
 // it) against the generator run by itself, on an in-memory database of the synthetic 1x shape
 // (2,000 tables of 30 columns, 500 of them type tables of 1,000 records; 2,000 queries of 15
-// fields and 2 parameters). Prints the medians and their ratio. Not a test: run by
-// scripts/win32-bench.sh under Wine.
+// fields and 2 parameters).
+// ui_win32_bench REPS FILE: the window on FILE with the real reader against morvane-gen.exe
+// (beside this program) run on FILE, turn by turn.
+// Prints the medians and their ratio. Not a test: run by scripts/win32-bench.sh under Wine.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,8 +17,11 @@
 #include "Win32TestSupport.h"
 #include "diagnostics/modDbgTraceIf.h"
 #include "diagnostics/modToolDbg.h"
+#include "diagnostics/platform/ProgramPath.h"
 #include "generator/CDbMorvane.h"
+#include "jet/JetSchemaEngine.h"
 #include "ui/frmMorvane.h"
+#include "ui/win32/Win32Text.h"
 
 using namespace morvane;
 
@@ -63,12 +69,81 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// morvane-gen.exe run quietly on database, writing into directory; false when it failed.
+bool RunGenerator(const Text& database, const Text& directory) {
+    const Text program = platform::JoinPath(platform::ProgramDirectory(), u"morvane-gen.exe");
+    Text line = u"\"" + program + u"\" -q \"" + database + u"\" \"" + directory + u"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(line.data()), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &process)) {
+        return false;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 1;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return status == 0;
+}
+
+Text WithoutFinalSeparator(Text path) {
+    while (!path.empty() && path.back() == u'\\') path.pop_back();
+    return path;
+}
+
+int RealFile(int reps, const Text& file) {
+    const auto engine = std::make_shared<JetSchemaEngine>();
+    std::vector<double> window;
+    std::vector<double> alone;
+    std::size_t lines = 0;
+    for (int rep = 0; rep < reps; ++rep) {
+        {
+            testkit::Win32Window w(engine, "stand-in");
+            w.Choose(file);
+            const auto start = std::chrono::steady_clock::now();
+            w.Click(WindowControl::cmdRun);
+            window.push_back(Seconds(std::chrono::steady_clock::now() - start));
+            lines = static_cast<std::size_t>(SendMessageW(w.Get(WindowControl::lstInfo), LB_GETCOUNT, 0, 0));
+            if (w.Tbl().empty() || w.Qry().empty()) {
+                std::fprintf(stderr, "the window wrote no modules: %s\n", TextToUtf8(w.Text_(WindowControl::Status)).c_str());
+                return EXIT_FAILURE;
+            }
+        }
+        {
+            testkit::TempDir dir;
+            const auto start = std::chrono::steady_clock::now();
+            const bool ran = RunGenerator(file, WithoutFinalSeparator(dir.Path("")));
+            alone.push_back(Seconds(std::chrono::steady_clock::now() - start));
+            if (!ran || dir.ReadFile("modDbTblDefs.bas").empty()) {
+                std::fprintf(stderr, "morvane-gen.exe failed\n");
+                return EXIT_FAILURE;
+            }
+        }
+        std::printf("turn %d: window %.3f s (%zu lines), morvane-gen.exe %.3f s\n", rep + 1, window.back(), lines,
+                    alone.back());
+        std::fflush(stdout);
+    }
+    const double ratio = Median(window) / Median(alone);
+    std::printf("median: window %.3f s, morvane-gen.exe %.3f s, ratio %.2f (target <= 1.5: %s)\n", Median(window),
+                Median(alone), ratio, ratio <= 1.5 ? "met" : "MISSED");
+    return EXIT_SUCCESS;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int reps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     InitLogs();
     DbgInit(CreateDefaultDebug(), u"ui_win32_bench", false, false);
+    if (argc > 2) {
+        int count = 0;
+        wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+        const Text file = count > 2 ? win32::FromWide(wide[2]) : Text();
+        LocalFree(wide);
+        return RealFile(reps, file);
+    }
     const auto db = Synthetic1x();
     std::vector<double> window;
     std::vector<double> alone;

@@ -20,6 +20,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using platform::win32::Wide;
 
+// Attempts at creating the reader process when the system reports a passing failure.
+constexpr int kStartAttempts = 5;
+
 void CloseHandleOf(HANDLE& h) {
     if (h != nullptr && h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
     h = nullptr;
@@ -195,14 +198,25 @@ bool JetReaderProcess::Start() {
     const UINT oldMode = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     PROCESS_INFORMATION process{};
     // Suspended until it is in its job; no console of its own, so Ctrl-C at the console
-    // reaches only the program, which decides how the run ends.
-    const BOOL started = ::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                          CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT |
-                                              EXTENDED_STARTUPINFO_PRESENT,
-                                          nullptr, nullptr, &startup.StartupInfo, &process);
+    // reaches only the program, which decides how the run ends. Under Wine with many processes
+    // starting at once, a start now and then fails with ERROR_INTERNAL_ERROR (about one in
+    // 1,500 starts of 24 parallel morvane-gen.exe on a loaded machine) and the next attempt
+    // works: that error is tried again a few times; any other failure is final at once.
+    BOOL started = FALSE;
+    DWORD createError = ERROR_SUCCESS;
+    for (int attempt = 1;; ++attempt) {
+        started = ::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                   CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT |
+                                       EXTENDED_STARTUPINFO_PRESENT,
+                                   nullptr, nullptr, &startup.StartupInfo, &process);
+        createError = started ? ERROR_SUCCESS : ::GetLastError();
+        if (started || createError != ERROR_INTERNAL_ERROR || attempt == kStartAttempts) break;
+        ::Sleep(static_cast<DWORD>(10 * attempt));
+    }
     ::SetErrorMode(oldMode);
     ::DeleteProcThreadAttributeList(list);
     closeChildEnds();
+    ::SetLastError(createError);  // for the failure's record
     if (!started) return StartFailed("CreateProcessW");
     native->Process = process.hProcess;
     if (!::AssignProcessToJobObject(native->Job, process.hProcess)) {
