@@ -33,9 +33,14 @@ void Connection::ReaderFailed() {
         Damaged(u"reading it made no progress for " + NumberText(mOptions.WatchdogSeconds) + u" seconds (timeout)");
     case JetReaderFault::MemoryLimit: Damaged(u"reading it went past the memory limit");
     case JetReaderFault::Malformed: Damaged(u"the reader sent a malformed answer");
-    case JetReaderFault::StartFailed:
+    case JetReaderFault::StartFailed: {
+        // The step that failed, where the process layer kept it (as the reader's error output).
+        std::string detail = mReader.Stderr();
+        while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
         Raise(jeterr::UnrecognizedFormat, kSource,
-              u"The database file '" + mPath + u"' cannot be read: the reader program could not be started.");
+              u"The database file '" + mPath + u"' cannot be read: the reader program could not be started" +
+                  (detail.empty() ? Text() : u" (" + Utf8ToText(detail) + u")") + u".");
+    }
     default: Damaged(u"the reader ended while reading it");
     }
 }
