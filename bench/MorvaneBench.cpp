@@ -131,24 +131,25 @@ int BenchBuffer(int reps) {
     std::printf("cStringBuffer against std::u16string, %zu units (10 MiB), median of %d turns\n", kBufferUnits, reps);
     bool ok = true;
     for (const bool cold : {true, false}) {
-    SetAllocator(cold);
-    for (const auto& c : cases) {
-        std::vector<double> tb, ts;
-        for (int i = 0; i < reps; ++i) {
-            // Alternate which goes first, so that neither always meets a warm allocator.
-            if (i % 2 == 0) {
-                tb.push_back(TimeAppends(c.buffer));
-                ts.push_back(TimeAppends(c.string));
-            } else {
-                ts.push_back(TimeAppends(c.string));
-                tb.push_back(TimeAppends(c.buffer));
+        SetAllocator(cold);
+        for (const auto& c : cases) {
+            std::vector<double> tb, ts;
+            for (int i = 0; i < reps; ++i) {
+                // Alternate which goes first, so that neither always meets a warm allocator.
+                if (i % 2 == 0) {
+                    tb.push_back(TimeAppends(c.buffer));
+                    ts.push_back(TimeAppends(c.string));
+                } else {
+                    ts.push_back(TimeAppends(c.string));
+                    tb.push_back(TimeAppends(c.buffer));
+                }
             }
+            const double ratio = Median(tb) / Median(ts);
+            ok = ok && ratio <= 1.1;
+            std::printf("  %-5s %-16s cStringBuffer %8.2f ms   u16string %8.2f ms   ratio %.3f  (target <= 1.1: %s)\n",
+                        cold ? "cold" : "warm", c.name, Median(tb) * 1e3, Median(ts) * 1e3, ratio,
+                        ratio <= 1.1 ? "met" : "MISSED");
         }
-        const double ratio = Median(tb) / Median(ts);
-        ok = ok && ratio <= 1.1;
-        std::printf("  %-5s %-16s cStringBuffer %8.2f ms   u16string %8.2f ms   ratio %.3f  (target <= 1.1: %s)\n",
-                    cold ? "cold" : "warm", c.name, Median(tb) * 1e3, Median(ts) * 1e3, ratio, ratio <= 1.1 ? "met" : "MISSED");
-    }
     }
     return ok ? 0 : 1;
 }
@@ -212,7 +213,8 @@ private:
     void Flush() {
         mMade += mPending.size();
         const std::size_t n = std::min(mPending.size(), mTarget > mWritten ? mTarget - mWritten : 0);
-        if (n > 0 && std::fwrite(mPending.data(), 1, n, mFile) != n) throw std::runtime_error("the limit's output cannot be written");
+        if (n > 0 && std::fwrite(mPending.data(), 1, n, mFile) != n)
+            throw std::runtime_error("the limit's output cannot be written");
         mWritten += n;
         mPending.clear();
     }
@@ -238,7 +240,8 @@ bool HasTypeMarker(MdbColumn* col) {
         col->props->hash,
         [](gpointer, gpointer value, gpointer f) {
             const std::string v = Lower(static_cast<const char*>(value));
-            if (v.find("typeid") != std::string::npos || v.find("typename") != std::string::npos) *static_cast<bool*>(f) = true;
+            if (v.find("typeid") != std::string::npos || v.find("typename") != std::string::npos)
+                *static_cast<bool*>(f) = true;
         },
         &found);
     return found;
@@ -253,8 +256,8 @@ bool NeededInTypeTable(MdbColumn* col) {
 
 // Reads every row with the chosen columns bound; the values of the columns `shown` picks become
 // one line per row when out is given (the others are decoded and looked at, not written).
-void ReadRows(MdbTableDef* table, const std::function<bool(MdbColumn*)>& wanted, const std::function<bool(MdbColumn*)>& shown,
-              LimitOutput* out) {
+void ReadRows(MdbTableDef* table, const std::function<bool(MdbColumn*)>& wanted,
+              const std::function<bool(MdbColumn*)>& shown, LimitOutput* out) {
     std::vector<std::vector<char>> buffers(table->num_cols);
     std::vector<int> lengths(table->num_cols);
     std::vector<unsigned int> bound;
@@ -272,7 +275,8 @@ void ReadRows(MdbTableDef* table, const std::function<bool(MdbColumn*)>& wanted,
     while (mdb_fetch_row(table)) {
         for (const unsigned int c : bound) {
             // What a marker test does with a text: look for the marker in it.
-            bytes += static_cast<std::size_t>(lengths[c]) + (std::memchr(buffers[c].data(), 'T', static_cast<std::size_t>(lengths[c])) != nullptr);
+            bytes += static_cast<std::size_t>(lengths[c]) +
+                     (std::memchr(buffers[c].data(), 'T', static_cast<std::size_t>(lengths[c])) != nullptr);
             if (written[c]) {
                 out->Add(buffers[c].data(), static_cast<std::size_t>(lengths[c]));
                 out->Add(" ");
@@ -292,7 +296,8 @@ bool IdOrNameColumn(MdbColumn* col) {
 std::size_t LimitWalk(const std::string& path, std::size_t bytes, bool leanRecords) {
     MdbHandle* mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
     if (mdb == nullptr) throw std::runtime_error("libmdb cannot open " + path);
-    const std::string outPath = (std::filesystem::temp_directory_path() / ("morvane-bench-limit-" + std::to_string(::getpid()))).string();
+    const std::string outPath =
+        (std::filesystem::temp_directory_path() / ("morvane-bench-limit-" + std::to_string(::getpid()))).string();
     std::size_t written = 0;
     {
         LimitOutput out(outPath, bytes);
@@ -316,16 +321,19 @@ std::size_t LimitWalk(const std::string& path, std::size_t bytes, bool leanRecor
             if (lines != nullptr) {
                 lines->Add(entry->object_name);
                 lines->EndLine();
-                if (table->props != nullptr && table->props->hash != nullptr) g_hash_table_foreach(table->props->hash, AddProperty, lines);
+                if (table->props != nullptr && table->props->hash != nullptr)
+                    g_hash_table_foreach(table->props->hash, AddProperty, lines);
                 for (guint c = 0; c < table->columns->len; ++c) {
                     auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c));
                     lines->Add(col->name);
                     lines->EndLine();
-                    if (col->props != nullptr && col->props->hash != nullptr) g_hash_table_foreach(col->props->hash, AddProperty, lines);
+                    if (col->props != nullptr && col->props->hash != nullptr)
+                        g_hash_table_foreach(col->props->hash, AddProperty, lines);
                 }
             }
             if (msysQueries) {
-                ReadRows(table, [](MdbColumn*) { return true; }, [](MdbColumn*) { return true; }, lines);
+                ReadRows(
+                    table, [](MdbColumn*) { return true; }, [](MdbColumn*) { return true; }, lines);
             } else if (DescriptionMarksTypeTable(table)) {
                 ReadRows(table, leanRecords ? IdOrNameColumn : NeededInTypeTable, IdOrNameColumn, lines);
             }
@@ -420,12 +428,14 @@ std::size_t Generate(const std::string& path, const std::string& dir, const std:
     options.ReaderBackend = backend;
     services.Engine = std::make_shared<JetSchemaEngine>(options);
     CDbMorvane generator(std::move(services));
-    if (!generator.Init(Utf8ToText(path), Utf8ToText(dir + "/modDbTblDefs.bas"), Utf8ToText(dir + "/modDbQryDefs.bas"), false)) {
+    if (!generator.Init(Utf8ToText(path), Utf8ToText(dir + "/modDbTblDefs.bas"), Utf8ToText(dir + "/modDbQryDefs.bas"),
+                        false)) {
         throw std::runtime_error("the generator cannot open " + path);
     }
     generator.Run();
     if (generator.LastRunError() != 0) throw std::runtime_error("the generation failed on " + path);
-    return std::filesystem::file_size(dir + "/modDbTblDefs.bas") + std::filesystem::file_size(dir + "/modDbQryDefs.bas");
+    return std::filesystem::file_size(dir + "/modDbTblDefs.bas") +
+           std::filesystem::file_size(dir + "/modDbQryDefs.bas");
 }
 
 std::size_t GenerationRun(const std::string& path, const std::string& backend) {
@@ -547,8 +557,10 @@ FileFigures MeasureFile(const std::string& path, int reps, bool all) {
     }
     for (std::size_t b = 0; b < gBackends.size(); ++b) {
         const std::string backend = gBackends[b];
-        steps.push_back({"gen-" + BackendLabel(backend), [backend](const std::string& p) { return GenerationRun(p, backend); },
-                         &f.Generation[b], {}});
+        steps.push_back({"gen-" + BackendLabel(backend),
+                         [backend](const std::string& p) { return GenerationRun(p, backend); },
+                         &f.Generation[b],
+                         {}});
     }
     if (all) steps.push_back({"mdb-schema", MdbSchemaRun, &f.MdbSchema, {}});
     for (int i = 0; i < reps; ++i) {
@@ -579,33 +591,42 @@ int BenchSchema(int reps, const std::string& half, const std::string& one, const
     std::printf(" (gen-NAME)\n");
     std::fflush(stdout);
     const auto f1 = MeasureFile(one, reps, true);
-    std::printf("  the limit writes %zu bytes (%.1f MB), as many as the generation (its lines of the values read: %.1f MB, cut or padded to that)\n",
-                f1.ModuleBytes, static_cast<double>(f1.ModuleBytes) / mb, static_cast<double>(gLimitTextBytes) / mb);
+    std::printf(
+        "  the limit writes %zu bytes (%.1f MB), as many as the generation (its lines of the values read: %.1f MB, cut "
+        "or padded to that)\n",
+        f1.ModuleBytes, static_cast<double>(f1.ModuleBytes) / mb, static_cast<double>(gLimitTextBytes) / mb);
     for (std::size_t b = 0; b < gBackends.size(); ++b) {
         const double rLimit = f1.Generation[b] / f1.Limit;
-        std::printf("  ratio generation/limit, %-7s %8.2f  (target <= 1.5: %s)\n", BackendLabel(gBackends[b]).c_str(), rLimit,
-                    Verdict(rLimit <= 1.5));
+        std::printf("  ratio generation/limit, %-7s %8.2f  (target <= 1.5: %s)\n", BackendLabel(gBackends[b]).c_str(),
+                    rLimit, Verdict(rLimit <= 1.5));
         ok = ok && rLimit <= 1.5;
     }
-    std::printf("  for reference: source/limit %.2f, limit/mdb-schema %.2f", f1.Source / f1.Limit, f1.Limit / f1.MdbSchema);
+    std::printf("  for reference: source/limit %.2f, limit/mdb-schema %.2f", f1.Source / f1.Limit,
+                f1.Limit / f1.MdbSchema);
     for (std::size_t b = 0; b < gBackends.size(); ++b) {
-        std::printf(", generation/mdb-schema %s %.2f", BackendLabel(gBackends[b]).c_str(), f1.Generation[b] / f1.MdbSchema);
+        std::printf(", generation/mdb-schema %s %.2f", BackendLabel(gBackends[b]).c_str(),
+                    f1.Generation[b] / f1.MdbSchema);
     }
-    std::printf("\n  footnote: limit-lean (type tables' id and name columns only, nothing written): limit/limit-lean %.2f",
-                f1.Limit / f1.LimitLean);
+    std::printf(
+        "\n  footnote: limit-lean (type tables' id and name columns only, nothing written): limit/limit-lean %.2f",
+        f1.Limit / f1.LimitLean);
     for (std::size_t b = 0; b < gBackends.size(); ++b) {
-        std::printf(", generation/limit-lean %s %.2f", BackendLabel(gBackends[b]).c_str(), f1.Generation[b] / f1.LimitLean);
+        std::printf(", generation/limit-lean %s %.2f", BackendLabel(gBackends[b]).c_str(),
+                    f1.Generation[b] / f1.LimitLean);
     }
     std::printf("\n");
 
-    std::printf("wall time of the generation, 1/2x %s and 2x %s (for reference: the growth target is counted in instructions)\n",
-                half.c_str(), twice.c_str());
+    std::printf(
+        "wall time of the generation, 1/2x %s and 2x %s (for reference: the growth target is counted in "
+        "instructions)\n",
+        half.c_str(), twice.c_str());
     std::printf("  1/2x:\n");
     const auto fh = MeasureFile(half, reps, false);
     std::printf("  2x:\n");
     const auto f2 = MeasureFile(twice, reps, false);
     for (std::size_t b = 0; b < gBackends.size(); ++b) {
-        std::printf("  wall-time growth 2x/(1/2x), %-7s %6.2f\n", BackendLabel(gBackends[b]).c_str(), f2.Generation[b] / fh.Generation[b]);
+        std::printf("  wall-time growth 2x/(1/2x), %-7s %6.2f\n", BackendLabel(gBackends[b]).c_str(),
+                    f2.Generation[b] / fh.Generation[b]);
     }
 
     std::printf("peak resident memory of a generation of the 2x database\n");
@@ -620,10 +641,13 @@ int BenchSchema(int reps, const std::string& half, const std::string& one, const
             ok = false;
             continue;
         }
-        const double selfMb = static_cast<double>(selfKiB) * 1024.0 / mb, readerMb = static_cast<double>(readerKiB) * 1024.0 / mb;
-        std::printf("  %-7s generator process %7.1f MB, reader process %7.1f MB, together at most %7.1f MB  (%.1f MB of modules; target <= 70: %s)\n",
-                    BackendLabel(backend).c_str(), selfMb, readerMb, selfMb + readerMb, static_cast<double>(bytes) / mb,
-                    Verdict(selfMb + readerMb <= 70));
+        const double selfMb = static_cast<double>(selfKiB) * 1024.0 / mb,
+                     readerMb = static_cast<double>(readerKiB) * 1024.0 / mb;
+        std::printf(
+            "  %-7s generator process %7.1f MB, reader process %7.1f MB, together at most %7.1f MB  (%.1f MB of "
+            "modules; target <= 70: %s)\n",
+            BackendLabel(backend).c_str(), selfMb, readerMb, selfMb + readerMb, static_cast<double>(bytes) / mb,
+            Verdict(selfMb + readerMb <= 70));
         ok = ok && selfMb + readerMb <= 70;
     }
     return ok ? 0 : 1;
@@ -632,8 +656,9 @@ int BenchSchema(int reps, const std::string& half, const std::string& one, const
 // morvane-gen against mdb-schema on real files, each as a process. A file that either program
 // cannot read is named and left out of the median.
 int BenchFixtures(int reps, const std::vector<std::string>& files) {
-    std::printf("morvane-gen against mdb-schema on %zu files, median of %d turns each, morvane-gen with the reader's backend",
-                files.size(), reps);
+    std::printf(
+        "morvane-gen against mdb-schema on %zu files, median of %d turns each, morvane-gen with the reader's backend",
+        files.size(), reps);
     for (const auto& backend : gBackends) std::printf(" %s", BackendLabel(backend).c_str());
     std::printf("\n");
     const std::string gen = (std::filesystem::path(SelfPath()).parent_path() / "morvane-gen").string();
@@ -660,10 +685,12 @@ int BenchFixtures(int reps, const std::vector<std::string>& files) {
             const auto t0 = Clock::now();
             const int schemaStatus = RunChild({"mdb-schema", file}, false).Status;
             ts.push_back(Seconds(t0));
-            readable = schemaStatus == 0 && std::all_of(genStatus.begin(), genStatus.end(), [](int s) { return s == 0; });
+            readable =
+                schemaStatus == 0 && std::all_of(genStatus.begin(), genStatus.end(), [](int s) { return s == 0; });
             if (!readable) {
                 std::printf("  %-32s left out: morvane-gen status", std::filesystem::path(file).filename().c_str());
-                for (std::size_t b = 0; b < nb; ++b) std::printf(" %d (%s)", genStatus[b], BackendLabel(gBackends[b]).c_str());
+                for (std::size_t b = 0; b < nb; ++b)
+                    std::printf(" %d (%s)", genStatus[b], BackendLabel(gBackends[b]).c_str());
                 std::printf(", mdb-schema status %d\n", schemaStatus);
             }
         }
@@ -685,9 +712,10 @@ int BenchFixtures(int reps, const std::vector<std::string>& files) {
     for (std::size_t b = 0; b < nb; ++b) {
         const auto& r = ratios[b];
         const double m = Median(r);
-        std::printf("  median ratio morvane-gen/mdb-schema, %-7s over %zu files %5.2f  (range %.2f-%.2f; target <= 2: %s)\n",
-                    BackendLabel(gBackends[b]).c_str(), r.size(), m, *std::min_element(r.begin(), r.end()),
-                    *std::max_element(r.begin(), r.end()), Verdict(m <= 2));
+        std::printf(
+            "  median ratio morvane-gen/mdb-schema, %-7s over %zu files %5.2f  (range %.2f-%.2f; target <= 2: %s)\n",
+            BackendLabel(gBackends[b]).c_str(), r.size(), m, *std::min_element(r.begin(), r.end()),
+            *std::max_element(r.begin(), r.end()), Verdict(m <= 2));
         ok = ok && m <= 2;
     }
     return ok ? 0 : 1;
@@ -696,7 +724,8 @@ int BenchFixtures(int reps, const std::vector<std::string>& files) {
 int Usage() {
     std::fprintf(stderr,
                  "usage: morvane-bench [--reader=PROGRAM] buffer [REPS]\n"
-                 "       morvane-bench [--reader=PROGRAM] [--backend=own|libmdb|both] schema [--reps N] HALF.mdb ONE.mdb DOUBLE.mdb\n"
+                 "       morvane-bench [--reader=PROGRAM] [--backend=own|libmdb|both] schema [--reps N] HALF.mdb "
+                 "ONE.mdb DOUBLE.mdb\n"
                  "       morvane-bench [--reader=PROGRAM] [--backend=own|libmdb|both] fixtures [--reps N] FILE...\n"
                  "       morvane-bench generate-once FILE DIR [BACKEND]\n");
     return 2;

@@ -64,7 +64,8 @@ double CommandLineRun(const std::string& program, const std::string& file) {
     args.push_back(nullptr);
     const auto t0 = Clock::now();
     pid_t pid = -1;
-    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) throw std::runtime_error("cannot start " + program);
+    if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+        throw std::runtime_error("cannot start " + program);
     int status = 0;
     ::waitpid(pid, &status, 0);
     const auto t1 = Clock::now();
@@ -131,8 +132,10 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
         const double wm = Percentile(windowTimes, 0.5), cm = Percentile(cliTimes, 0.5);
-        std::printf("window run with the list filled (%lld lines) %.3f s, command line %.3f s: ratio %.2f  (target <= 1.2: %s)\n",
-                    static_cast<long long>(lines), wm, cm, wm / cm, wm / cm <= 1.2 ? "met" : "MISSED");
+        std::printf(
+            "window run with the list filled (%lld lines) %.3f s, command line %.3f s: ratio %.2f  (target <= 1.2: "
+            "%s)\n",
+            static_cast<long long>(lines), wm, cm, wm / cm, wm / cm <= 1.2 ? "met" : "MISSED");
 
         // Cancel at random moments within the first run's length.
         std::mt19937 random(8);
@@ -159,9 +162,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         const double p95 = Percentile(latencies, 0.95);
-        std::printf("cancel click to the return of Run over %zu runs: median %.1f ms, p95 %.1f ms, max %.1f ms  (target p95 <= 50: %s)\n",
-                    latencies.size(), Percentile(latencies, 0.5), p95, *std::max_element(latencies.begin(), latencies.end()),
-                    p95 <= 50 ? "met" : "MISSED");
+        std::printf(
+            "cancel click to the return of Run over %zu runs: median %.1f ms, p95 %.1f ms, max %.1f ms  (target p95 <= "
+            "50: %s)\n",
+            latencies.size(), Percentile(latencies, 0.5), p95, *std::max_element(latencies.begin(), latencies.end()),
+            p95 <= 50 ? "met" : "MISSED");
         return (wm / cm <= 1.2 && p95 <= 50) ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "morvane-bench-window: %s\n", e.what());

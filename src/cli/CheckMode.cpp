@@ -19,9 +19,9 @@ int CompareModules(const ModeRun& run, const std::string& directory, const std::
         const std::string& generated = *generatedBytes;
         std::string existing;
         const bool present = ReadWholeFile(existingPath, existing);
-        const std::string diff = present ? ModuleDiff(existing, generated, existingPath, existingPath + " (generated)")
-                                         : ModuleDiff({}, generated, existingPath + " (missing)",
-                                                      existingPath + " (generated)");
+        const std::string diff =
+            present ? ModuleDiff(existing, generated, existingPath, existingPath + " (generated)")
+                    : ModuleDiff({}, generated, existingPath + " (missing)", existingPath + " (generated)");
         if (diff.empty() && present) {
             if (!run.Quiet()) run.Con.Out(existingPath + " is up to date");
             continue;

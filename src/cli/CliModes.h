@@ -22,13 +22,17 @@ struct ModeRun {
     Console& Con;
 
     [[nodiscard]] bool Quiet() const { return Options.Verbosity == CliVerbosity::Quiet; }
-    [[nodiscard]] bool Interrupted() const { return Context.Interrupted != nullptr && Context.Interrupted->load() != 0; }
+    [[nodiscard]] bool Interrupted() const {
+        return Context.Interrupted != nullptr && Context.Interrupted->load() != 0;
+    }
     // The exit status of a run stopped by a signal: 128 + its number (130 for Ctrl-C).
     [[nodiscard]] int StopStatus() const {
         const int signal = Context.Interrupted != nullptr ? Context.Interrupted->load() : 0;
         return signal > 0 ? 128 + signal : cliexit::Cancelled;
     }
-    [[nodiscard]] std::shared_ptr<IFileSystem> Files() const { return Context.Files ? Context.Files : RealFileSystem(); }
+    [[nodiscard]] std::shared_ptr<IFileSystem> Files() const {
+        return Context.Files ? Context.Files : RealFileSystem();
+    }
     [[nodiscard]] std::shared_ptr<ISchemaEngine> Engine() const {
         return Context.EngineFor ? Context.EngineFor(Options.ReaderBackend) : Context.Engine;
     }

@@ -24,8 +24,8 @@ inline constexpr int Differences = 1;
 inline constexpr int Usage = 2;
 inline constexpr int DatabaseNotOpened = 3;
 inline constexpr int ModuleNotWritten = 4;
-inline constexpr int ReadsFailed = 5;   // both modules written, but reads failed on the way
-inline constexpr int Cancelled = 130;   // SIGINT; SIGTERM and SIGHUP give 128 + their number
+inline constexpr int ReadsFailed = 5;  // both modules written, but reads failed on the way
+inline constexpr int Cancelled = 130;  // SIGINT; SIGTERM and SIGHUP give 128 + their number
 }  // namespace cliexit
 
 struct CliContext {
@@ -35,14 +35,14 @@ struct CliContext {
     // Asked when a database could not be opened: what is wrong with the reader program (it is
     // missing or cannot be started, and where it was looked for); empty when nothing is.
     std::function<std::string()> ReaderProblem;
-    std::shared_ptr<IFileSystem> Files;     // default: RealFileSystem()
-    std::shared_ptr<IClock> Clock;          // default: SystemClock()
-    Console* Con = nullptr;                 // required
-    bool Interactive = false;               // a terminal can be asked (standard input and error)
-    int PromptInput = 0;                    // where the answers of the locked question come from
+    std::shared_ptr<IFileSystem> Files;  // default: RealFileSystem()
+    std::shared_ptr<IClock> Clock;       // default: SystemClock()
+    Console* Con = nullptr;              // required
+    bool Interactive = false;            // a terminal can be asked (standard input and error)
+    int PromptInput = 0;                 // where the answers of the locked question come from
     // The first stop signal (SIGINT, SIGTERM, SIGHUP), 0 while none came; unset: never.
     const std::atomic<int>* Interrupted = nullptr;
-    std::string TempRoot;                   // where --check generates; default: $TMPDIR or /tmp
+    std::string TempRoot;  // where --check generates; default: $TMPDIR or /tmp
 };
 
 // args: the arguments after the program name.

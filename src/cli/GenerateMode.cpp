@@ -105,8 +105,8 @@ int RunGenerateMode(const ModeRun& run) {
     }
     if (run.Interrupted() || outcome.State == RunState::Cancelled) {
         if (!run.Quiet()) {
-            con.Err(kProgram + std::string(check ? "cancelled"
-                                                 : "cancelled; the modules in '" + directory + "' are incomplete"));
+            con.Err(kProgram +
+                    std::string(check ? "cancelled" : "cancelled; the modules in '" + directory + "' are incomplete"));
         }
         return run.StopStatus();
     }

@@ -9,9 +9,8 @@ namespace {
 
 // Myers' greedy forward search on a[aLo..aHi) and b[bLo..bHi); appends the script or returns
 // false when the distance exceeds maxDistance.
-bool MyersMiddle(const std::vector<std::string>& a, const std::vector<std::string>& b, std::size_t aLo,
-                 std::size_t aHi, std::size_t bLo, std::size_t bHi, std::size_t maxDistance,
-                 std::vector<LineEdit>& out) {
+bool MyersMiddle(const std::vector<std::string>& a, const std::vector<std::string>& b, std::size_t aLo, std::size_t aHi,
+                 std::size_t bLo, std::size_t bHi, std::size_t maxDistance, std::vector<LineEdit>& out) {
     const auto n = static_cast<std::int64_t>(aHi - aLo);
     const auto m = static_cast<std::int64_t>(bHi - bLo);
     const std::int64_t maxD = std::min<std::int64_t>(n + m, static_cast<std::int64_t>(maxDistance));
@@ -63,10 +62,12 @@ bool MyersMiddle(const std::vector<std::string>& a, const std::vector<std::strin
         }
         if (x == prevX) {
             --y;
-            reversed.push_back({EditKind::Insert, aLo + static_cast<std::size_t>(x), bLo + static_cast<std::size_t>(y)});
+            reversed.push_back(
+                {EditKind::Insert, aLo + static_cast<std::size_t>(x), bLo + static_cast<std::size_t>(y)});
         } else {
             --x;
-            reversed.push_back({EditKind::Delete, aLo + static_cast<std::size_t>(x), bLo + static_cast<std::size_t>(y)});
+            reversed.push_back(
+                {EditKind::Delete, aLo + static_cast<std::size_t>(x), bLo + static_cast<std::size_t>(y)});
         }
     }
     while (x > 0 && y > 0) {
@@ -107,7 +108,8 @@ std::vector<LineEdit> DiffLines(const std::vector<std::string>& a, const std::ve
         }
         std::size_t j = i;
         while (j < edits.size() && edits[j].Kind != EditKind::Keep) ++j;
-        std::stable_partition(edits.begin() + static_cast<std::ptrdiff_t>(i), edits.begin() + static_cast<std::ptrdiff_t>(j),
+        std::stable_partition(edits.begin() + static_cast<std::ptrdiff_t>(i),
+                              edits.begin() + static_cast<std::ptrdiff_t>(j),
                               [](const LineEdit& e) { return e.Kind == EditKind::Delete; });
         i = j;
     }

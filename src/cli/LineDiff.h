@@ -24,9 +24,9 @@ struct LineEdit {
                                               std::size_t maxDistance = 2000);
 
 struct UnifiedSide {
-    std::string Label;                // the name on the ---/+++ line
-    std::vector<std::string> Lines;   // as shown, without line ends
-    bool MissingFinalNewline = false; // prints "\ No newline at end of file" after the last line
+    std::string Label;                 // the name on the ---/+++ line
+    std::vector<std::string> Lines;    // as shown, without line ends
+    bool MissingFinalNewline = false;  // prints "\ No newline at end of file" after the last line
 };
 
 // The hunks of the script with `context` lines around each change; empty when nothing changed.

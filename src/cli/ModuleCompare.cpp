@@ -53,7 +53,9 @@ ModuleLines SplitModuleText(std::string_view bytes) {
     return lines;
 }
 
-bool IsGenerationTimeLine(std::string_view rawLine) { return rawLine.substr(0, kGenerationTimeStart.size()) == kGenerationTimeStart; }
+bool IsGenerationTimeLine(std::string_view rawLine) {
+    return rawLine.substr(0, kGenerationTimeStart.size()) == kGenerationTimeStart;
+}
 
 std::string ModuleDiff(std::string_view existing, std::string_view generated, const std::string& existingLabel,
                        const std::string& generatedLabel) {
@@ -62,7 +64,8 @@ std::string ModuleDiff(std::string_view existing, std::string_view generated, co
     std::vector<std::string> oldKeys = Keys(oldLines);
     std::vector<std::string> newKeys = Keys(newLines);
     if (oldKeys.size() > kGenerationTimeLine && newKeys.size() > kGenerationTimeLine &&
-        IsGenerationTimeLine(oldLines.Raw[kGenerationTimeLine]) && IsGenerationTimeLine(newLines.Raw[kGenerationTimeLine])) {
+        IsGenerationTimeLine(oldLines.Raw[kGenerationTimeLine]) &&
+        IsGenerationTimeLine(newLines.Raw[kGenerationTimeLine])) {
         oldKeys[kGenerationTimeLine] = newKeys[kGenerationTimeLine] = "\n generation time \n";
     }
     if (oldKeys == newKeys) return {};

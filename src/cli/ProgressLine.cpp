@@ -13,8 +13,8 @@ std::string ProgressLine::Format(const RunProgress& p) {
 
 void ProgressLine::Progress(const RunProgress& progress) {
     const auto now = std::chrono::steady_clock::now();
-    const bool finished = progress.TablesDone == progress.TablesTotal && progress.QueriesDone == progress.QueriesTotal &&
-                          progress.QueriesTotal > 0;
+    const bool finished = progress.TablesDone == progress.TablesTotal &&
+                          progress.QueriesDone == progress.QueriesTotal && progress.QueriesTotal > 0;
     if (mDrawnOnce && !finished && now - mLastDrawn < std::chrono::milliseconds(100)) return;
     mDrawnOnce = true;
     mLastDrawn = now;

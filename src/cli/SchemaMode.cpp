@@ -34,8 +34,8 @@ int RunSchemaMode(const ModeRun& run) {
     for (const std::string& prefix : run.Options.TablePrefixes) settings.TablePrefixes.push_back(Utf8ToText(prefix));
     for (const std::string& prefix : run.Options.QueryPrefixes) settings.QueryPrefixes.push_back(Utf8ToText(prefix));
     settings.UserObjectsOnly = run.Options.UserObjectsOnly;
-    const bool complete =
-        WriteSchemaReport(*database, path, run.Con.OutStream(), [&] { return run.Interrupted(); }, settings);
+    const bool complete = WriteSchemaReport(
+        *database, path, run.Con.OutStream(), [&] { return run.Interrupted(); }, settings);
     run.Con.OutStream().flush();
     Step([&] { database->Close(); });
     if (!complete || run.Interrupted()) {

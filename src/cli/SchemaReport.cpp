@@ -173,9 +173,7 @@ Json VariantToJson(const Variant& value) {
 
 namespace {
 
-std::string Dumped(const Json& value) {
-    return value.dump(2, ' ', false, Json::error_handler_t::replace);
-}
+std::string Dumped(const Json& value) { return value.dump(2, ' ', false, Json::error_handler_t::replace); }
 
 // An entry of a list two levels down: its lines indented by four more spaces (JSON text holds
 // no raw line feed inside a string, so every line feed is a line of the layout).

@@ -28,11 +28,11 @@ class TypeMarkerMemo;
 // (the real file system, the system clock, no prompt = Abort, no yield).
 struct MorvaneServices {
     std::shared_ptr<ISchemaEngine> Engine;
-    std::shared_ptr<IFileSystem> Files;      // default: RealFileSystem()
-    std::shared_ptr<IClock> Clock;           // default: SystemClock()
-    IPrompt* Prompt = nullptr;               // not owned; unset answers Abort
+    std::shared_ptr<IFileSystem> Files;          // default: RealFileSystem()
+    std::shared_ptr<IClock> Clock;               // default: SystemClock()
+    IPrompt* Prompt = nullptr;                   // not owned; unset answers Abort
     std::function<void()> ProcessPendingEvents;  // yield to pending window messages
-    IProgressSink* Progress = nullptr;       // not owned; optional
+    IProgressSink* Progress = nullptr;           // not owned; optional
     // Name prefixes that make a table or a query qualify, compared without letter case; the
     // stem of a name is what follows its prefix. Empty: the built-in "tbl" and "qry".
     std::vector<Text> TablePrefixes;
@@ -50,8 +50,7 @@ public:
     void SetEvents(IMorvaneEvents* events) noexcept { mEvents = events; }
 
     // Opens the database and stores the module paths and the report switch. True when open.
-    bool Init(const Text& vDbPath, const Text& vVbModuleTblDefsPath, const Text& vVbModuleQryDefsPath,
-              bool vRaiseInfo);
+    bool Init(const Text& vDbPath, const Text& vVbModuleTblDefsPath, const Text& vVbModuleQryDefsPath, bool vRaiseInfo);
     // Writes both modules. Failures never leave it.
     void Run();
 
@@ -63,7 +62,9 @@ public:
     // How Init and the last Run ended: the one record both front ends read.
     [[nodiscard]] const RunOutcome& Outcome() const noexcept { return mOutcome; }
     // The error number that ended the last Run (Abort after error 70 gives 70), else 0.
-    [[nodiscard]] std::int32_t LastRunError() const noexcept { return mOutcome.State == RunState::Failed && mOutcome.Error ? mOutcome.Error->Number : 0; }
+    [[nodiscard]] std::int32_t LastRunError() const noexcept {
+        return mOutcome.State == RunState::Failed && mOutcome.Error ? mOutcome.Error->Number : 0;
+    }
     [[nodiscard]] bool LastRunCancelled() const noexcept { return mOutcome.State == RunState::Cancelled; }
 
 private:
@@ -152,7 +153,7 @@ private:
     // The step under way, so that a failure names it (Backup, Create, Write, Walk...).
     RunStep mActiveStep = RunStep::None;
     RunProgress mProgress;
-    Text mHeaderText;  // the header last written, for its Report
+    Text mHeaderText;   // the header last written, for its Report
     Text mBlockObject;  // "Table name" or "Query name" of the block being built, for warnings
 };
 

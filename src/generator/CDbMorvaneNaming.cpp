@@ -33,8 +33,9 @@ Text CDbMorvane::UniqueNamePart(const Text& namePart) {
     const Text constName = Mid(namePart, kPublicConst.size());
     const Text unique = mModuleNames.MakeUnique(constName);
     if (unique != constName) {
-        TraceRunWarning(u"CDbMorvane.UniqueNamePart",
-                        u"Constant name " + constName + u" is already used in this module or too long; written as " + unique);
+        TraceRunWarning(
+            u"CDbMorvane.UniqueNamePart",
+            u"Constant name " + constName + u" is already used in this module or too long; written as " + unique);
     }
     return Text(kPublicConst) + unique;
 }
@@ -51,15 +52,17 @@ Text CDbMorvane::ConstLine(const Text& paddedNamePart, const Text& value) {
     const Text constName = TrimTrailingSpaces(Mid(paddedNamePart, kPublicConst.size()));
     if (!AnsiHoldsAll(value)) {
         ++mOutcome.UnmatchableNames;
-        TraceRunWarning(u"CDbMorvane.ConstLine", u"The name " + value + u" holds characters that Windows-1252 cannot hold; the constant " +
+        TraceRunWarning(u"CDbMorvane.ConstLine", u"The name " + value +
+                                                     u" holds characters that Windows-1252 cannot hold; the constant " +
                                                      constName + u" can never match it");
     }
     auto lines = ConstLineText(paddedNamePart, value);
     if (!lines) {
-        TraceRunWarning(u"CDbMorvane.ConstLine", mBlockObject + u": the name " + Left(value, 64) + u"... (" + NumberText(static_cast<std::int64_t>(value.size())) +
+        TraceRunWarning(u"CDbMorvane.ConstLine", mBlockObject + u": the name " + Left(value, 64) + u"... (" +
+                                                     NumberText(static_cast<std::int64_t>(value.size())) +
                                                      u" characters) is too long for a constant, even continued over " +
-                                                     NumberText(static_cast<std::int64_t>(kMaxContinuations)) + u" lines; " +
-                                                     constName + u" is left out");
+                                                     NumberText(static_cast<std::int64_t>(kMaxContinuations)) +
+                                                     u" lines; " + constName + u" is left out");
         return {};
     }
     return std::move(*lines);
@@ -67,7 +70,9 @@ Text CDbMorvane::ConstLine(const Text& paddedNamePart, const Text& value) {
 
 Text CDbMorvane::FieldConstLine(const Text& fieldPrefix, const Text& fieldName) {
     Text namePart;
-    Step([&] { namePart = PadToColumn(UniqueNamePart(fieldPrefix + u"_" + CleanIdentifierPart(fieldName)), kConstColumn); });
+    Step([&] {
+        namePart = PadToColumn(UniqueNamePart(fieldPrefix + u"_" + CleanIdentifierPart(fieldName)), kConstColumn);
+    });
     return ConstLine(namePart, fieldName);
 }
 
@@ -75,7 +80,9 @@ Text CDbMorvane::ParamConstLine(const Text& fieldPrefix, const Text& paramName) 
     Text cleaned;
     Step([&] { cleaned = ParamNameText(paramName); });
     Text namePart;
-    Step([&] { namePart = PadToColumn(UniqueNamePart(fieldPrefix + u"_P_" + CleanIdentifierPart(cleaned)), kConstColumn); });
+    Step([&] {
+        namePart = PadToColumn(UniqueNamePart(fieldPrefix + u"_P_" + CleanIdentifierPart(cleaned)), kConstColumn);
+    });
     return ConstLine(namePart, cleaned);
 }
 

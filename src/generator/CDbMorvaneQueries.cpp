@@ -49,7 +49,8 @@ cStringBuffer CDbMorvane::writeQueryDef(IQueryDef& query) {
     Guarded(
         [&] {
             const Text name = query.Name();
-            const Text stem = MakeConstName(name, UsedNames(), PrefixLengthOf(name, mQryPrefixes), kAbbreviationThreshold);
+            const Text stem =
+                MakeConstName(name, UsedNames(), PrefixLengthOf(name, mQryPrefixes), kAbbreviationThreshold);
             if (stem.empty()) {
                 return;
             }

@@ -29,19 +29,22 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
     // The columns are judged before the first record, so that a source can leave out those no
     // record's value can count in.
     TypeMarkerMemo markers;
-    const std::unique_ptr<IRecordset> records =
-        table.OpenRecordsetReading([&](const RecordColumnList& columns, std::vector<bool>& wanted) { markers.Choose(columns, wanted); });
+    const std::unique_ptr<IRecordset> records = table.OpenRecordsetReading(
+        [&](const RecordColumnList& columns, std::vector<bool>& wanted) { markers.Choose(columns, wanted); });
     cStringBuffer block;
     Text tableName;
     Text enumText;
     Step([&] { tableName = table.Name(); });
     Step([&] { block.AppendLine(); });
     Step([&] {
-        const Text enumName = u"gt_" + CleanIdentifierPart(Mid(tableName, static_cast<std::size_t>(PrefixLengthOf(tableName, mTblPrefixes))));
+        const Text enumName =
+            u"gt_" +
+            CleanIdentifierPart(Mid(tableName, static_cast<std::size_t>(PrefixLengthOf(tableName, mTblPrefixes))));
         const Text unique = mModuleNames.MakeUnique(enumName);
         if (unique != enumName) {
-            TraceRunWarning(u"CDbMorvane.writeTypeEnum",
-                         u"Enumeration name " + enumName + u" is already used in this module or too long; written as " + unique);
+            TraceRunWarning(
+                u"CDbMorvane.writeTypeEnum",
+                u"Enumeration name " + enumName + u" is already used in this module or too long; written as " + unique);
         }
         block.AppendLine(u"Public Enum " + unique);
         enumText = unique;
@@ -54,7 +57,8 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
     Text line;  // one member line, its room kept from record to record
     // The texts of the losses the walk may trace, made once for all records.
     const Text label = u"CDbMorvane.writeTypeEnum";
-    const Text lostEnd = u"Table " + tableName + u": the end of the records could not be tested; the enumeration ends here";
+    const Text lostEnd =
+        u"Table " + tableName + u": the end of the records could not be tested; the enumeration ends here";
     const Text lostRecord = u"Table " + tableName + u": a record could not be read";
     const Text lostMove = u"Table " + tableName + u": the next record could not be reached; the enumeration ends here";
     // The loop ends at the end of the records and also at the first failing end test or move.
@@ -69,15 +73,16 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
         if (!name.empty()) {
             if (!WholeNumber32(id)) {
                 TraceRunWarning(u"CDbMorvane.writeTypeEnum",
-                             u"Table " + tableName + u": the id " + id +
-                                 u" is no whole number in the 32-bit range; the record is left out");
+                                u"Table " + tableName + u": the id " + id +
+                                    u" is no whole number in the 32-bit range; the record is left out");
             } else {
                 Step([&] {
                     const Text base = EnumMemberBase(name);
                     const Text unique = members.MakeUnique(base);
                     if (unique != base) {
-                        TraceRunWarning(u"CDbMorvane.writeTypeEnum", u"Table " + tableName + u": the member name " +
-                                                                      base + u" is already used or too long; written as " + unique);
+                        TraceRunWarning(u"CDbMorvane.writeTypeEnum",
+                                        u"Table " + tableName + u": the member name " + base +
+                                            u" is already used or too long; written as " + unique);
                     }
                     line.assign(u"  ");
                     line += EnumMemberText(unique);
@@ -96,7 +101,8 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
     if (memberCount == 0) {
         // The language takes no Enum without a member: the module will not compile as it is.
         TraceRunWarning(u"CDbMorvane.writeTypeEnum",
-                        u"Table " + tableName + u": the enumeration " + enumText + u" has no member (no record gives a name and a whole-number id)");
+                        u"Table " + tableName + u": the enumeration " + enumText +
+                            u" has no member (no record gives a name and a whole-number id)");
     }
     return block;
 }

@@ -27,7 +27,9 @@ public:
     [[nodiscard]] virtual bool FileExists(const Text& path) = 0;
     // Why FileExists gives false for the path, in a few words ("no such file", "it is a
     // directory, not a database file"); empty when it is a regular file.
-    [[nodiscard]] virtual Text NoFileCause(const Text& path) { return FileExists(path) ? Text() : Text(u"no such file"); }
+    [[nodiscard]] virtual Text NoFileCause(const Text& path) {
+        return FileExists(path) ? Text() : Text(u"no such file");
+    }
     // Renames source to destination; never replaces an existing destination (error 58).
     virtual void MoveFile(const Text& source, const Text& destination) = 0;
     // ioMode 8 = for appending; create: make the file when it is missing; format 0 = ANSI.

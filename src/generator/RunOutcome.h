@@ -16,11 +16,11 @@
 namespace morvane {
 
 enum class RunState {
-    NotRun,     // Init not called, or Run not yet called after a successful Init
-    OpenFailed, // Init could not open the database (Error holds the cause)
-    Written,    // both modules written to the end
-    Cancelled,  // the owner asked to stop; the modules written so far stay
-    Failed,     // a step ended the run (FailedModule, FailedStep, FailedPath, Error)
+    NotRun,      // Init not called, or Run not yet called after a successful Init
+    OpenFailed,  // Init could not open the database (Error holds the cause)
+    Written,     // both modules written to the end
+    Cancelled,   // the owner asked to stop; the modules written so far stay
+    Failed,      // a step ended the run (FailedModule, FailedStep, FailedPath, Error)
 };
 
 enum class RunModule { None, TblDefs, QryDefs };

@@ -40,7 +40,9 @@ std::optional<std::size_t> KnownPrefixLength(const Text& name, const Dictionary&
     return longest;
 }
 
-bool HasKnownPrefix(const Text& name, const Dictionary& prefixes) { return KnownPrefixLength(name, prefixes).has_value(); }
+bool HasKnownPrefix(const Text& name, const Dictionary& prefixes) {
+    return KnownPrefixLength(name, prefixes).has_value();
+}
 
 bool HasTablePrefix(const Text& name, const std::vector<Text>& prefixes) {
     return HasKnownPrefix(name, MakePrefixDictionary(prefixes, kBuiltInTablePrefix));

@@ -91,11 +91,13 @@ public:
     // With Columns(): the current record's value in that column, as its field's Value() gives
     // it; valid until the next MoveNext. Fails as Fields() does when there is no current
     // record; without Columns() it fails with 3219 "Invalid operation.".
-    [[nodiscard]] virtual const Variant& ColumnValue(std::size_t /*column*/) { Raise(errc::InvalidOperation, u"Recordset"); }
+    [[nodiscard]] virtual const Variant& ColumnValue(std::size_t /*column*/) {
+        Raise(errc::InvalidOperation, u"Recordset");
+    }
 };
 
-inline constexpr int kDbOpenTable = 1;     // table-type recordset: the stored records
-inline constexpr int kDbConsistent = 32;   // consistent updates
+inline constexpr int kDbOpenTable = 1;    // table-type recordset: the stored records
+inline constexpr int kDbConsistent = 32;  // consistent updates
 
 class ITableDef {
 public:
@@ -104,7 +106,8 @@ public:
     [[nodiscard]] virtual FieldList Fields() = 0;
     [[nodiscard]] virtual PropertyList Properties() = 0;
     // All records of the table in storage order, or a failure.
-    [[nodiscard]] virtual std::unique_ptr<IRecordset> OpenRecordset(int type = kDbOpenTable, int options = kDbConsistent) = 0;
+    [[nodiscard]] virtual std::unique_ptr<IRecordset> OpenRecordset(int type = kDbOpenTable,
+                                                                    int options = kDbConsistent) = 0;
     // The same records as OpenRecordset(kDbOpenTable, kDbConsistent), fails as it does, for a
     // reader that reads them only through the recordset's columns. A recordset that offers
     // its columns (IRecordset::Columns) calls choose with them before the first record and may
@@ -120,8 +123,15 @@ using TableDefList = std::vector<std::shared_ptr<ITableDef>>;
 
 // The kinds of saved query, as the engine numbers them.
 enum class QueryType : std::int32_t {
-    Select = 0, Crosstab = 16, Delete = 32, Update = 48, Append = 64, MakeTable = 80,
-    DataDefinition = 96, PassThrough = 112, Union = 128,
+    Select = 0,
+    Crosstab = 16,
+    Delete = 32,
+    Update = 48,
+    Append = 64,
+    MakeTable = 80,
+    DataDefinition = 96,
+    PassThrough = 112,
+    Union = 128,
 };
 
 class IQueryDef {

@@ -23,9 +23,7 @@ TypeMarker ReadTypeMarker(IProperty& property) {
     return verdict;
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 const TypeColumnPlans* TypeMarkerMemo::Plan(IRecordset& records) {
     if (mPlanned) return mHasPlan ? &mPlan : nullptr;

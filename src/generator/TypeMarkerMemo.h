@@ -46,8 +46,8 @@ struct TypeColumnPlan {
     // The record's value can count: a name or id column, a marked one, or one whose value is
     // tested and can be a text. A column that cannot is not read at all.
     bool Read = true;
-    bool ValueFirst = false;      // the record's value is the first property, to be tested
-    bool SharedId = false;        // a shared property marks the field as the id
+    bool ValueFirst = false;            // the record's value is the first property, to be tested
+    bool SharedId = false;              // a shared property marks the field as the id
     std::uint32_t SharedNameParts = 0;  // shared properties that mark it as a name part
 };
 using TypeColumnPlans = std::vector<TypeColumnPlan>;

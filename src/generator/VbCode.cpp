@@ -10,42 +10,50 @@ bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 constexpr std::u16string_view kReserved[] = {
-    u"addressof", u"and", u"any", u"appactivate", u"array", u"as", u"attribute", u"base", u"beep",
-    u"binary", u"boolean", u"byref", u"byte", u"byval", u"call", u"case", u"cbool", u"cbyte",
-    u"ccur", u"cdate", u"cdbl", u"cdec", u"cint", u"circle", u"clng", u"close", u"compare",
-    u"const", u"csng", u"cstr", u"currency", u"cvar", u"cverr", u"date", u"debug", u"decimal",
-    u"declare", u"defbool", u"defbyte", u"defcur", u"defdate", u"defdbl", u"defdec", u"defint",
-    u"deflng", u"defobj", u"defsng", u"defstr", u"defvar", u"dim", u"do", u"double", u"each",
-    u"else", u"elseif", u"empty", u"end", u"endif", u"enum", u"eqv", u"erase", u"error", u"event",
-    u"exit", u"explicit", u"false", u"for", u"friend", u"function", u"get", u"global", u"gosub",
-    u"goto", u"if", u"imp", u"implements", u"in", u"input", u"integer", u"is", u"kill", u"len",
-    u"let", u"lib", u"like", u"line", u"load", u"lock", u"long", u"loop", u"lset", u"me", u"mid",
-    u"mod", u"name", u"new", u"next", u"not", u"nothing", u"null", u"object", u"on", u"open",
-    u"option", u"optional", u"or", u"paramarray", u"preserve", u"print", u"private", u"property",
-    u"public", u"put", u"raiseevent", u"randomize", u"redim", u"rem", u"reset", u"resume",
-    u"return", u"rset", u"seek", u"select", u"set", u"single", u"static", u"step", u"stop",
-    u"string", u"sub", u"then", u"time", u"to", u"true", u"type", u"typeof", u"unload",
-    u"unlock", u"until", u"variant", u"wend", u"while", u"width", u"with", u"withevents",
-    u"write", u"xor", u"lbound", u"ubound", u"shared", u"spc", u"tab", u"ptrsafe"};
+    u"addressof",  u"and",        u"any",        u"appactivate", u"array",    u"as",      u"attribute", u"base",
+    u"beep",       u"binary",     u"boolean",    u"byref",       u"byte",     u"byval",   u"call",      u"case",
+    u"cbool",      u"cbyte",      u"ccur",       u"cdate",       u"cdbl",     u"cdec",    u"cint",      u"circle",
+    u"clng",       u"close",      u"compare",    u"const",       u"csng",     u"cstr",    u"currency",  u"cvar",
+    u"cverr",      u"date",       u"debug",      u"decimal",     u"declare",  u"defbool", u"defbyte",   u"defcur",
+    u"defdate",    u"defdbl",     u"defdec",     u"defint",      u"deflng",   u"defobj",  u"defsng",    u"defstr",
+    u"defvar",     u"dim",        u"do",         u"double",      u"each",     u"else",    u"elseif",    u"empty",
+    u"end",        u"endif",      u"enum",       u"eqv",         u"erase",    u"error",   u"event",     u"exit",
+    u"explicit",   u"false",      u"for",        u"friend",      u"function", u"get",     u"global",    u"gosub",
+    u"goto",       u"if",         u"imp",        u"implements",  u"in",       u"input",   u"integer",   u"is",
+    u"kill",       u"len",        u"let",        u"lib",         u"like",     u"line",    u"load",      u"lock",
+    u"long",       u"loop",       u"lset",       u"me",          u"mid",      u"mod",     u"name",      u"new",
+    u"next",       u"not",        u"nothing",    u"null",        u"object",   u"on",      u"open",      u"option",
+    u"optional",   u"or",         u"paramarray", u"preserve",    u"print",    u"private", u"property",  u"public",
+    u"put",        u"raiseevent", u"randomize",  u"redim",       u"rem",      u"reset",   u"resume",    u"return",
+    u"rset",       u"seek",       u"select",     u"set",         u"single",   u"static",  u"step",      u"stop",
+    u"string",     u"sub",        u"then",       u"time",        u"to",       u"true",    u"type",      u"typeof",
+    u"unload",     u"unlock",     u"until",      u"variant",     u"wend",     u"while",   u"width",     u"with",
+    u"withevents", u"write",      u"xor",        u"lbound",      u"ubound",   u"shared",  u"spc",       u"tab",
+    u"ptrsafe"};
 
 }  // namespace
 
 bool IsIdentifierLetter(char16_t u) noexcept {
     if ((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z')) return true;
     switch (u) {
-        case 0x00AA: case 0x00B5: case 0x00BA:                 // ª µ º
-        case 0x0152: case 0x0153: case 0x0160: case 0x0161:    // Œ œ Š š
-        case 0x0178: case 0x017D: case 0x017E: case 0x0192:    // Ÿ Ž ž ƒ
-            return true;
-        default:
-            break;
+    case 0x00AA:
+    case 0x00B5:
+    case 0x00BA:  // ª µ º
+    case 0x0152:
+    case 0x0153:
+    case 0x0160:
+    case 0x0161:  // Œ œ Š š
+    case 0x0178:
+    case 0x017D:
+    case 0x017E:
+    case 0x0192:  // Ÿ Ž ž ƒ
+        return true;
+    default: break;
     }
     return u >= 0x00C0 && u <= 0x00FF && u != 0x00D7 && u != 0x00F7;
 }
 
-bool IsIdentifierUnit(char16_t u) noexcept {
-    return IsIdentifierLetter(u) || (u >= u'0' && u <= u'9') || u == u'_';
-}
+bool IsIdentifierUnit(char16_t u) noexcept { return IsIdentifierLetter(u) || (u >= u'0' && u <= u'9') || u == u'_'; }
 
 Text CleanIdentifierPart(TextView text) {
     Text out;

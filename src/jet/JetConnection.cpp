@@ -17,7 +17,9 @@ constexpr std::uint32_t kFirstBatchRows = 32;
 }  // namespace
 
 Connection::Connection(Text path, std::string absolute, const JetEngineOptions& options, std::string readerPath)
-    : mPath(std::move(path)), mAbsolute(std::move(absolute)), mOptions(options),
+    : mPath(std::move(path)),
+      mAbsolute(std::move(absolute)),
+      mOptions(options),
       mReader(std::move(readerPath), JetReaderLimits{options.WatchdogSeconds, options.AddressSpaceBytes, 16 * 1024},
               options.ReaderBackend.empty() ? std::vector<std::string>{}
                                             : std::vector<std::string>{"--backend=" + options.ReaderBackend}) {}
@@ -185,7 +187,8 @@ bool Connection::NextBatch(std::uint32_t cursor, std::size_t columns, std::vecto
         mKept.erase(kept);
         a = Body(mBatchAnswer);
     } else {
-        const std::uint32_t rows = first ? std::min<std::uint32_t>(mOptions.BatchRows, kFirstBatchRows) : mOptions.BatchRows;
+        const std::uint32_t rows =
+            first ? std::min<std::uint32_t>(mOptions.BatchRows, kFirstBatchRows) : mOptions.BatchRows;
         DropAhead();
         if (!mReader.Send(EncodeRequest(NextRequest{cursor, rows}))) ReaderFailed();
         a = AwaitInto(mBatchAnswer);

@@ -78,7 +78,8 @@ public:
     // The values land row after row in out, columns values per row, overwriting what out held:
     // its values are used again, a text keeping its room, so that a walk allocates little
     // after its first batches. rows says how many.
-    bool NextBatch(std::uint32_t cursor, std::size_t columns, std::vector<Variant>& out, std::size_t& rowsOut, bool first);
+    bool NextBatch(std::uint32_t cursor, std::size_t columns, std::vector<Variant>& out, std::size_t& rowsOut,
+                   bool first);
     void CloseCursor(std::uint32_t cursor);
     // The values of the last walk's batches, for the next walk to fill again (its texts keep
     // their room): a walk takes them when it starts and gives them back when it ends.
@@ -122,13 +123,13 @@ private:
     std::vector<jetwire::CatalogEntry> mCatalog;
     std::vector<std::pair<std::string, std::shared_ptr<const TableDetail>>> mTables;
     std::unordered_map<std::string, std::vector<Text>> mColumnNames;  // of the tables queries read
-    std::unordered_map<Text, std::size_t> mByFoldedName;  // catalog index by CaseFold(name)
-    bool mAhead = false;            // a kNext asked ahead awaits its answer
+    std::unordered_map<Text, std::size_t> mByFoldedName;              // catalog index by CaseFold(name)
+    bool mAhead = false;                                              // a kNext asked ahead awaits its answer
     std::uint32_t mAheadCursor = 0;
     std::vector<std::pair<std::string, std::shared_ptr<const SharedColumns>>> mShared;
     std::map<std::uint32_t, std::string> mKept;  // answers asked ahead, taken in early, by cursor
-    std::string mBatchAnswer;                   // the last batch of records as it came
-    std::vector<Variant> mBatchRoom;            // see TakeBatchRoom
+    std::string mBatchAnswer;                    // the last batch of records as it came
+    std::vector<Variant> mBatchRoom;             // see TakeBatchRoom
 };
 
 }  // namespace morvane::jetsource

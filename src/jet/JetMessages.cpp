@@ -22,8 +22,15 @@ void ReadList(Reader& r, std::size_t minBytes, std::vector<T>& out, ReadOne read
 
 // The items of the answers, each written and read side by side.
 void Write(Writer& w, const CatalogEntry& e) {
-    w.Str(e.Name).I32(e.Id).I32(e.Type).I32(e.Flags).Value(e.DateCreate).Value(e.DateUpdate).Str(e.Connect)
-        .Str(e.Database).Str(e.ForeignName);
+    w.Str(e.Name)
+        .I32(e.Id)
+        .I32(e.Type)
+        .I32(e.Flags)
+        .Value(e.DateCreate)
+        .Value(e.DateUpdate)
+        .Str(e.Connect)
+        .Str(e.Database)
+        .Str(e.ForeignName);
 }
 CatalogEntry ReadEntry(Reader& r) {
     CatalogEntry e;
@@ -250,7 +257,8 @@ bool DecodeAnswer(std::string_view body, NextAnswer& out) {
     NextHead head;
     if (!DecodeNextHead(r, head)) return false;
     const std::size_t start = body.size() - r.Remaining();
-    for (std::uint64_t i = 0, n = std::uint64_t{head.Rows} * head.Columns; i < n && !r.Failed(); ++i) (void)r.ValueView();
+    for (std::uint64_t i = 0, n = std::uint64_t{head.Rows} * head.Columns; i < n && !r.Failed(); ++i)
+        (void)r.ValueView();
     if (!Whole(r)) return false;
     out.Done = head.Done;
     out.Rows = head.Rows;

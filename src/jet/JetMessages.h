@@ -57,15 +57,17 @@ struct ByeRequest {
     friend bool operator==(const ByeRequest&, const ByeRequest&) = default;
 };
 
-using Request = std::variant<OpenRequest, CatalogRequest, TableRequest, RecordsRequest, NextRequest,
-                             CloseRequest, QueryRequest, ByeRequest>;
+using Request = std::variant<OpenRequest, CatalogRequest, TableRequest, RecordsRequest, NextRequest, CloseRequest,
+                             QueryRequest, ByeRequest>;
 
 [[nodiscard]] std::string EncodeRequest(const Request& request);
 // Nothing for an unknown code or fields cut short (bytes after the fields are not looked at).
 [[nodiscard]] std::optional<Request> DecodeRequest(std::string_view payload);
 
 // Answers (the body after kOk).
-struct OpenAnswer { std::uint8_t Version = 0; };  // the header's version field
+struct OpenAnswer {
+    std::uint8_t Version = 0;
+};  // the header's version field
 struct CatalogAnswer {
     std::vector<CatalogEntry> Entries;
     friend bool operator==(const CatalogAnswer&, const CatalogAnswer&) = default;
@@ -76,7 +78,9 @@ struct TableAnswer {
     std::vector<Column> Columns;
     friend bool operator==(const TableAnswer&, const TableAnswer&) = default;
 };
-struct RecordsAnswer { std::uint32_t Cursor = 0; };
+struct RecordsAnswer {
+    std::uint32_t Cursor = 0;
+};
 // A batch of records: the values row after row, already encoded (Writer::Value).
 struct NextAnswer {
     bool Done = false;
@@ -104,9 +108,9 @@ struct EmptyAnswer {};  // kClose, kBye
 // An answer payload opened.
 struct Envelope {
     enum Status { kEmpty, kOk, kFailed, kUnknown } Status = kEmpty;
-    std::string_view Body;         // kOk: what follows the kOk byte
-    FailureKind Kind{};            // kFailed
-    std::string Message;           // kFailed
+    std::string_view Body;  // kOk: what follows the kOk byte
+    FailureKind Kind{};     // kFailed
+    std::string Message;    // kFailed
 };
 [[nodiscard]] Envelope OpenEnvelope(std::string_view payload);
 

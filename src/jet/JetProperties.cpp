@@ -20,8 +20,9 @@ Variant JetField::Value() {
 void AppendStored(PropertyList& list, const std::vector<WireProperty>& stored) {
     for (const auto& p : stored) {
         Text name = Utf8ToText(p.Name);
-        bool taken = std::any_of(list.begin(), list.end(),
-                                 [&](const std::shared_ptr<IProperty>& q) { return CompareNoCase(q->Name(), name) == 0; });
+        bool taken = std::any_of(list.begin(), list.end(), [&](const std::shared_ptr<IProperty>& q) {
+            return CompareNoCase(q->Name(), name) == 0;
+        });
         if (!taken) list.push_back(std::make_shared<ValueProperty>(std::move(name), ToVariant(p.Value)));
     }
 }
@@ -46,15 +47,20 @@ std::shared_ptr<const SharedColumns> ShareColumnProperties(const TableDetail& de
         props.push_back(std::make_shared<ValueProperty>(u"CollatingOrder", Variant(1033)));
         props.push_back(std::make_shared<ValueProperty>(u"Type", Variant(DaoType(type))));
         props.push_back(std::make_shared<ValueProperty>(u"Name", Variant(c.Name)));
-        props.push_back(std::make_shared<ValueProperty>(u"OrdinalPosition", Variant(static_cast<std::int64_t>(ordinal))));
+        props.push_back(
+            std::make_shared<ValueProperty>(u"OrdinalPosition", Variant(static_cast<std::int64_t>(ordinal))));
         props.push_back(std::make_shared<ValueProperty>(u"Size", Variant(size)));
         props.push_back(std::make_shared<ValueProperty>(u"SourceField", Variant(c.Name)));
         props.push_back(std::make_shared<ValueProperty>(u"SourceTable", Variant(table)));
-        props.push_back(std::make_shared<ValueProperty>(u"DefaultValue", StoredOr(c.Stored, "DefaultValue", Variant(Text()))));
-        props.push_back(std::make_shared<ValueProperty>(u"ValidationRule", StoredOr(c.Stored, "ValidationRule", Variant(Text()))));
-        props.push_back(std::make_shared<ValueProperty>(u"ValidationText", StoredOr(c.Stored, "ValidationText", Variant(Text()))));
+        props.push_back(
+            std::make_shared<ValueProperty>(u"DefaultValue", StoredOr(c.Stored, "DefaultValue", Variant(Text()))));
+        props.push_back(
+            std::make_shared<ValueProperty>(u"ValidationRule", StoredOr(c.Stored, "ValidationRule", Variant(Text()))));
+        props.push_back(
+            std::make_shared<ValueProperty>(u"ValidationText", StoredOr(c.Stored, "ValidationText", Variant(Text()))));
         props.push_back(std::make_shared<ValueProperty>(u"Required", StoredOr(c.Stored, "Required", Variant(false))));
-        props.push_back(std::make_shared<ValueProperty>(u"AllowZeroLength", StoredOr(c.Stored, "AllowZeroLength", Variant(false))));
+        props.push_back(
+            std::make_shared<ValueProperty>(u"AllowZeroLength", StoredOr(c.Stored, "AllowZeroLength", Variant(false))));
         AppendStored(props, c.Stored);
         shared->DefinitionValue.push_back(props.front());
         shared->AfterValue.emplace_back(props.begin() + 1, props.end());
@@ -89,8 +95,10 @@ PropertyList TableProperties(const CatalogEntry& entry, const Text& name, const 
     props.push_back(std::make_shared<ValueProperty>(u"SourceTableName", Variant(Utf8ToText(entry.ForeignName))));
     props.push_back(std::make_shared<ValueProperty>(
         u"RecordCount", Variant(entry.Type == 1 ? static_cast<std::int64_t>(detail.Rows) : std::int64_t{-1})));
-    props.push_back(std::make_shared<ValueProperty>(u"ValidationRule", StoredOr(detail.Own, "ValidationRule", Variant(Text()))));
-    props.push_back(std::make_shared<ValueProperty>(u"ValidationText", StoredOr(detail.Own, "ValidationText", Variant(Text()))));
+    props.push_back(
+        std::make_shared<ValueProperty>(u"ValidationRule", StoredOr(detail.Own, "ValidationRule", Variant(Text()))));
+    props.push_back(
+        std::make_shared<ValueProperty>(u"ValidationText", StoredOr(detail.Own, "ValidationText", Variant(Text()))));
     AppendStored(props, detail.Own);
     return props;
 }

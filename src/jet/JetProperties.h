@@ -65,6 +65,7 @@ void AppendStored(PropertyList& list, const std::vector<jetwire::WireProperty>& 
 [[nodiscard]] PropertyList FieldProperties(const PropertyList& afterValue, std::shared_ptr<IProperty> value);
 
 // A table definition's properties, from its catalog entry and its details.
-[[nodiscard]] PropertyList TableProperties(const jetwire::CatalogEntry& entry, const Text& name, const TableDetail& detail);
+[[nodiscard]] PropertyList TableProperties(const jetwire::CatalogEntry& entry, const Text& name,
+                                           const TableDetail& detail);
 
 }  // namespace morvane::jetsource

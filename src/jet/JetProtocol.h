@@ -33,35 +33,49 @@
 
 namespace morvane::jetwire {
 
-inline constexpr std::uint32_t kMaxFrame = 256u * 1024u * 1024u;  // larger frames count as damage
+inline constexpr std::uint32_t kMaxFrame = 256u * 1024u * 1024u;      // larger frames count as damage
 inline constexpr std::uint32_t kMaxValueBytes = 64u * 1024u * 1024u;  // one long value
 
 enum Code : std::uint8_t {
-    kOpen = 'O', kCatalog = 'C', kTable = 'T', kRecords = 'R', kNext = 'N', kClose = 'X',
-    kQuery = 'Q', kBye = 'B',
-    kOk = 0, kFailed = 1,
+    kOpen = 'O',
+    kCatalog = 'C',
+    kTable = 'T',
+    kRecords = 'R',
+    kNext = 'N',
+    kClose = 'X',
+    kQuery = 'Q',
+    kBye = 'B',
+    kOk = 0,
+    kFailed = 1,
 };
 
 enum class FailureKind : std::uint8_t {
-    NotJet = 1,        // no Jet/ACE header
-    Password = 2,      // a database password is set
-    Encrypted = 3,     // the file is encrypted
-    Damaged = 4,       // structures that do not hold together
-    NotFound = 5,      // no such table or object
-    Protocol = 6,      // a request the reader does not understand
-    OutOfMemory = 7,   // the reader reached its address-space limit
+    NotJet = 1,       // no Jet/ACE header
+    Password = 2,     // a database password is set
+    Encrypted = 3,    // the file is encrypted
+    Damaged = 4,      // structures that do not hold together
+    NotFound = 5,     // no such table or object
+    Protocol = 6,     // a request the reader does not understand
+    OutOfMemory = 7,  // the reader reached its address-space limit
 };
 
 enum ValueTag : std::uint8_t {
-    kNull = 0, kText = 1, kInt = 2, kDouble = 3, kCurrency = 4, kDate = 5, kBool = 6, kBinary = 7,
+    kNull = 0,
+    kText = 1,
+    kInt = 2,
+    kDouble = 3,
+    kCurrency = 4,
+    kDate = 5,
+    kBool = 6,
+    kBinary = 7,
 };
 
 // One value of a record or a stored property.
 struct WireValue {
     ValueTag Tag = kNull;
-    std::int64_t Int = 0;        // kInt, kCurrency (ten-thousandths), kBool (0/1)
-    double Real = 0.0;           // kDouble, kDate
-    std::string Bytes;           // kText (UTF-8), kBinary
+    std::int64_t Int = 0;  // kInt, kCurrency (ten-thousandths), kBool (0/1)
+    double Real = 0.0;     // kDouble, kDate
+    std::string Bytes;     // kText (UTF-8), kBinary
     friend bool operator==(const WireValue&, const WireValue&) = default;
 };
 
@@ -91,8 +105,8 @@ struct WireBlock {
 struct CatalogEntry {
     std::string Name;
     std::int32_t Id = 0;
-    std::int32_t Type = 0;        // MSysObjects.Type
-    std::int32_t Flags = 0;       // MSysObjects.Flags
+    std::int32_t Type = 0;   // MSysObjects.Type
+    std::int32_t Flags = 0;  // MSysObjects.Flags
     WireValue DateCreate;
     WireValue DateUpdate;
     std::string Connect;
@@ -103,8 +117,8 @@ struct CatalogEntry {
 
 struct Column {
     std::string Name;
-    std::uint8_t Type = 0;        // Jet column type
-    std::int32_t Size = 0;        // bytes as stored
+    std::uint8_t Type = 0;  // Jet column type
+    std::int32_t Size = 0;  // bytes as stored
     std::uint8_t Fixed = 0;
     std::uint8_t AutoNumber = 0;  // long or GUID auto-number
     std::int32_t Precision = 0;
@@ -118,14 +132,17 @@ struct QueryRow {
     std::string Expression;
     std::string Name1;
     std::string Name2;
-    std::string Order;            // raw bytes of the Order column
+    std::string Order;  // raw bytes of the Order column
     friend bool operator==(const QueryRow&, const QueryRow&) = default;
 };
 
 // Builds one payload.
 class Writer {
 public:
-    Writer& U8(std::uint8_t v) { mBuf.push_back(static_cast<char>(v)); return *this; }
+    Writer& U8(std::uint8_t v) {
+        mBuf.push_back(static_cast<char>(v));
+        return *this;
+    }
     Writer& U32(std::uint32_t v) {
         const char bytes[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
                                static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 24) & 0xFF)};
@@ -164,9 +181,13 @@ public:
     Writer& Value(const WireValue& v) {
         U8(v.Tag);
         switch (v.Tag) {
-        case kInt: case kCurrency: case kBool: I64(v.Int); break;
-        case kDouble: case kDate: F64(v.Real); break;
-        case kText: case kBinary: Str(v.Bytes); break;
+        case kInt:
+        case kCurrency:
+        case kBool: I64(v.Int); break;
+        case kDouble:
+        case kDate: F64(v.Real); break;
+        case kText:
+        case kBinary: Str(v.Bytes); break;
         case kNull: break;
         }
         return *this;
@@ -257,9 +278,13 @@ public:
         const std::uint8_t tag = U8();
         switch (tag) {
         case kNull: break;
-        case kInt: case kCurrency: case kBool: v.Int = I64(); break;
-        case kDouble: case kDate: v.Real = F64(); break;
-        case kText: case kBinary: v.Bytes = StrView(); break;
+        case kInt:
+        case kCurrency:
+        case kBool: v.Int = I64(); break;
+        case kDouble:
+        case kDate: v.Real = F64(); break;
+        case kText:
+        case kBinary: v.Bytes = StrView(); break;
         default: mFailed = true; return {};
         }
         v.Tag = static_cast<ValueTag>(tag);
@@ -320,8 +345,7 @@ class FrameReader {
 public:
     enum Status { kMore, kWhole, kTooLong };
 
-    explicit FrameReader(std::uint32_t maxPayload, std::size_t chunk = 64 * 1024)
-        : mMax(maxPayload), mChunk(chunk) {}
+    explicit FrameReader(std::uint32_t maxPayload, std::size_t chunk = 64 * 1024) : mMax(maxPayload), mChunk(chunk) {}
 
     // Starts a frame whose payload lands in payload (emptied; its room kept).
     void Begin(std::string& payload) {

@@ -48,7 +48,8 @@ QueryShape ShapeOf(Connection& conn, const CatalogEntry& entry, std::set<Text>& 
 std::optional<std::vector<Text>> Connection::FieldsOf(const Text& name, std::set<Text>& visiting) {
     if (mByFoldedName.empty()) {
         // The first entry of each name without letter case, as a walk in catalog order finds it.
-        for (std::size_t i = 0; i < mCatalog.size(); ++i) mByFoldedName.emplace(CaseFold(Utf8ToText(mCatalog[i].Name)), i);
+        for (std::size_t i = 0; i < mCatalog.size(); ++i)
+            mByFoldedName.emplace(CaseFold(Utf8ToText(mCatalog[i].Name)), i);
     }
     if (auto found = mByFoldedName.find(CaseFold(name)); found != mByFoldedName.end()) {
         const CatalogEntry& e = mCatalog[found->second];

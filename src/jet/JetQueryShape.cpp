@@ -124,8 +124,8 @@ public:
         return false;
     }
 
-    void ScanParameters(TextView expression, const std::vector<Text>& declared,
-                        const std::vector<Text>& aliases, std::vector<Text>& params) const {
+    void ScanParameters(TextView expression, const std::vector<Text>& declared, const std::vector<Text>& aliases,
+                        std::vector<Text>& params) const {
         for (const SqlNameRef& ref : NameReferences(expression)) {
             if (ref.Function || ref.Star || ref.Parts.empty()) continue;
             if (IsField(ref, aliases)) continue;
@@ -145,8 +145,7 @@ public:
         for (const auto& c : cols) {
             if (c.Reference && !c.Qualifier.empty() && counts[CaseFold(c.Name)] > 1)
                 out.push_back(c.Qualifier + u"." + c.Name);
-            else
-                out.push_back(c.Name);
+            else out.push_back(c.Name);
         }
         return out;
     }
@@ -351,7 +350,8 @@ QueryShape BuildQueryShape(QueryType type, std::vector<QueryDefRow> rows, const 
             SelectText sel = ParseFirstSelect(part->Expression);
             Shaper partShaper(fieldsOf);
             partShaper.LooseTables = true;
-            for (const auto& [name, alias] : sel.From) partShaper.Inputs.push_back({name, alias, fieldsOf ? fieldsOf(name) : std::nullopt});
+            for (const auto& [name, alias] : sel.From)
+                partShaper.Inputs.push_back({name, alias, fieldsOf ? fieldsOf(name) : std::nullopt});
             if (first) {
                 shape.Fields = SelectFields(part->Expression, fieldsOf);
                 first = false;

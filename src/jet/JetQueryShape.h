@@ -61,7 +61,7 @@ struct QueryShape {
 // unknown.
 using InputFieldsFn = std::function<std::optional<std::vector<Text>>(const Text& name)>;
 
-[[nodiscard]] QueryShape BuildQueryShape(QueryType type, std::vector<QueryDefRow> rows,
-                                         const Text& columnHeadings, const InputFieldsFn& fieldsOf);
+[[nodiscard]] QueryShape BuildQueryShape(QueryType type, std::vector<QueryDefRow> rows, const Text& columnHeadings,
+                                         const InputFieldsFn& fieldsOf);
 
 }  // namespace morvane

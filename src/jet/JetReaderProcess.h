@@ -18,20 +18,20 @@
 namespace morvane {
 
 struct JetReaderLimits {
-    int WatchdogSeconds = 10;                          // without a byte of progress
+    int WatchdogSeconds = 10;  // without a byte of progress
     // RLIMIT_AS of the reader (Windows: the Job object's process memory limit); 0: none
     std::uint64_t AddressSpaceBytes = 2ull << 30;
-    std::size_t StderrCapBytes = 16 * 1024;            // kept of the reader's standard error
+    std::size_t StderrCapBytes = 16 * 1024;  // kept of the reader's standard error
 };
 
 // Why the conversation with the reader ended.
 enum class JetReaderFault {
     None,
-    Died,        // ended or was killed by a signal
-    Timeout,     // the watchdog ended it
-    MemoryLimit, // it ran out of its address space
-    Malformed,   // sent something that is not a frame
-    StartFailed, // could not be started
+    Died,         // ended or was killed by a signal
+    Timeout,      // the watchdog ended it
+    MemoryLimit,  // it ran out of its address space
+    Malformed,    // sent something that is not a frame
+    StartFailed,  // could not be started
 };
 
 class JetReaderProcess {

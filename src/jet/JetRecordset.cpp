@@ -42,7 +42,10 @@ public:
 
     RecordSnapshot(std::shared_ptr<Connection> conn, std::shared_ptr<const TableDetail> detail,
                    std::shared_ptr<const SharedColumns> shared)
-        : mConn(std::move(conn)), mDetail(std::move(detail)), mShared(std::move(shared)), mValues(mDetail->Columns.size()) {
+        : mConn(std::move(conn)),
+          mDetail(std::move(detail)),
+          mShared(std::move(shared)),
+          mValues(mDetail->Columns.size()) {
         mFields.reserve(mDetail->Columns.size());
         for (std::size_t i = 0; i < mDetail->Columns.size(); ++i)
             mFields.emplace_back(*this, mDetail->Columns[i], mShared->AfterValue[i], mValues[i]);
@@ -73,14 +76,16 @@ private:
     std::vector<Field> mFields;
 };
 
-JetRecordset::JetRecordset(std::shared_ptr<Connection> conn, std::string table, Text tableName, const ColumnChoice* choose)
+JetRecordset::JetRecordset(std::shared_ptr<Connection> conn, std::string table, Text tableName,
+                           const ColumnChoice* choose)
     : mConn(std::move(conn)), mTable(std::move(table)), mTableName(std::move(tableName)) {
     mDetail = mConn->Table(mTable);
     mShared = mConn->Shared(mTable);
     const std::size_t n = mDetail->Columns.size();
     mColumns.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
-        mColumns.push_back(RecordColumn{mDetail->Columns[i].Name, true, &mShared->AfterValue[i], GivesText(mDetail->Columns[i].Wire.Type)});
+        mColumns.push_back(RecordColumn{mDetail->Columns[i].Name, true, &mShared->AfterValue[i],
+                                        GivesText(mDetail->Columns[i].Wire.Type)});
     std::vector<bool> wanted(n, true);
     if (choose != nullptr && *choose) (*choose)(mColumns, wanted);
     std::string mask;

@@ -17,7 +17,8 @@ class RecordSnapshot;
 class JetRecordset : public IRecordset {
 public:
     // choose, when given, picks the columns the reader sends (ITableDef::OpenRecordsetReading).
-    JetRecordset(std::shared_ptr<Connection> conn, std::string table, Text tableName, const ColumnChoice* choose = nullptr);
+    JetRecordset(std::shared_ptr<Connection> conn, std::string table, Text tableName,
+                 const ColumnChoice* choose = nullptr);
     ~JetRecordset() override;
 
     bool IsEOF() override { return mRow >= mRows; }

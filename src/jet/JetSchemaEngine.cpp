@@ -33,8 +33,8 @@ public:
         const auto shared = mConn->Shared(mEntry.Name);
         FieldList out;
         for (std::size_t i = 0; i < d.Columns.size(); ++i)
-            out.push_back(std::make_shared<JetField>(d.Columns[i].Name, FieldProperties(shared->AfterValue[i], shared->DefinitionValue[i]),
-                                                     std::nullopt));
+            out.push_back(std::make_shared<JetField>(
+                d.Columns[i].Name, FieldProperties(shared->AfterValue[i], shared->DefinitionValue[i]), std::nullopt));
         return out;
     }
     PropertyList Properties() override { return TableProperties(mEntry, mName, *mConn->Table(mEntry.Name)); }
@@ -56,8 +56,12 @@ public:
     explicit JetDatabase(std::shared_ptr<Connection> conn) : mConn(std::move(conn)) {}
     ~JetDatabase() override { mConn->Close(); }
 
-    TableDefList TableDefs() override { return Sorted<ITableDef, JetTableDef>([](std::int32_t t) { return IsTableType(t); }); }
-    QueryDefList QueryDefs() override { return Sorted<IQueryDef, JetQueryDef>([](std::int32_t t) { return t == 5; }); }
+    TableDefList TableDefs() override {
+        return Sorted<ITableDef, JetTableDef>([](std::int32_t t) { return IsTableType(t); });
+    }
+    QueryDefList QueryDefs() override {
+        return Sorted<IQueryDef, JetQueryDef>([](std::int32_t t) { return t == 5; });
+    }
     void Close() override { mConn->Close(); }
 
 private:
@@ -66,9 +70,8 @@ private:
         std::vector<std::pair<Text, const CatalogEntry*>> entries;
         for (const auto& e : mConn->Catalog())
             if (pred(e.Type)) entries.emplace_back(Utf8ToText(e.Name), &e);
-        std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-            return JetNameOrder(a.first, b.first) < 0;
-        });
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const auto& a, const auto& b) { return JetNameOrder(a.first, b.first) < 0; });
         std::vector<std::shared_ptr<I>> out;
         out.reserve(entries.size());
         for (const auto& e : entries) out.push_back(std::make_shared<C>(mConn, *e.second));

@@ -37,20 +37,20 @@ struct JetEngineOptions {
     // The reader program; empty: $MORVANE_JET_READER, else morvane-jet-reader beside the
     // running program.
     Text ReaderPath;
-    int WatchdogSeconds = 10;                       // without progress
+    int WatchdogSeconds = 10;                                  // without progress
     std::uint64_t AddressSpaceBytes = kJetReaderAddressSpace;  // of the reader; 0: none
-    std::uint32_t BatchRows = 256;                  // records per request
+    std::uint32_t BatchRows = 256;                             // records per request
     // The reader's back end ("own", "libmdb"), given to it as --backend=NAME; empty: the
     // build's default (no argument).
     std::string ReaderBackend;
 };
 
 namespace jeterr {
-inline constexpr std::int32_t CouldNotFindFile = 3024;       // "Could not find file '…'."
-inline constexpr std::int32_t CannotOpen = 3051;             // no permission to read the file
-inline constexpr std::int32_t FileInUse = 3045;              // "Could not use '…'; file already in use."
-inline constexpr std::int32_t UnrecognizedFormat = 3343;     // damaged or not supported
-inline constexpr std::int32_t NoCurrentRecord = 3021;        // "No current record."
+inline constexpr std::int32_t CouldNotFindFile = 3024;    // "Could not find file '…'."
+inline constexpr std::int32_t CannotOpen = 3051;          // no permission to read the file
+inline constexpr std::int32_t FileInUse = 3045;           // "Could not use '…'; file already in use."
+inline constexpr std::int32_t UnrecognizedFormat = 3343;  // damaged or not supported
+inline constexpr std::int32_t NoCurrentRecord = 3021;     // "No current record."
 }  // namespace jeterr
 
 class JetSchemaEngine : public ISchemaEngine {

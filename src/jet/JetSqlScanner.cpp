@@ -7,9 +7,7 @@ namespace morvane {
 
 namespace {
 
-bool IsNameStart(char16_t c) {
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c >= 0x80;
-}
+bool IsNameStart(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c >= 0x80; }
 bool IsNameChar(char16_t c) { return IsNameStart(c) || (c >= u'0' && c <= u'9'); }
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0; }
@@ -81,7 +79,8 @@ std::vector<SqlToken> ScanJetSql(TextView s) {
             case u'!': push(SqlTokenKind::Bang, u"!", b, i); break;
             case u'*': push(SqlTokenKind::Star, u"*", b, i); break;
             case u';': push(SqlTokenKind::Semicolon, u";", b, i); break;
-            case u'<': case u'>':
+            case u'<':
+            case u'>':
                 if (i < n && (s[i] == u'=' || (c == u'<' && s[i] == u'>'))) ++i;
                 push(SqlTokenKind::Operator, Text(s.substr(b, i - b)), b, i);
                 break;
@@ -94,12 +93,13 @@ std::vector<SqlToken> ScanJetSql(TextView s) {
 
 bool IsJetKeyword(TextView word) {
     static const char* const kWords[] = {
-        "AND", "OR", "NOT", "XOR", "EQV", "IMP", "IS", "NULL", "LIKE", "IN", "BETWEEN", "TRUE",
-        "FALSE", "YES", "NO", "ON", "OFF", "MOD", "AS", "ASC", "DESC", "SELECT", "FROM", "WHERE",
-        "GROUP", "BY", "HAVING", "ORDER", "UNION", "ALL", "DISTINCT", "DISTINCTROW", "TOP",
-        "PERCENT", "INNER", "LEFT", "RIGHT", "OUTER", "JOIN", "INTO", "VALUES", "SET", "UPDATE",
-        "DELETE", "INSERT", "TRANSFORM", "PIVOT", "PARAMETERS", "EXISTS", "ANY", "SOME", "WITH",
-        "OWNERACCESS", "OPTION", "TABLE", "ALIKE"};
+        "AND",    "OR",      "NOT",     "XOR",    "EQV",         "IMP",       "IS",       "NULL",
+        "LIKE",   "IN",      "BETWEEN", "TRUE",   "FALSE",       "YES",       "NO",       "ON",
+        "OFF",    "MOD",     "AS",      "ASC",    "DESC",        "SELECT",    "FROM",     "WHERE",
+        "GROUP",  "BY",      "HAVING",  "ORDER",  "UNION",       "ALL",       "DISTINCT", "DISTINCTROW",
+        "TOP",    "PERCENT", "INNER",   "LEFT",   "RIGHT",       "OUTER",     "JOIN",     "INTO",
+        "VALUES", "SET",     "UPDATE",  "DELETE", "INSERT",      "TRANSFORM", "PIVOT",    "PARAMETERS",
+        "EXISTS", "ANY",     "SOME",    "WITH",   "OWNERACCESS", "OPTION",    "TABLE",    "ALIKE"};
     Text upper = UCase(word);
     return std::any_of(std::begin(kWords), std::end(kWords), [&](const char* k) { return upper == T(k); });
 }

@@ -15,10 +15,10 @@ enum class SqlTokenKind { Name, String, Date, Number, Operator, LParen, RParen, 
 
 struct SqlToken {
     SqlTokenKind Kind = SqlTokenKind::Operator;
-    Text Value;            // names without brackets, strings without quotes
+    Text Value;  // names without brackets, strings without quotes
     bool Bracketed = false;
-    std::size_t Begin = 0; // position in the source
-    std::size_t End = 0;   // one past the token
+    std::size_t Begin = 0;  // position in the source
+    std::size_t End = 0;    // one past the token
 };
 
 [[nodiscard]] std::vector<SqlToken> ScanJetSql(TextView sql);

@@ -28,7 +28,8 @@ void AssignVariant(const jetwire::WireValueView& v, Variant& out);
 [[nodiscard]] Variant ToVariant(const jetwire::WireValue& v);
 
 // A stored property by name without letter case; null when there is none.
-[[nodiscard]] const jetwire::WireProperty* FindStored(const std::vector<jetwire::WireProperty>& props, const char* name);
+[[nodiscard]] const jetwire::WireProperty* FindStored(const std::vector<jetwire::WireProperty>& props,
+                                                      const char* name);
 // Its value, or fallback.
 [[nodiscard]] Variant StoredOr(const std::vector<jetwire::WireProperty>& props, const char* name, Variant fallback);
 

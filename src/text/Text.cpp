@@ -20,17 +20,15 @@ char16_t MapUnit(const CasePair (&table)[N], char16_t unit) {
         return unit;  // callers handle ASCII before this
     }
     const auto* end = table + N;
-    const auto* it = std::lower_bound(table, end, unit,
-                                      [](const CasePair& p, char16_t u) { return p.from < u; });
+    const auto* it = std::lower_bound(table, end, unit, [](const CasePair& p, char16_t u) { return p.from < u; });
     return (it != end && it->from == unit) ? it->to : unit;
 }
 
 // Windows-1252 0x80-0x9F; 0 marks the five unassigned bytes.
-constexpr std::array<char16_t, 32> kAnsiHigh = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr std::array<char16_t, 32> kAnsiHigh = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                                0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 int AnsiByte(char16_t unit) {
     if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) {
@@ -232,9 +230,7 @@ int CompareNoCase(TextView a, TextView b) {
 
 Text Left(TextView t, std::size_t count) { return Text(t.substr(0, std::min(count, t.size()))); }
 
-Text Mid(TextView t, std::size_t start0) {
-    return start0 >= t.size() ? Text() : Text(t.substr(start0));
-}
+Text Mid(TextView t, std::size_t start0) { return start0 >= t.size() ? Text() : Text(t.substr(start0)); }
 
 bool Contains(TextView t, TextView what) { return t.find(what) != TextView::npos; }
 

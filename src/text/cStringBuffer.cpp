@@ -21,9 +21,7 @@ char16_t* Allocate(std::int32_t units) {
 cStringBuffer::cStringBuffer() { Reset(); }
 
 cStringBuffer::cStringBuffer(const cStringBuffer& other)
-    : mBuffer(Allocate(other.mCapacity)),
-      mLength(other.mLength),
-      mCapacity(other.mCapacity) {
+    : mBuffer(Allocate(other.mCapacity)), mLength(other.mLength), mCapacity(other.mCapacity) {
     std::char_traits<char16_t>::copy(mBuffer.get(), other.mBuffer.get(), static_cast<std::size_t>(mLength));
 }
 
@@ -60,7 +58,8 @@ void cStringBuffer::Reset() {
 // The storage doubled as often as it takes to reach capacity, in one step. On failure the
 // buffer is unchanged (realloc keeps the old block).
 void cStringBuffer::GrowTo(std::int32_t capacity) {
-    auto* grown = static_cast<char16_t*>(std::realloc(mBuffer.get(), static_cast<std::size_t>(capacity) * sizeof(char16_t)));
+    auto* grown =
+        static_cast<char16_t*>(std::realloc(mBuffer.get(), static_cast<std::size_t>(capacity) * sizeof(char16_t)));
     if (grown == nullptr) throw std::bad_alloc();
     (void)mBuffer.release();
     mBuffer.reset(grown);

@@ -50,11 +50,11 @@ WindowRunSettings ProjectSettingsFor(const Text& databasePath, const SettingsFil
     const std::string iniPath = ProjectIniPathFor(TextToUtf8(databasePath));
     const SettingsFileRead file = read ? read(Utf8ToText(iniPath)) : ReadSettingsFileFromDisk(Utf8ToText(iniPath));
     switch (file.State) {
-        case SettingsFileRead::Result::Missing: return settings;
-        case SettingsFileRead::Result::Unreadable:
-            settings.Problem = Utf8ToText(iniPath) + u": cannot be read: " + file.Cause;
-            return settings;
-        case SettingsFileRead::Result::Read: break;
+    case SettingsFileRead::Result::Missing: return settings;
+    case SettingsFileRead::Result::Unreadable:
+        settings.Problem = Utf8ToText(iniPath) + u": cannot be read: " + file.Cause;
+        return settings;
+    case SettingsFileRead::Result::Read: break;
     }
     const ProjectIniResult ini = ParseProjectIni(file.Bytes);
     if (!ini.Ok()) {

@@ -32,9 +32,9 @@ Text JoinAnd(const std::vector<Text>& items) {
 
 Text ModuleName(RunModule module) {
     switch (module) {
-        case RunModule::TblDefs: return u"modDbTblDefs.bas";
-        case RunModule::QryDefs: return u"modDbQryDefs.bas";
-        case RunModule::None: break;
+    case RunModule::TblDefs: return u"modDbTblDefs.bas";
+    case RunModule::QryDefs: return u"modDbQryDefs.bas";
+    case RunModule::None: break;
     }
     return {};
 }
@@ -43,13 +43,13 @@ Text ModuleName(RunModule module) {
 Text StepPhrase(RunStep step, const Text& where) {
     const Text it = where.empty() ? Text(u"the module") : where;
     switch (step) {
-        case RunStep::Backup: return u"moving " + it + u" aside";
-        case RunStep::Create: return u"creating " + it;
-        case RunStep::Write: return u"writing " + it;
-        case RunStep::Close: return u"closing " + it;
-        case RunStep::Walk: return where.empty() ? Text(u"reading the schema") : u"reading the schema for " + where;
-        case RunStep::Open: return u"opening the database";
-        case RunStep::None: break;
+    case RunStep::Backup: return u"moving " + it + u" aside";
+    case RunStep::Create: return u"creating " + it;
+    case RunStep::Write: return u"writing " + it;
+    case RunStep::Close: return u"closing " + it;
+    case RunStep::Walk: return where.empty() ? Text(u"reading the schema") : u"reading the schema for " + where;
+    case RunStep::Open: return u"opening the database";
+    case RunStep::None: break;
     }
     return where.empty() ? Text() : u"in " + where;
 }
@@ -67,8 +67,8 @@ Text FailureText(const RunOutcome& outcome) {
         text += u": the database could not be opened";
         if (!outcome.FailedPath.empty()) text += u" (" + outcome.FailedPath + u")";
     } else {
-        const Text phrase = StepPhrase(outcome.FailedStep,
-                                       outcome.FailedPath.empty() ? ModuleName(outcome.FailedModule) : outcome.FailedPath);
+        const Text phrase = StepPhrase(
+            outcome.FailedStep, outcome.FailedPath.empty() ? ModuleName(outcome.FailedModule) : outcome.FailedPath);
         if (!phrase.empty()) text += u" " + phrase;
     }
     const Text error = ErrorText(outcome);
@@ -108,27 +108,27 @@ ProgressBarState ProgressBarOf(const RunProgress& p) {
 Text RunStatusText(const RunOutcome& outcome, const Text& targetDir, const std::vector<Text>& tablePrefixes,
                    const std::vector<Text>& queryPrefixes) {
     switch (outcome.State) {
-        case RunState::NotRun: return {};
-        case RunState::Written: {
-            const Text head = outcome.ErrorTraces > 0
-                                  ? u"Done with " + Counted(outcome.ErrorTraces, u"error", u"errors") + u": "
-                                  : Text(u"Done: ");
-            return head +
-                   JoinAnd({Counted(outcome.Tables.Blocks, u"table block", u"table blocks"),
-                            Counted(outcome.Tables.Enumerations, u"enumeration", u"enumerations"),
-                            Counted(outcome.Queries.Blocks, u"query block", u"query blocks")}) +
-                   u" written to " + targetDir + PrefixHint(outcome.Tables, u"table", tablePrefixes, u"tbl") +
-                   PrefixHint(outcome.Queries, u"query", queryPrefixes, u"qry");
-        }
-        case RunState::Cancelled: {
-            Text text = u"Cancelled: the modules in " + targetDir + u" are incomplete";
-            std::vector<Text> kept;
-            for (const RunBackup& backup : outcome.Backups) kept.push_back(FileNameOf(backup.BackupPath));
-            if (!kept.empty()) text += u"; the earlier ones are kept as " + JoinAnd(kept);
-            return text;
-        }
-        case RunState::OpenFailed:
-        case RunState::Failed: return FailureText(outcome);
+    case RunState::NotRun: return {};
+    case RunState::Written: {
+        const Text head = outcome.ErrorTraces > 0
+                              ? u"Done with " + Counted(outcome.ErrorTraces, u"error", u"errors") + u": "
+                              : Text(u"Done: ");
+        return head +
+               JoinAnd({Counted(outcome.Tables.Blocks, u"table block", u"table blocks"),
+                        Counted(outcome.Tables.Enumerations, u"enumeration", u"enumerations"),
+                        Counted(outcome.Queries.Blocks, u"query block", u"query blocks")}) +
+               u" written to " + targetDir + PrefixHint(outcome.Tables, u"table", tablePrefixes, u"tbl") +
+               PrefixHint(outcome.Queries, u"query", queryPrefixes, u"qry");
+    }
+    case RunState::Cancelled: {
+        Text text = u"Cancelled: the modules in " + targetDir + u" are incomplete";
+        std::vector<Text> kept;
+        for (const RunBackup& backup : outcome.Backups) kept.push_back(FileNameOf(backup.BackupPath));
+        if (!kept.empty()) text += u"; the earlier ones are kept as " + JoinAnd(kept);
+        return text;
+    }
+    case RunState::OpenFailed:
+    case RunState::Failed: return FailureText(outcome);
     }
     return {};
 }

@@ -26,9 +26,9 @@ extern Text gDbPath;
 
 // What the window builds its generators with.
 struct MorvaneWindowServices {
-    std::shared_ptr<ISchemaEngine> Engine;   // required for a run
-    std::shared_ptr<IFileSystem> Files;      // unset: the real file system
-    std::shared_ptr<IClock> Clock;           // unset: the system clock
+    std::shared_ptr<ISchemaEngine> Engine;  // required for a run
+    std::shared_ptr<IFileSystem> Files;     // unset: the real file system
+    std::shared_ptr<IClock> Clock;          // unset: the system clock
     // Reads morvane.ini beside the database before every run; unset: from this machine's disk.
     SettingsFileReader ReadSettingsFile;
     // A monotonic clock in milliseconds. When set, the generator's yields during a run serve the

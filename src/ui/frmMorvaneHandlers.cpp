@@ -118,7 +118,8 @@ void frmMorvane::EndRun() {
     if (!mRunSettings.Ok()) {
         status = u"Not run: " + mRunSettings.Problem;
     } else if (m_Morvane) {
-        status = RunStatusText(m_Morvane->Outcome(), mTargetDir, mRunSettings.TablePrefixes, mRunSettings.QueryPrefixes);
+        status =
+            RunStatusText(m_Morvane->Outcome(), mTargetDir, mRunSettings.TablePrefixes, mRunSettings.QueryPrefixes);
     }
     mView.SetText(WindowControl::Status, status);
     --mRunDepth;

@@ -9,8 +9,8 @@ namespace {
 constexpr std::int32_t kDialogCancelled = 32755;
 }  // namespace
 
-Text frmMorvane::SelectFile(std::int32_t vFileType, const Text& vTitle, std::int32_t vMode,
-                            const Text& vInitDirectory, const Text& vDefaultFileName) {
+Text frmMorvane::SelectFile(std::int32_t vFileType, const Text& vTitle, std::int32_t vMode, const Text& vInitDirectory,
+                            const Text& vDefaultFileName) {
     // Step-tolerant: a failing step is skipped, but it stays pending and makes the result empty.
     bool failed = false;
     const auto step = [&failed](auto&& action) {

@@ -191,7 +191,9 @@ TEST_F(CommandLineRunTest, PathsThatAreNoFileAreRefusedBeforeOpening) {
         std::string path;
         const char* cause;
     };
-    const Case cases[] = {{scratch / "absent.mdb", "no such file"}, {dir, "is a directory"}, {clitest::kDeviceFile, "not a regular file"}};
+    const Case cases[] = {{scratch / "absent.mdb", "no such file"},
+                          {dir, "is a directory"},
+                          {clitest::kDeviceFile, "not a regular file"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(Run({c.path, dir}), cliexit::DatabaseNotOpened);
@@ -261,8 +263,9 @@ TEST_F(CommandLineRunTest, ReadsThatFailGiveStatus5AndOneMessageEvenWithBothModu
                              ": modules written, but 1 read failed; the modules are incomplete (the log file has the "
                              "traces; -v shows them)\n")
         << "one message, no trace line without -v";
-    EXPECT_NE(out.str().find("Wrote " + qryPath + "\nmodDbTblDefs.bas: 2 tables, 0 enumerations (1 could not be read)\n"),
-              std::string::npos)
+    EXPECT_NE(
+        out.str().find("Wrote " + qryPath + "\nmodDbTblDefs.bas: 2 tables, 0 enumerations (1 could not be read)\n"),
+        std::string::npos)
         << out.str();
     EXPECT_NE(ReadFile(tblPath).find("TDEF_Customer"), std::string::npos);
     EXPECT_NE(ReadFile(qryPath).find("QDEF_Customers"), std::string::npos);
@@ -289,10 +292,11 @@ TEST_F(CommandLineRunTest, TheSummarySaysWhatEachModuleHoldsAndWhatWasLeftOut) {
     db->AddTable(u"MSysObjects").AddField(u"Id");
     db->AddQuery(u"Lookup").AddField(u"x");
     ASSERT_EQ(Run({dbPath, dir}), cliexit::Written) << err.str();
-    EXPECT_EQ(out.str(), "Wrote " + tblPath + "\nWrote " + qryPath +
-                             "\nmodDbTblDefs.bas: 1 table, 0 enumerations (2 of 3 tables left out: 1 without the prefix"
-                             " tbl, 1 system table)"
-                             "\nmodDbQryDefs.bas: 1 query (1 of 2 queries left out: its name does not start with qry)\n")
+    EXPECT_EQ(out.str(),
+              "Wrote " + tblPath + "\nWrote " + qryPath +
+                  "\nmodDbTblDefs.bas: 1 table, 0 enumerations (2 of 3 tables left out: 1 without the prefix"
+                  " tbl, 1 system table)"
+                  "\nmodDbQryDefs.bas: 1 query (1 of 2 queries left out: its name does not start with qry)\n")
         << "no hint while objects qualify";
 }
 
@@ -341,42 +345,62 @@ TEST_F(CommandLineRunTest, EveryFailureIsOneMessageNamingItsFileOnce) {
     const std::string absent = scratch / "absent.mdb";
     const Case cases[] = {
         {"a database password",
-         [&] { engine->FailOpen = Fault::Record(ErrRecord{errc::NotValidPassword, u"DAO", u"Not a valid password."}); },
+         [&] {
+             engine->FailOpen = Fault::Record(ErrRecord{errc::NotValidPassword, u"DAO", u"Not a valid password."});
+         },
          cliexit::DatabaseNotOpened, dbPath, "Not a valid password. (error 3031)"},
         {"the engine's description names the file too",
          [&] {
-             engine->FailOpen = Fault::Record(ErrRecord{3343, u"Jet", u"The database file '" + Utf8ToText(dbPath) +
-                                                                          u"' is damaged or not supported: it is encrypted."});
+             engine->FailOpen = Fault::Record(ErrRecord{
+                 3343, u"Jet",
+                 u"The database file '" + Utf8ToText(dbPath) + u"' is damaged or not supported: it is encrypted."});
          },
-         cliexit::DatabaseNotOpened, dbPath, "The database file is damaged or not supported: it is encrypted. (error 3343)"},
+         cliexit::DatabaseNotOpened, dbPath,
+         "The database file is damaged or not supported: it is encrypted. (error 3343)"},
         {"the reader program is missing",
          [&] {
              engine->FailOpen = Fault::Always(3343);
-             context.ReaderProblem = [] { return std::string("the reader program morvane-jet-reader is missing (looked for /opt/x/morvane-jet-reader)"); };
+             context.ReaderProblem = [] {
+                 return std::string(
+                     "the reader program morvane-jet-reader is missing (looked for /opt/x/morvane-jet-reader)");
+             };
          },
-         cliexit::DatabaseNotOpened, dbPath, "the reader program morvane-jet-reader is missing (looked for /opt/x/morvane-jet-reader)"},
+         cliexit::DatabaseNotOpened, dbPath,
+         "the reader program morvane-jet-reader is missing (looked for /opt/x/morvane-jet-reader)"},
         {"no database file", [&] { dbPathInUse = absent; }, cliexit::DatabaseNotOpened, absent, "no such file"},
-        {"the module cannot be created", [&] { faults->Open = {Fault::Always(errc::DiskFull), u"modDbTblDefs.bas"}; },
+        {"the module cannot be created",
+         [&] {
+             faults->Open = {Fault::Always(errc::DiskFull), u"modDbTblDefs.bas"};
+         },
          cliexit::ModuleNotWritten, tblPath, "cannot create it: Disk full (error 61)"},
         {"the module cannot be moved to its backup",
          [&] {
              WriteFile(tblPath, "old");
-             faults->Move = {Fault::Record(ErrRecord{errc::DeviceIo, u"FileSystem.MoveFile",
-                                                     StandardDescription(errc::DeviceIo) + u": " + Utf8ToText(tblPath)}),
-                             u"modDbTblDefs.bas"};
+             faults->Move = {
+                 Fault::Record(ErrRecord{errc::DeviceIo, u"FileSystem.MoveFile",
+                                         StandardDescription(errc::DeviceIo) + u": " + Utf8ToText(tblPath)}),
+                 u"modDbTblDefs.bas"};
          },
          cliexit::ModuleNotWritten, tblPath, "cannot move it to its backup: Device I/O error (error 57)"},
-        {"the module cannot be written", [&] { faults->Write = {Fault::Always(errc::DiskFull), u"modDbQryDefs.bas"}; },
+        {"the module cannot be written",
+         [&] {
+             faults->Write = {Fault::Always(errc::DiskFull), u"modDbQryDefs.bas"};
+         },
          cliexit::ModuleNotWritten, qryPath, "cannot write it: Disk full (error 61)"},
-        {"the module cannot be closed", [&] { faults->Close = {Fault::Always(errc::DiskFull), u"modDbQryDefs.bas"}; },
+        {"the module cannot be closed",
+         [&] {
+             faults->Close = {Fault::Always(errc::DiskFull), u"modDbQryDefs.bas"};
+         },
          cliexit::ModuleNotWritten, qryPath, "cannot close it: Disk full (error 61)"},
         {"the list of tables cannot be read", [&] { db->FailTableDefs = Fault::Always(errc::DeviceIo); },
          cliexit::ModuleNotWritten, tblPath, "the run ended: Device I/O error (error 57); the modules are incomplete"},
-        {"a locked module, aborted", [&] {
+        {"a locked module, aborted",
+         [&] {
              WriteFile(qryPath, "old");
              faults->Move = {Fault::Always(errc::PermissionDenied), u"modDbQryDefs.bas"};
          },
-         cliexit::ModuleNotWritten, qryPath, "the file is locked (error 70); aborted, as there is no terminal to ask for Retry"},
+         cliexit::ModuleNotWritten, qryPath,
+         "the file is locked (error 70); aborted, as there is no terminal to ask for Retry"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -405,18 +429,36 @@ TEST_F(CommandLineRunTest, AMorvaneIniBesideTheDatabaseAndTheOptionsChooseThePre
         std::map<std::string, std::string> queries;
     };
     const Case cases[] = {
-        {"the built-in prefixes", nullptr, {},
-         {{"tblCustomer", ""}, {"tabOrder", "prefix"}, {"MSysObjects", "system"}}, {{"qryCustomers", ""}, {"vwSales", "prefix"}}},
-        {"an option", nullptr, {"--table-prefix", "tab"},
-         {{"tblCustomer", "prefix"}, {"tabOrder", ""}, {"MSysObjects", "system"}}, {{"qryCustomers", ""}, {"vwSales", "prefix"}}},
-        {"the file, any letter case", "[prefixes]\ntable=tbl,TAB\nquery=VW\n", {},
-         {{"tblCustomer", ""}, {"tabOrder", ""}, {"MSysObjects", "system"}}, {{"qryCustomers", "prefix"}, {"vwSales", ""}}},
-        {"an option replaces the file's list of its kind only", "[prefixes]\ntable=tbl\nquery=vw\n", {"--table-prefix=tab"},
-         {{"tblCustomer", "prefix"}, {"tabOrder", ""}, {"MSysObjects", "system"}}, {{"qryCustomers", "prefix"}, {"vwSales", ""}}},
-        {"a prefix of one letter", nullptr, {"--query-prefix", "v", "--query-prefix", "q"},
-         {{"tblCustomer", ""}, {"tabOrder", "prefix"}, {"MSysObjects", "system"}}, {{"qryCustomers", ""}, {"vwSales", ""}}},
-        {"--user leaves out the system tables", nullptr, {"--user"},
-         {{"tblCustomer", ""}, {"tabOrder", "prefix"}}, {{"qryCustomers", ""}, {"vwSales", "prefix"}}},
+        {"the built-in prefixes",
+         nullptr,
+         {},
+         {{"tblCustomer", ""}, {"tabOrder", "prefix"}, {"MSysObjects", "system"}},
+         {{"qryCustomers", ""}, {"vwSales", "prefix"}}},
+        {"an option",
+         nullptr,
+         {"--table-prefix", "tab"},
+         {{"tblCustomer", "prefix"}, {"tabOrder", ""}, {"MSysObjects", "system"}},
+         {{"qryCustomers", ""}, {"vwSales", "prefix"}}},
+        {"the file, any letter case",
+         "[prefixes]\ntable=tbl,TAB\nquery=VW\n",
+         {},
+         {{"tblCustomer", ""}, {"tabOrder", ""}, {"MSysObjects", "system"}},
+         {{"qryCustomers", "prefix"}, {"vwSales", ""}}},
+        {"an option replaces the file's list of its kind only",
+         "[prefixes]\ntable=tbl\nquery=vw\n",
+         {"--table-prefix=tab"},
+         {{"tblCustomer", "prefix"}, {"tabOrder", ""}, {"MSysObjects", "system"}},
+         {{"qryCustomers", "prefix"}, {"vwSales", ""}}},
+        {"a prefix of one letter",
+         nullptr,
+         {"--query-prefix", "v", "--query-prefix", "q"},
+         {{"tblCustomer", ""}, {"tabOrder", "prefix"}, {"MSysObjects", "system"}},
+         {{"qryCustomers", ""}, {"vwSales", ""}}},
+        {"--user leaves out the system tables",
+         nullptr,
+         {"--user"},
+         {{"tblCustomer", ""}, {"tabOrder", "prefix"}},
+         {{"qryCustomers", ""}, {"vwSales", "prefix"}}},
     };
     const std::string ini = scratch / "morvane.ini";
     for (const Case& c : cases) {
@@ -493,9 +535,10 @@ TEST_F(CommandLineRunTest, ThePrefixesInEffectChooseTheTablesAndTheirStems) {
         args.push_back(dir);
         ASSERT_EQ(Run(args), cliexit::Written) << err.str();
         EXPECT_EQ(TableConstants(ReadFile(tblPath)), expected);
-        EXPECT_NE(out.str().find("\nmodDbTblDefs.bas: 2 tables, 0 enumerations (1 of 3 tables left out: its name does not"
-                                 " start with "),
-                  std::string::npos)
+        EXPECT_NE(
+            out.str().find("\nmodDbTblDefs.bas: 2 tables, 0 enumerations (1 of 3 tables left out: its name does not"
+                           " start with "),
+            std::string::npos)
             << out.str();
         EXPECT_EQ(out.str().find("hint: no table"), std::string::npos) << out.str();
     }
@@ -514,9 +557,10 @@ TEST_F(CommandLineRunTest, ThePrefixesInEffectChooseTheTablesAndTheirStems) {
 TEST_F(CommandLineRunTest, AMalformedMorvaneIniIsAUsageErrorNamingTheFileAndLine) {
     const std::string ini = scratch / "morvane.ini";
     WriteFile(ini, "[prefixes]\ntable=tbl,,tab\n");
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{dbPath, dir}, {"--check", dbPath, dir}, {"--schema", dbPath},
-          {"--table-prefix", "tab", "--query-prefix", "qry", dbPath, dir}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{dbPath, dir},
+                                                 {"--check", dbPath, dir},
+                                                 {"--schema", dbPath},
+                                                 {"--table-prefix", "tab", "--query-prefix", "qry", dbPath, dir}}) {
         SCOPED_TRACE(args[0]);
         EXPECT_EQ(Run(args), cliexit::Usage);
         EXPECT_EQ(err.str(), "morvane-gen: " + ini + ":2: an empty prefix in the list of 'table'\n");
@@ -558,9 +602,9 @@ TEST(TerminalPromptAnswers, TypedLinesAndTheirAnswers) {
         int answer;
     };
     const Case cases[] = {
-        {"", kVbAbort},  {"  ", kVbAbort},    {"a", kVbAbort},      {"A", kVbAbort},     {"abort", kVbAbort},
-        {"r", kVbRetry}, {" R ", kVbRetry},   {"Retry", kVbRetry},  {"i", kVbIgnore},    {"IGNORE", kVbIgnore},
-        {"x", 0},        {"ra", 0},           {"yes", 0},
+        {"", kVbAbort},  {"  ", kVbAbort},  {"a", kVbAbort},     {"A", kVbAbort},  {"abort", kVbAbort},
+        {"r", kVbRetry}, {" R ", kVbRetry}, {"Retry", kVbRetry}, {"i", kVbIgnore}, {"IGNORE", kVbIgnore},
+        {"x", 0},        {"ra", 0},         {"yes", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(TerminalPrompt::AnswerOfLine(c.typed), c.answer) << '"' << c.typed << '"';
 }
@@ -590,8 +634,8 @@ TEST(ModulePathJoin, ModulePathsAreJoinedWithOneSeparatorOfTheSystem) {
         const char* path;
     };
 #ifdef _WIN32
-    const Case cases[] = {{"out", "out\\m.bas"},     {"out\\", "out\\m.bas"}, {"out/", "out\\m.bas"},
-                          {"out\\/", "out\\m.bas"}, {"C:\\", "C:\\m.bas"},  {"\\", "\\m.bas"},
+    const Case cases[] = {{"out", "out\\m.bas"},    {"out\\", "out\\m.bas"},    {"out/", "out\\m.bas"},
+                          {"out\\/", "out\\m.bas"}, {"C:\\", "C:\\m.bas"},      {"\\", "\\m.bas"},
                           {"", ".\\m.bas"},         {"a b\\c", "a b\\c\\m.bas"}};
 #else
     const Case cases[] = {{"out", "out/m.bas"}, {"out/", "out/m.bas"}, {"out//", "out/m.bas"},

@@ -22,7 +22,10 @@ TEST(Console, ControlCharactersAreShownNotSent) {
         {"line feeds of raw text stay", "x\ny\n", true, "x\ny\n"},
         {"a tab stays", "a\tb", false, "a\tb"},
         {"delete", "a\x7f", false, "a^?"},
-        {"the C1 command introducer", "a\xC2\x9B" "31m", false, "a<U+009B>31m"},
+        {"the C1 command introducer",
+         "a\xC2\x9B"
+         "31m",
+         false, "a<U+009B>31m"},
         {"letters beyond ASCII stay", "Caf\xC3\xA9 \xC2\xA0\xE2\x82\xAC", false, "Caf\xC3\xA9 \xC2\xA0\xE2\x82\xAC"},
     };
     for (const Case& c : cases) EXPECT_EQ(Console::Visible(c.text, c.keepLineFeeds), c.shown) << c.what;

@@ -128,15 +128,12 @@ constexpr UnifiedCase kUnifiedCases[] = {
      "1\n2\nX\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n15\n16\nY\n", false,
      "@@ -1,6 +1,6 @@\n 1\n 2\n-3\n+X\n 4\n 5\n 6\n"
      "@@ -11,6 +11,6 @@\n 11\n 12\n 13\n-14\n 15\n 16\n+Y\n"},
-    {"changes six kept lines apart share one hunk",
-     "a\nb\nc\nd\ne\nf\ng\nh\n", false, "A\nb\nc\nd\ne\nf\ng\nH\n", false,
-     "@@ -1,8 +1,8 @@\n-a\n+A\n b\n c\n d\n e\n f\n g\n-h\n+H\n"},
-    {"an empty old side starts at line 0",
-     "", false, "a\nb\n", false, "@@ -0,0 +1,2 @@\n+a\n+b\n"},
-    {"a single line on each side is written without its count",
-     "x\n", false, "y\n", false, "@@ -1 +1 @@\n-x\n+y\n"},
-    {"a missing last line end is a difference and is marked",
-     "a\nb", true, "a\nb\n", false, "@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n+b\n"},
+    {"changes six kept lines apart share one hunk", "a\nb\nc\nd\ne\nf\ng\nh\n", false, "A\nb\nc\nd\ne\nf\ng\nH\n",
+     false, "@@ -1,8 +1,8 @@\n-a\n+A\n b\n c\n d\n e\n f\n g\n-h\n+H\n"},
+    {"an empty old side starts at line 0", "", false, "a\nb\n", false, "@@ -0,0 +1,2 @@\n+a\n+b\n"},
+    {"a single line on each side is written without its count", "x\n", false, "y\n", false, "@@ -1 +1 @@\n-x\n+y\n"},
+    {"a missing last line end is a difference and is marked", "a\nb", true, "a\nb\n", false,
+     "@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n+b\n"},
 };
 
 TEST(LineDiff, UnifiedFormIsThatOfDiffU) {

@@ -154,9 +154,9 @@ TEST(MorvaneGenProcess, SchemaIsJsonOfWhatTheReaderSees) {
     std::map<std::string, std::string> types;
     for (const auto& q : report["queries"]) types[q["name"]] = q["type"].is_null() ? "" : q["type"].get<std::string>();
     const std::map<std::string, std::string> expected = {
-        {"SelectQuery", "Select"},   {"UpdateQuery", "Update"},     {"AppendQuery", "Append"},
-        {"DeleteQuery", "Delete"},   {"MakeTableQuery", "MakeTable"}, {"CrosstabQuery", "Crosstab"},
-        {"UnionQuery", "Union"},     {"PassthroughQuery", "PassThrough"}, {"DataDefinitionQuery", "DataDefinition"},
+        {"SelectQuery", "Select"}, {"UpdateQuery", "Update"},           {"AppendQuery", "Append"},
+        {"DeleteQuery", "Delete"}, {"MakeTableQuery", "MakeTable"},     {"CrosstabQuery", "Crosstab"},
+        {"UnionQuery", "Union"},   {"PassthroughQuery", "PassThrough"}, {"DataDefinitionQuery", "DataDefinition"},
     };
     EXPECT_EQ(types, expected);
 }
@@ -197,8 +197,10 @@ TEST(MorvaneGenProcess, AnUnwritableDirectoryGivesStatus4AndNamesTheModule) {
     WriteFile(file, "x");
     const Finished belowFile = RunGen({kQueryTest, file + "/out"});
     EXPECT_EQ(belowFile.status, 4);
-    EXPECT_EQ(belowFile.err, "morvane-gen: " + file + "/out/modDbTblDefs.bas: cannot create it: Path not found (error 76)"
-                             "; a part of '" + file + "/out' is not a directory\n")
+    EXPECT_EQ(belowFile.err, "morvane-gen: " + file +
+                                 "/out/modDbTblDefs.bas: cannot create it: Path not found (error 76)"
+                                 "; a part of '" +
+                                 file + "/out' is not a directory\n")
         << "one message, no trace line without -v";
 
     // A read-only file system, where this process may mount one.
@@ -218,8 +220,13 @@ TEST(MorvaneGenProcess, AnUnwritableDirectoryGivesStatus4AndNamesTheModule) {
 
 TEST(MorvaneGenProcess, UsageErrorsGiveStatus2) {
     const std::vector<std::vector<std::string>> cases = {
-        {}, {"--check"}, {"--frobnicate", kQueryTest}, {"a", "b", "c"}, {"--check", "--schema", kQueryTest},
-        {"-q", "-v", kQueryTest}, {"--schema", kQueryTest, "out"},
+        {},
+        {"--check"},
+        {"--frobnicate", kQueryTest},
+        {"a", "b", "c"},
+        {"--check", "--schema", kQueryTest},
+        {"-q", "-v", kQueryTest},
+        {"--schema", kQueryTest, "out"},
     };
     for (const auto& args : cases) {
         const Finished run = RunGen(args);
@@ -353,8 +360,9 @@ TEST(MorvaneGenProcess, AMissingReaderIsNamedWithThePathsLookedAt) {
         if (*mode != '\0') args = {bin + "/morvane-gen", mode, kQueryTest};
         ChildProcess child(args);
         EXPECT_EQ(child.Wait(), 3);
-        EXPECT_EQ(child.Err(), "morvane-gen: " + kQueryTest + ": the reader program morvane-jet-reader is missing (looked for " +
-                                   bin + "/morvane-jet-reader, " + prefix + "/libexec/morvane/morvane-jet-reader)\n");
+        EXPECT_EQ(child.Err(), "morvane-gen: " + kQueryTest +
+                                   ": the reader program morvane-jet-reader is missing (looked for " + bin +
+                                   "/morvane-jet-reader, " + prefix + "/libexec/morvane/morvane-jet-reader)\n");
     }
     // A reader that is there but cannot be started.
     const std::string reader = bin + "/morvane-jet-reader";
@@ -362,7 +370,9 @@ TEST(MorvaneGenProcess, AMissingReaderIsNamedWithThePathsLookedAt) {
     ::chmod(reader.c_str(), 0644);
     ChildProcess child({bin + "/morvane-gen", kQueryTest, dir.Path()});
     EXPECT_EQ(child.Wait(), 3);
-    EXPECT_EQ(child.Err().rfind("morvane-gen: " + kQueryTest + ": the reader program " + reader + " cannot be started: ", 0), 0u)
+    EXPECT_EQ(
+        child.Err().rfind("morvane-gen: " + kQueryTest + ": the reader program " + reader + " cannot be started: ", 0),
+        0u)
         << child.Err();
     if (!saved.empty()) ::setenv("MORVANE_JET_READER", saved.c_str(), 1);
 }
@@ -427,7 +437,8 @@ class OwnDatabase : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!Exists(kMkdb)) GTEST_SKIP() << "the Jet writer is not built";
-        description = nlohmann::ordered_json::parse(ReadFile(std::string(MORVANE_SOURCE_DIR) + "/tests/cli/data/customers.json"));
+        description =
+            nlohmann::ordered_json::parse(ReadFile(std::string(MORVANE_SOURCE_DIR) + "/tests/cli/data/customers.json"));
     }
     // Writes the description as a database file in the scratch directory.
     std::string Make(const nlohmann::ordered_json& desc, const std::string& name) {
@@ -477,7 +488,8 @@ TEST_F(OwnDatabase, SchemaTellsWhyATableIsNoTypeTable) {
     ASSERT_EQ(tables.count("tblColor"), 1u);
     EXPECT_EQ(tables["tblColor"]["typeTable"]["is"], true);
     EXPECT_EQ(tables["tblSize"]["typeTable"]["missing"], nlohmann::json::array({"name field"}));
-    EXPECT_EQ(tables["tblCustomer"]["typeTable"]["missing"], nlohmann::json::array({"description", "id field", "name field"}));
+    EXPECT_EQ(tables["tblCustomer"]["typeTable"]["missing"],
+              nlohmann::json::array({"description", "id field", "name field"}));
     EXPECT_EQ(tables["tblCustomer"]["qualifies"], true);
     EXPECT_EQ(tables["Notes"]["qualifies"], false);
 

@@ -50,7 +50,8 @@ protected:
 TEST_F(SchemaReportTest, TablesAndQueriesInWalkOrderWithTheirVerdicts) {
     const Json report = Report(db, u"/data/x.mdb");
     EXPECT_EQ(report["database"], "/data/x.mdb");
-    EXPECT_EQ(Names(report["tables"]), (std::vector<std::string>{"tblColor", "TBLSize", "tblShape", "MSysObjects", "Orders"}));
+    EXPECT_EQ(Names(report["tables"]),
+              (std::vector<std::string>{"tblColor", "TBLSize", "tblShape", "MSysObjects", "Orders"}));
     EXPECT_EQ(Names(report["queries"]), (std::vector<std::string>{"qryOrders", "Summary"}));
 
     struct Expected {
@@ -155,12 +156,9 @@ TEST(SchemaReportValues, VariantsBecomeJsonOfTheirKind) {
     EXPECT_EQ(VariantToJson(Variant(true)), true);
     // Currency and dates as the Basic text of their value.
     const std::pair<Variant, const char*> texts[] = {
-        {Variant(CurrencyValue{15000}), "1.5"},
-        {Variant(CurrencyValue{-12345}), "-1.2345"},
-        {Variant(CurrencyValue{0}), "0"},
-        {Variant(DateValue{45000.5}), "3/15/2023 12:00:00 PM"},
-        {Variant(DateValue{45000.0}), "3/15/2023"},
-        {Variant(DateValue{0.25}), "6:00:00 AM"},
+        {Variant(CurrencyValue{15000}), "1.5"},     {Variant(CurrencyValue{-12345}), "-1.2345"},
+        {Variant(CurrencyValue{0}), "0"},           {Variant(DateValue{45000.5}), "3/15/2023 12:00:00 PM"},
+        {Variant(DateValue{45000.0}), "3/15/2023"}, {Variant(DateValue{0.25}), "6:00:00 AM"},
     };
     for (const auto& [value, text] : texts) EXPECT_EQ(VariantToJson(value), text);
     // Text that is not valid UTF-16 still gives valid JSON text.

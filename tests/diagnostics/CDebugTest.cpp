@@ -19,13 +19,13 @@ enum class Op { In, Out, Trace, Warn, Error, Through, Clear };
 
 void Call(CDebug& dbg, Op op, const Text& label, const Text& msg) {
     switch (op) {
-        case Op::In: dbg.TraceIn(label, msg); break;
-        case Op::Out: dbg.Traceout(label, msg); break;
-        case Op::Trace: dbg.Trace(label, msg); break;
-        case Op::Warn: dbg.TraceWarn(label, msg); break;
-        case Op::Error: dbg.TraceError(label, msg, false); break;
-        case Op::Through: dbg.TraceThrough(msg); break;
-        case Op::Clear: dbg.TraceClear(); break;
+    case Op::In: dbg.TraceIn(label, msg); break;
+    case Op::Out: dbg.Traceout(label, msg); break;
+    case Op::Trace: dbg.Trace(label, msg); break;
+    case Op::Warn: dbg.TraceWarn(label, msg); break;
+    case Op::Error: dbg.TraceError(label, msg, false); break;
+    case Op::Through: dbg.TraceThrough(msg); break;
+    case Op::Clear: dbg.TraceClear(); break;
     }
 }
 
@@ -53,18 +53,25 @@ TEST_F(CDebugTest, EveryOperationFormsItsLine) {
     ASSERT_EQ(kLabel32.size(), 32u);
     ASSERT_EQ(kLabel40.size(), 40u);
     const LineCase cases[] = {
-        {"prefix gets a dot", u"Morvane", Op::Trace, kLabel14, u"started", "Trace: Morvane.CDbMorvane.Run" + Spaces(18) + ": started"},
-        {"prefix keeps its dot", u"Morvane.", Op::Trace, kLabel14, u"x", "Trace: Morvane.CDbMorvane.Run" + Spaces(18) + ": x"},
+        {"prefix gets a dot", u"Morvane", Op::Trace, kLabel14, u"started",
+         "Trace: Morvane.CDbMorvane.Run" + Spaces(18) + ": started"},
+        {"prefix keeps its dot", u"Morvane.", Op::Trace, kLabel14, u"x",
+         "Trace: Morvane.CDbMorvane.Run" + Spaces(18) + ": x"},
         {"empty prefix is a dot", u"", Op::Trace, kLabel14, u"x", "Trace: .CDbMorvane.Run" + Spaces(18) + ": x"},
-        {"dot inside the prefix only", u"a.b", Op::Trace, kLabel14, u"x", "Trace: a.b.CDbMorvane.Run" + Spaces(18) + ": x"},
+        {"dot inside the prefix only", u"a.b", Op::Trace, kLabel14, u"x",
+         "Trace: a.b.CDbMorvane.Run" + Spaces(18) + ": x"},
         {"TraceIn head", u"P", Op::In, kLabel14, u"m", ">>>>>: P.CDbMorvane.Run" + Spaces(18) + ": m"},
         {"Traceout head", u"P", Op::Out, kLabel14, u"m", "<<<<<: P.CDbMorvane.Run" + Spaces(18) + ": m"},
-        {"TraceWarn head has two spaces", u"P", Op::Warn, kLabel14, u"m", "Warn:  P.CDbMorvane.Run" + Spaces(18) + ": m"},
+        {"TraceWarn head has two spaces", u"P", Op::Warn, kLabel14, u"m",
+         "Warn:  P.CDbMorvane.Run" + Spaces(18) + ": m"},
         {"TraceError head", u"P", Op::Error, kLabel14, u"m", "ERROR: P.CDbMorvane.Run" + Spaces(18) + ": m"},
         {"empty label is 32 spaces", u"P", Op::Trace, u"", u"m", "Trace: P." + Spaces(32) + ": m"},
-        {"31 characters get one space", u"P", Op::Trace, kLabel31, u"m", "Trace: P.CDbMorvane.WriteQueryDefinition : m"},
-        {"32 characters fill the column", u"P", Op::Trace, kLabel32, u"m", "Trace: P.CDbMorvane.WriteTableDefinitions: m"},
-        {"40 characters are shown whole", u"P", Op::Trace, kLabel40, u"m", "Trace: P.CDbMorvane.Connection_Open /data/abc.mdb: m"},
+        {"31 characters get one space", u"P", Op::Trace, kLabel31, u"m",
+         "Trace: P.CDbMorvane.WriteQueryDefinition : m"},
+        {"32 characters fill the column", u"P", Op::Trace, kLabel32, u"m",
+         "Trace: P.CDbMorvane.WriteTableDefinitions: m"},
+        {"40 characters are shown whole", u"P", Op::Trace, kLabel40, u"m",
+         "Trace: P.CDbMorvane.Connection_Open /data/abc.mdb: m"},
         {"empty message", u"P", Op::Trace, kLabel32, u"", "Trace: P.CDbMorvane.WriteTableDefinitions: "},
         {"Windows-1252 in label and message", u"P", Op::Trace, u"Caf\u00e9", u"\u20ac \u0416",
          "Trace: P.Caf\xe9" + Spaces(28) + ": \x80 ?"},
@@ -156,7 +163,8 @@ TEST_F(CDebugTest, ReturnValuesFollowTheStopOnErrorSwitch) {
         bool stop;
         bool write;
     };
-    for (const Switches s : {Switches{false, true}, Switches{true, true}, Switches{false, false}, Switches{true, false}}) {
+    for (const Switches s :
+         {Switches{false, true}, Switches{true, true}, Switches{false, false}, Switches{true, false}}) {
         SCOPED_TRACE(testing::Message() << "stop=" << s.stop << " write=" << s.write);
         CDebug dbg;
         dbg.Init(u"App", s.stop, s.write);
@@ -189,7 +197,8 @@ TEST_F(CDebugTest, LogFileGrowsAcrossSinkLifetimesRecordByRecord) {
         EXPECT_EQ(ReadBytes(log), expected);
         ErrHandling handling(ErrRecord{70, u"CDbMorvane", u"Permission denied"});
         first.TraceError(kLabel14, u"", true);
-        expected += "\"ERROR: Morvane.CDbMorvane.Run" + Spaces(18) + ": \r\n" + Spaces(49) + "70: Permission denied\"\r\n";
+        expected +=
+            "\"ERROR: Morvane.CDbMorvane.Run" + Spaces(18) + ": \r\n" + Spaces(49) + "70: Permission denied\"\r\n";
         EXPECT_EQ(ReadBytes(log), expected);
     }
     EXPECT_EQ(OpenHandleCount(), descriptors) << "the sink's end closes its log";

@@ -84,9 +84,7 @@ void DiagnosticsTest::TearDown() {
     fs::remove_all(mTemp, ec);
 }
 
-fs::path DiagnosticsTest::BesideLogPath() const {
-    return mProgramDir / (TextToUtf8(platform::ProgramName()) + ".txt");
-}
+fs::path DiagnosticsTest::BesideLogPath() const { return mProgramDir / (TextToUtf8(platform::ProgramName()) + ".txt"); }
 
 void DiagnosticsTest::UseProgramDirectory(const fs::path& dir) {
     mProgramDir = dir;

@@ -119,7 +119,8 @@ TEST_F(FacadeTest, StartUpSettingsGiveOneLineErrorsThatDoNotStop) {
     ErrHandling handling(ErrRecord{70, u"CDbMorvane", u"Permission denied"});
     EXPECT_FALSE(DbgTraceError(u"CDbMorvane.Run", u"", true));
     ASSERT_EQ(mOutput.size(), 2u);
-    EXPECT_EQ(mOutput[1], "ERROR: morvane.CDbMorvane.Run" + std::string(18, ' ') + ": CDbMorvane: (70) Permission denied");
+    EXPECT_EQ(mOutput[1],
+              "ERROR: morvane.CDbMorvane.Run" + std::string(18, ' ') + ": CDbMorvane: (70) Permission denied");
 }
 
 TEST_F(FacadeTest, TracingLeavesTheErrorBeingHandledAsItWas) {

@@ -45,8 +45,7 @@ void PrintTo(const EndToEndCase& vCase, std::ostream* os) { *os << vCase.name; }
 
 class EndToEndTest : public ::testing::TestWithParam<EndToEndCase> {};
 
-TEST_P(EndToEndTest, ModulesMatchTheExpectedFiles)
-{
+TEST_P(EndToEndTest, ModulesMatchTheExpectedFiles) {
     const auto& c = GetParam();
     const fs::path& database = c.database;
     ASSERT_TRUE(fs::exists(database)) << database << " is built by the normal build";
@@ -79,7 +78,8 @@ TEST_P(EndToEndTest, ModulesMatchTheExpectedFiles)
         // Line 16 is the generation time.
         const auto diff = testkit::LineDifferences(testkit::ReadFileBytes((golden / module).string()), written, 40, 15);
         EXPECT_TRUE(diff.empty()) << c.name << " (see README.md): " << module << " differs from " << golden / module
-                                  << "\n" << diff << "written: " << out / module
+                                  << "\n"
+                                  << diff << "written: " << out / module
                                   << "\nto accept the written files: " << testkit::kUpdateGoldenVariable << "=1 "
                                   << "<build>/bin/e2e_tests --gtest_filter='*" << c.name << "*'";
     }
@@ -88,5 +88,5 @@ TEST_P(EndToEndTest, ModulesMatchTheExpectedFiles)
 INSTANTIATE_TEST_SUITE_P(Fixtures, EndToEndTest, ::testing::ValuesIn(FindCases()),
                          [](const ::testing::TestParamInfo<EndToEndCase>& info) { return info.param.name; });
 
-} // namespace
-} // namespace morvane
+}  // namespace
+}  // namespace morvane

@@ -81,7 +81,8 @@ TEST(ConcurrentRuns, EveryModuleSurvivesAsSomeBackup) {
             EXPECT_EQ(seen[run], 1) << "the module of run " << run << " is in " << seen[run] << " files";
         }
         EXPECT_GE(files, complete.size());
-        std::printf("%s: %zu files, %zu complete runs, %d failed runs\n", module.c_str(), files, complete.size(), failed);
+        std::printf("%s: %zu files, %zu complete runs, %d failed runs\n", module.c_str(), files, complete.size(),
+                    failed);
     }
 }
 

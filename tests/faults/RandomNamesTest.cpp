@@ -31,36 +31,42 @@ public:
         return name;
     }
 
-    std::size_t Between(std::size_t lo, std::size_t hi) { return std::uniform_int_distribution<std::size_t>(lo, hi)(mRandom); }
+    std::size_t Between(std::size_t lo, std::size_t hi) {
+        return std::uniform_int_distribution<std::size_t>(lo, hi)(mRandom);
+    }
     bool OneIn(int n) { return Between(1, static_cast<std::size_t>(n)) == 1; }
 
 private:
     void AddUnit(Text& name, std::size_t room) {
         static constexpr char16_t kAwkward[] = u"\"'[]() _-.:;,!#$%&*+/<=>?@\\^`{|}~";
-        static constexpr char16_t kControls[] = {0x00, 0x01, 0x07, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x1A, 0x1B, 0x1F, 0x7F};
+        static constexpr char16_t kControls[] = {0x00, 0x01, 0x07, 0x09, 0x0A, 0x0B,
+                                                 0x0C, 0x0D, 0x1A, 0x1B, 0x1F, 0x7F};
         static constexpr char16_t kSpecial[] = {0x0085, 0x00A0, 0x00AD, 0x2028, 0x2029, 0x200B, 0x200E, 0x202E,
                                                 0xFEFF, 0xFFFD, 0xFFFE, 0xFFFF, 0x3000, 0x0300, 0x0301, 0x20AC};
         switch (Between(0, 11)) {
-            case 0: case 1: case 2:
-                name += static_cast<char16_t>(u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[Between(0, 61)]);
-                break;
-            case 3: name += kAwkward[Between(0, std::size(kAwkward) - 2)]; break;
-            case 4: name += kControls[Between(0, std::size(kControls) - 1)]; break;
-            case 5: name += static_cast<char16_t>(Between(0x80, 0xFF)); break;     // C1 and Latin-1
-            case 6: name += kSpecial[Between(0, std::size(kSpecial) - 1)]; break;
-            case 7: name += static_cast<char16_t>(Between(0x0370, 0x052F)); break; // Greek, Cyrillic
-            case 8: name += static_cast<char16_t>(Between(0x4E00, 0x9FFF)); break; // CJK
-            case 9:
-                if (room >= 2) {  // a pair outside the Basic Multilingual Plane
-                    const auto cp = static_cast<char32_t>(Between(0x10000, 0x10FFFF)) - 0x10000;
-                    name += static_cast<char16_t>(0xD800 + (cp >> 10));
-                    name += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-                } else {
-                    name += u'x';
-                }
-                break;
-            case 10: name += static_cast<char16_t>(Between(0xD800, 0xDFFF)); break;  // a lone surrogate
-            default: name += static_cast<char16_t>(Between(0x20, 0xFFFF)); break;   // anything
+        case 0:
+        case 1:
+        case 2:
+            name += static_cast<char16_t>(
+                u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"[Between(0, 61)]);
+            break;
+        case 3: name += kAwkward[Between(0, std::size(kAwkward) - 2)]; break;
+        case 4: name += kControls[Between(0, std::size(kControls) - 1)]; break;
+        case 5: name += static_cast<char16_t>(Between(0x80, 0xFF)); break;  // C1 and Latin-1
+        case 6: name += kSpecial[Between(0, std::size(kSpecial) - 1)]; break;
+        case 7: name += static_cast<char16_t>(Between(0x0370, 0x052F)); break;  // Greek, Cyrillic
+        case 8: name += static_cast<char16_t>(Between(0x4E00, 0x9FFF)); break;  // CJK
+        case 9:
+            if (room >= 2) {  // a pair outside the Basic Multilingual Plane
+                const auto cp = static_cast<char32_t>(Between(0x10000, 0x10FFFF)) - 0x10000;
+                name += static_cast<char16_t>(0xD800 + (cp >> 10));
+                name += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+            } else {
+                name += u'x';
+            }
+            break;
+        case 10: name += static_cast<char16_t>(Between(0xD800, 0xDFFF)); break;  // a lone surrogate
+        default: name += static_cast<char16_t>(Between(0x20, 0xFFFF)); break;    // anything
         }
     }
 

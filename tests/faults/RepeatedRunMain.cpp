@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
         services.Clock = std::make_shared<testkit::FixedClock>(tag, NumberText(run));
         CDbMorvane generator(std::move(services));
         int error = -1;
-        if (generator.Init(dbPath, Utf8ToText(dir + "/modDbTblDefs.bas"), Utf8ToText(dir + "/modDbQryDefs.bas"), false)) {
+        if (generator.Init(dbPath, Utf8ToText(dir + "/modDbTblDefs.bas"), Utf8ToText(dir + "/modDbQryDefs.bas"),
+                           false)) {
             generator.Run();
             error = generator.LastRunError();
         }

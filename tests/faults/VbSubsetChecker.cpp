@@ -18,17 +18,22 @@ constexpr std::string_view kContinuation = " & _";
 // Letters of Windows-1252 above ASCII: Š Œ Ž š œ ž Ÿ ƒ ª µ º and À..ÿ without × and ÷.
 bool IsHighLetter(unsigned char c) noexcept {
     switch (c) {
-        case 0x83: case 0x8A: case 0x8C: case 0x8E: case 0x9A: case 0x9C: case 0x9E: case 0x9F:
-        case 0xAA: case 0xB5: case 0xBA:
-            return true;
-        default:
-            return c >= 0xC0 && c != 0xD7 && c != 0xF7;
+    case 0x83:
+    case 0x8A:
+    case 0x8C:
+    case 0x8E:
+    case 0x9A:
+    case 0x9C:
+    case 0x9E:
+    case 0x9F:
+    case 0xAA:
+    case 0xB5:
+    case 0xBA: return true;
+    default: return c >= 0xC0 && c != 0xD7 && c != 0xF7;
     }
 }
 
-bool IsLetter(unsigned char c) noexcept {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsHighLetter(c);
-}
+bool IsLetter(unsigned char c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsHighLetter(c); }
 
 bool IsIdentifierByte(unsigned char c) noexcept { return IsLetter(c) || (c >= '0' && c <= '9') || c == '_'; }
 
@@ -148,7 +153,8 @@ private:
         rest.remove_prefix(3);
         for (;;) {
             n = IdentifierLength(rest);
-            if (n == 0 || !IsVbIdentifier(rest.substr(0, n))) return Fail("#Const expression is not names joined by Or");
+            if (n == 0 || !IsVbIdentifier(rest.substr(0, n)))
+                return Fail("#Const expression is not names joined by Or");
             rest.remove_prefix(n);
             if (rest.empty()) return;
             if (!StartsWith(rest, " Or ")) return Fail("#Const expression is not names joined by Or");
@@ -274,23 +280,28 @@ private:
 bool IsVbIdentifier(std::string_view bytes) noexcept {
     if (bytes.empty() || bytes.size() > kMaxIdentifier) return false;
     if (!IsLetter(static_cast<unsigned char>(bytes[0]))) return false;
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return IsIdentifierByte(static_cast<unsigned char>(c)); });
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return IsIdentifierByte(static_cast<unsigned char>(c)); });
 }
 
 bool IsVbReservedWord(std::string_view bytes) {
     static const std::set<std::string> words = {
-        "ADDRESSOF", "AND", "ANY", "AS", "BOOLEAN", "BYREF", "BYTE", "BYVAL", "CALL", "CASE", "CBOOL",
-        "CBYTE", "CCUR", "CDATE", "CDBL", "CDEC", "CINT", "CLNG", "CLOSE", "CONST", "CSNG", "CSTR",
-        "CURRENCY", "CVAR", "CVERR", "DATE", "DEBUG", "DECIMAL", "DECLARE", "DEFBOOL", "DEFBYTE",
-        "DEFCUR", "DEFDATE", "DEFDBL", "DEFDEC", "DEFINT", "DEFLNG", "DEFOBJ", "DEFSNG", "DEFSTR",
-        "DEFVAR", "DIM", "DO", "DOUBLE", "EACH", "ELSE", "ELSEIF", "EMPTY", "END", "ENUM", "EQV",
-        "ERASE", "ERROR", "EVENT", "EXIT", "FALSE", "FOR", "FRIEND", "FUNCTION", "GET", "GLOBAL",
-        "GOSUB", "GOTO", "IF", "IMP", "IMPLEMENTS", "IN", "INPUT", "INTEGER", "IS", "LET", "LIKE",
-        "LOCK", "LONG", "LOOP", "LSET", "ME", "MOD", "NEW", "NEXT", "NOT", "NOTHING", "NULL", "ON",
-        "OPEN", "OPTION", "OPTIONAL", "OR", "PARAMARRAY", "PRESERVE", "PRINT", "PRIVATE", "PUBLIC",
-        "PUT", "RAISEEVENT", "REDIM", "REM", "RESUME", "RETURN", "RSET", "SEEK", "SELECT", "SET",
-        "SINGLE", "STATIC", "STEP", "STOP", "STRING", "SUB", "THEN", "TO", "TRUE", "TYPE", "TYPEOF",
-        "UNLOCK", "UNTIL", "VARIANT", "WEND", "WHILE", "WITH", "WITHEVENTS", "WRITE", "XOR"};
+        "ADDRESSOF",  "AND",        "ANY",      "AS",      "BOOLEAN", "BYREF",   "BYTE",       "BYVAL",
+        "CALL",       "CASE",       "CBOOL",    "CBYTE",   "CCUR",    "CDATE",   "CDBL",       "CDEC",
+        "CINT",       "CLNG",       "CLOSE",    "CONST",   "CSNG",    "CSTR",    "CURRENCY",   "CVAR",
+        "CVERR",      "DATE",       "DEBUG",    "DECIMAL", "DECLARE", "DEFBOOL", "DEFBYTE",    "DEFCUR",
+        "DEFDATE",    "DEFDBL",     "DEFDEC",   "DEFINT",  "DEFLNG",  "DEFOBJ",  "DEFSNG",     "DEFSTR",
+        "DEFVAR",     "DIM",        "DO",       "DOUBLE",  "EACH",    "ELSE",    "ELSEIF",     "EMPTY",
+        "END",        "ENUM",       "EQV",      "ERASE",   "ERROR",   "EVENT",   "EXIT",       "FALSE",
+        "FOR",        "FRIEND",     "FUNCTION", "GET",     "GLOBAL",  "GOSUB",   "GOTO",       "IF",
+        "IMP",        "IMPLEMENTS", "IN",       "INPUT",   "INTEGER", "IS",      "LET",        "LIKE",
+        "LOCK",       "LONG",       "LOOP",     "LSET",    "ME",      "MOD",     "NEW",        "NEXT",
+        "NOT",        "NOTHING",    "NULL",     "ON",      "OPEN",    "OPTION",  "OPTIONAL",   "OR",
+        "PARAMARRAY", "PRESERVE",   "PRINT",    "PRIVATE", "PUBLIC",  "PUT",     "RAISEEVENT", "REDIM",
+        "REM",        "RESUME",     "RETURN",   "RSET",    "SEEK",    "SELECT",  "SET",        "SINGLE",
+        "STATIC",     "STEP",       "STOP",     "STRING",  "SUB",     "THEN",    "TO",         "TRUE",
+        "TYPE",       "TYPEOF",     "UNLOCK",   "UNTIL",   "VARIANT", "WEND",    "WHILE",      "WITH",
+        "WITHEVENTS", "WRITE",      "XOR"};
     return words.count(VbUpper(bytes)) != 0;
 }
 
@@ -337,7 +348,8 @@ VbCheckResult CheckVbModule(std::string_view bytes) {
             break;
         }
         if (lf == start || bytes[lf - 1] != '\r') {
-            result.Issues.push_back({number, "line feed without carriage return", std::string(bytes.substr(start, lf - start))});
+            result.Issues.push_back(
+                {number, "line feed without carriage return", std::string(bytes.substr(start, lf - start))});
             checker.Line(number, bytes.substr(start, lf - start));
         } else {
             // A lone CR inside the line is caught as a control character.

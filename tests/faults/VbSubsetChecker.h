@@ -23,7 +23,7 @@ namespace morvane::faults {
 struct VbCheckIssue {
     std::size_t Line = 0;  // 1-based; 0 for the file as a whole
     std::string Reason;
-    std::string Text;      // the line's bytes (without its line end)
+    std::string Text;  // the line's bytes (without its line end)
 };
 
 struct VbConstant {
@@ -43,8 +43,8 @@ struct VbEnum {
 
 struct VbCheckResult {
     std::vector<VbCheckIssue> Issues;
-    std::string ModuleName;               // of Attribute VB_Name
-    std::vector<VbConstant> Constants;    // the Public Const lines, in order
+    std::string ModuleName;             // of Attribute VB_Name
+    std::vector<VbConstant> Constants;  // the Public Const lines, in order
     std::vector<VbEnum> Enums;
     std::size_t Lines = 0;
 

@@ -32,8 +32,8 @@ std::string Module(const std::string& extra) {
 }
 
 TEST(VbSubsetChecker, AcceptsTheGoldenModules) {
-    for (const char* name : {"worked/modDbTblDefs.bas", "worked/modDbQryDefs.bas", "naming/modDbTblDefs.bas",
-                             "naming/modDbQryDefs.bas"}) {
+    for (const char* name :
+         {"worked/modDbTblDefs.bas", "worked/modDbQryDefs.bas", "naming/modDbTblDefs.bas", "naming/modDbQryDefs.bas"}) {
         const auto bytes = ReadAll(std::string(MORVANE_SOURCE_DIR) + "/tests/generator/golden/" + name);
         ASSERT_FALSE(bytes.empty()) << name;
         const auto result = CheckVbModule(bytes);
@@ -43,14 +43,14 @@ TEST(VbSubsetChecker, AcceptsTheGoldenModules) {
 }
 
 TEST(VbSubsetChecker, ReadsConstantsAndEnumerations) {
-    const auto result = CheckVbModule(Module(
-        "Public Const TDEF_Customer_strName As String = \"say \"\"hi\"\"\"\r\n"
-        "\r\n"
-        "Public Enum gt_Color\r\n"
-        "  Red = 1\r\n"
-        "  [Light Blue] = -2\r\n"
-        "  [Date] = 2147483647\r\n"
-        "End Enum\r\n"));
+    const auto result =
+        CheckVbModule(Module("Public Const TDEF_Customer_strName As String = \"say \"\"hi\"\"\"\r\n"
+                             "\r\n"
+                             "Public Enum gt_Color\r\n"
+                             "  Red = 1\r\n"
+                             "  [Light Blue] = -2\r\n"
+                             "  [Date] = 2147483647\r\n"
+                             "End Enum\r\n"));
     ASSERT_TRUE(result.Ok()) << result.Describe();
     EXPECT_EQ(result.ModuleName, "modDbTblDefs");
     ASSERT_EQ(result.Constants.size(), 2u);
@@ -64,15 +64,16 @@ TEST(VbSubsetChecker, ReadsConstantsAndEnumerations) {
 
 TEST(VbSubsetChecker, AcceptsWindows1252LettersInNames) {
     // "TDEF_Müller" and "gt_Œuvre" with their Windows-1252 bytes.
-    const auto result = CheckVbModule(Module("Public Const TDEF_M\xFCller As String = \"M\xFCller\"\r\n"
-                                             "Public Enum gt_\x8Cuvre\r\n  \xC9t\xE9 = 1\r\nEnd Enum\r\n"));
+    const auto result =
+        CheckVbModule(Module("Public Const TDEF_M\xFCller As String = \"M\xFCller\"\r\n"
+                             "Public Enum gt_\x8Cuvre\r\n  \xC9t\xE9 = 1\r\nEnd Enum\r\n"));
     EXPECT_TRUE(result.Ok()) << result.Describe();
 }
 
 TEST(VbSubsetChecker, ReadsContinuedConstants) {
     const std::string indent(72, ' ');
-    std::string lines = "Public Const QDEF_A                                         As String = \"ab\"\"\" & _\r\n" + indent +
-                        "\"\"\"cd\" & _\r\n" + indent + "\"ef\"\r\n";
+    std::string lines = "Public Const QDEF_A                                         As String = \"ab\"\"\" & _\r\n" +
+                        indent + "\"\"\"cd\" & _\r\n" + indent + "\"ef\"\r\n";
     // 24 continuations are the most.
     lines += "Public Const QDEF_B As String = \"0\" & _\r\n";
     for (int i = 1; i < 24; ++i) lines += indent + "\"" + std::to_string(i % 10) + "\" & _\r\n";
@@ -106,7 +107,8 @@ TEST(VbSubsetChecker, RejectsWhatBreaksTheSubset) {
         {"a reserved word as name", "Public Const Date As String = \"a\"\r\n"},
         {"a duplicate constant", "Public Const TDEF_Customer As String = \"x\"\r\n"},
         {"a duplicate without letter case", "Public Const tdef_CUSTOMER As String = \"x\"\r\n"},
-        {"a duplicate with a Windows-1252 letter's case", "Public Const TDEF_\xE9 As String = \"a\"\r\nPublic Const TDEF_\xC9 As String = \"b\"\r\n"},
+        {"a duplicate with a Windows-1252 letter's case",
+         "Public Const TDEF_\xE9 As String = \"a\"\r\nPublic Const TDEF_\xC9 As String = \"b\"\r\n"},
         {"a tab in the literal", "Public Const TDEF_A As String = \"a\tb\"\r\n"},
         {"a NUL in the literal", std::string("Public Const TDEF_A As String = \"a\0b\"\r\n", 39)},
         {"a lone CR splits the line", "Public Const TDEF_A As String = \"a\rb\"\r\n"},
@@ -132,7 +134,8 @@ TEST(VbSubsetChecker, RejectsWhatBreaksTheSubset) {
         {"a line longer than 1023", "'" + std::string(1023, 'x') + "\r\n"},
         {"a missing final line end", "Public Const TDEF_B As String = \"b\""},
         {"a #Const with code", "#Const A = B: Kill \"x\"\r\n"},
-        {"a 25th continuation", [] {
+        {"a 25th continuation",
+         [] {
              std::string l = "Public Const TDEF_B As String = \"b\" & _\r\n";
              for (int i = 0; i < 24; ++i) l += "  \"b\" & _\r\n";
              return l + "  \"b\"\r\n";
@@ -155,7 +158,8 @@ TEST(VbSubsetChecker, RejectsModulesWithoutTheirFrame) {
     EXPECT_FALSE(CheckVbModule("Option Explicit\r\n").Ok()) << "no VB_Name";
     EXPECT_FALSE(CheckVbModule("Attribute VB_Name = \"m\"\r\n").Ok()) << "no Option Explicit";
     EXPECT_FALSE(CheckVbModule("Attribute VB_Name = \"m x\"\r\nOption Explicit\r\n").Ok()) << "VB_Name no identifier";
-    EXPECT_FALSE(CheckVbModule("Attribute VB_Name = \"m\"\r\nPublic Const TDEF_A As String = \"a\"\r\nOption Explicit\r\n").Ok())
+    EXPECT_FALSE(
+        CheckVbModule("Attribute VB_Name = \"m\"\r\nPublic Const TDEF_A As String = \"a\"\r\nOption Explicit\r\n").Ok())
         << "Option Explicit after a declaration";
     EXPECT_TRUE(CheckVbModule("Attribute VB_Name = \"m\"\r\nOption Explicit\r\n").Ok());
 }
@@ -170,9 +174,9 @@ TEST(VbSubsetChecker, Pieces) {
     const struct {
         unsigned char byte;
         bool letter;
-    } edges[] = {{0x80, false}, {0x83, true},  {0x8A, true},  {0x8B, false}, {0x9F, true},  {0xA0, false},
-                 {0xAA, true},  {0xB5, true},  {0xBF, false}, {0xC0, true},  {0xD6, true},  {0xD7, false},
-                 {0xD8, true},  {0xF6, true},  {0xF7, false}, {0xFF, true},  {'@', false},  {'[', false}};
+    } edges[] = {{0x80, false}, {0x83, true}, {0x8A, true},  {0x8B, false}, {0x9F, true}, {0xA0, false},
+                 {0xAA, true},  {0xB5, true}, {0xBF, false}, {0xC0, true},  {0xD6, true}, {0xD7, false},
+                 {0xD8, true},  {0xF6, true}, {0xF7, false}, {0xFF, true},  {'@', false}, {'[', false}};
     for (const auto& e : edges) {
         EXPECT_EQ(IsVbIdentifier(std::string(1, static_cast<char>(e.byte)) + "x"), e.letter) << int(e.byte);
     }

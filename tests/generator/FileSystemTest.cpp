@@ -39,7 +39,9 @@ TEST(RealFileSystem, WritesWindows1252BytesAndAppends) {
         auto s = fs->OpenTextFile(dir.Path("m.bas"), 8, true, 0);
         s->Write(u"more");
     }  // the destructor closes
-    EXPECT_EQ(dir.ReadFile("m.bas"), "Gr\xF6\xDF" "e \x80\r\n??\r\nmore");
+    EXPECT_EQ(dir.ReadFile("m.bas"),
+              "Gr\xF6\xDF"
+              "e \x80\r\n??\r\nmore");
 }
 
 TEST(RealFileSystem, FileExistsOnlyForRegularFiles) {

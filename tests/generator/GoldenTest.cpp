@@ -15,7 +15,9 @@ namespace {
 
 using testkit::Harness;
 
-std::string GoldenPath(const std::string& name) { return std::string(MORVANE_SOURCE_DIR) + "/tests/generator/golden/" + name; }
+std::string GoldenPath(const std::string& name) {
+    return std::string(MORVANE_SOURCE_DIR) + "/tests/generator/golden/" + name;
+}
 
 // Compares with the golden file; prints the differing lines and how to accept the new output.
 void ExpectGolden(const std::string& name, const std::string& actual) {

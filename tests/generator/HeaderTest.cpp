@@ -141,7 +141,8 @@ TEST(WriteHeader, EmptyModuleNameGivesOneExplainingLineAndATrace) {
     Harness h;
     for (const Text& path : {OnThisSystem(u"/out/"), OnThisSystem(u"/out/.bas")}) {
         h.debug->Calls.clear();
-        EXPECT_EQ(h.Header(path), u"CDbMorvane.WriteHeader: Module name could not be extracted from: " + path + u"\r\n");
+        EXPECT_EQ(h.Header(path),
+                  u"CDbMorvane.WriteHeader: Module name could not be extracted from: " + path + u"\r\n");
         ASSERT_EQ(h.debug->Calls.size(), 1u);
         const auto& call = h.debug->Calls[0];
         EXPECT_EQ(call.Kind, u"error");

@@ -21,7 +21,7 @@ TEST(Naming, PrefixTestIgnoresLetterCase) {
         bool table;
         bool query;
     } cases[] = {
-        {u"tblOrders", true, false}, {u"TBLOrders", true, false}, {u"TbLOrders", true, false},
+        {u"tblOrders", true, false}, {u"TBLOrders", true, false},   {u"TbLOrders", true, false},
         {u"tb", false, false},       {u"xtblOrders", false, false}, {u"qryOrders", false, true},
         {u"QRY", false, true},       {u"", false, false},           {u"tbl", true, false},
     };
@@ -152,8 +152,7 @@ TEST(Naming, NamesFromTheDatabaseCannotShapeTheCode) {
     A::BeginModule(*h.generator);
     auto& g = *h.generator;
     const Text p = u"Public Const TDEF_T";
-    EXPECT_EQ(A::FieldConstLine(g, p, u"a\"b"),
-              PadTo(u"Public Const TDEF_T_a_b") + u"As String = \"a\"\"b\"");
+    EXPECT_EQ(A::FieldConstLine(g, p, u"a\"b"), PadTo(u"Public Const TDEF_T_a_b") + u"As String = \"a\"\"b\"");
     EXPECT_EQ(A::FieldConstLine(g, p, u"x\r\nEnd Sub"),
               PadTo(u"Public Const TDEF_T_x__End_Sub") + u"As String = \"x__End Sub\"");
     EXPECT_EQ(A::ParamConstLine(g, p, u"[Say \"Hi\"]"),

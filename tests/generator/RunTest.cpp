@@ -118,7 +118,9 @@ TEST(Init, TheOutcomeNamesWhyTheDatabaseWasNotOpened) {
         {"a directory", h.dir.Path("folder.mdb"), [](Harness&) {}, true, errc::FileNotFound,
          u"it is a directory, not a database file"},
         {"the source fails", h.DbPath(),
-         [](Harness& x) { x.engine->FailOpen = Fault::Record(ErrRecord{3343, u"DAO.DBEngine", u"Bad format"}); },
+         [](Harness& x) {
+             x.engine->FailOpen = Fault::Record(ErrRecord{3343, u"DAO.DBEngine", u"Bad format"});
+         },
          false, 3343, u"Bad format"},
         {"the source gives nothing", h.DbPath(), [](Harness& x) { x.engine->GiveEmpty = true; }, false, {}, u""},
     };
@@ -230,21 +232,22 @@ TEST(Run, WritesBothModulesAndReportsInOrder) {
     Schema(h);
     h.Run();
     EXPECT_EQ(h.generator->LastRunError(), 0);
-    EXPECT_EQ(h.Body(h.Tbl()), "\r\n" + std::string(kStar) +
-                                   Line("Public Const TDEF_Customer                                  As String = \"tblCustomer\"") +
-                                   Line("Public Const TDEF_Customer_lngCustomerId                    As String = \"lngCustomerId\"") +
-                                   Line("Public Const TDEF_Customer_strName                          As String = \"strName\"") +
-                                   "\r\n" + kStar +
-                                   Line("Public Const TDEF_Order                                     As String = \"tblOrder\"") +
-                                   Line("Public Const TDEF_Order_lngOrderId                          As String = \"lngOrderId\""));
-    EXPECT_EQ(h.Body(h.Qry()), "\r\n" + std::string(kStar) +
-                                   Line("Public Const QDEF_Orders                                    As String = \"qryOrders\"") +
-                                   Line("Public Const QDEF_Orders_lngOrderId                         As String = \"lngOrderId\"") +
-                                   Line("Public Const QDEF_Orders_strCustomer                        As String = \"strCustomer\"") +
-                                   Line("Public Const QDEF_Orders_P_Start_Date                       As String = \"Start Date\"") +
-                                   "\r\n" + kStar +
-                                   Line("Public Const QDEF_Open                                      As String = \"qryOpen\"") +
-                                   Line("Public Const QDEF_Open_lngOrderId                           As String = \"lngOrderId\""));
+    EXPECT_EQ(h.Body(h.Tbl()),
+              "\r\n" + std::string(kStar) +
+                  Line("Public Const TDEF_Customer                                  As String = \"tblCustomer\"") +
+                  Line("Public Const TDEF_Customer_lngCustomerId                    As String = \"lngCustomerId\"") +
+                  Line("Public Const TDEF_Customer_strName                          As String = \"strName\"") + "\r\n" +
+                  kStar + Line("Public Const TDEF_Order                                     As String = \"tblOrder\"") +
+                  Line("Public Const TDEF_Order_lngOrderId                          As String = \"lngOrderId\""));
+    EXPECT_EQ(h.Body(h.Qry()),
+              "\r\n" + std::string(kStar) +
+                  Line("Public Const QDEF_Orders                                    As String = \"qryOrders\"") +
+                  Line("Public Const QDEF_Orders_lngOrderId                         As String = \"lngOrderId\"") +
+                  Line("Public Const QDEF_Orders_strCustomer                        As String = \"strCustomer\"") +
+                  Line("Public Const QDEF_Orders_P_Start_Date                       As String = \"Start Date\"") +
+                  "\r\n" + kStar +
+                  Line("Public Const QDEF_Open                                      As String = \"qryOpen\"") +
+                  Line("Public Const QDEF_Open_lngOrderId                           As String = \"lngOrderId\""));
     // Header, a block per qualifying table, a question per table; then the same for queries,
     // with a question after every field line too.
     const auto& log = h.events.Log;
@@ -496,19 +499,23 @@ TEST(Run, OtherFailuresEndTheRunAndCloseTheFile) {
         RunStep step;
     } cases[] = {
         {"disk full while writing a block",
-         [](Harness& h) { h.files->Write = {Fault::Always(errc::DiskFull).After(1), u"modDbTblDefs"}; },
+         [](Harness& h) {
+             h.files->Write = {Fault::Always(errc::DiskFull).After(1), u"modDbTblDefs"};
+         },
          errc::DiskFull, false, 1, RunModule::TblDefs, RunStep::Write},
         {"disk full while writing the header",
-         [](Harness& h) { h.files->Write = {Fault::Always(errc::DiskFull), u"modDbQryDefs"}; },
+         [](Harness& h) {
+             h.files->Write = {Fault::Always(errc::DiskFull), u"modDbQryDefs"};
+         },
          errc::DiskFull, true, 1, RunModule::QryDefs, RunStep::Write},
-        {"the table walk cannot be read",
-         [](Harness& h) { h.db->FailTableDefs = Fault::Always(3265); }, 3265, false, 1, RunModule::TblDefs,
-         RunStep::Walk},
-        {"a table's name cannot be read",
-         [](Harness& h) { h.db->TableAt(0).FailName = Fault::Always(3265); }, 3265, false, 1, RunModule::TblDefs,
-         RunStep::Walk},
+        {"the table walk cannot be read", [](Harness& h) { h.db->FailTableDefs = Fault::Always(3265); }, 3265, false, 1,
+         RunModule::TblDefs, RunStep::Walk},
+        {"a table's name cannot be read", [](Harness& h) { h.db->TableAt(0).FailName = Fault::Always(3265); }, 3265,
+         false, 1, RunModule::TblDefs, RunStep::Walk},
         {"the query module cannot be created",
-         [](Harness& h) { h.files->Open = {Fault::Always(errc::PathNotFound), u"modDbQryDefs"}; },
+         [](Harness& h) {
+             h.files->Open = {Fault::Always(errc::PathNotFound), u"modDbQryDefs"};
+         },
          errc::PathNotFound, false, 2, RunModule::QryDefs, RunStep::Create},
         {"the query module cannot be moved to its backup",
          [](Harness& h) {
@@ -517,7 +524,9 @@ TEST(Run, OtherFailuresEndTheRunAndCloseTheFile) {
          },
          errc::DeviceIo, true, 2, RunModule::QryDefs, RunStep::Backup},
         {"the query module cannot be closed",
-         [](Harness& h) { h.files->Close = {Fault::Always(errc::DeviceIo), u"modDbQryDefs"}; },
+         [](Harness& h) {
+             h.files->Close = {Fault::Always(errc::DeviceIo), u"modDbQryDefs"};
+         },
          errc::DeviceIo, true, 1, RunModule::QryDefs, RunStep::Close},
     };
     for (const auto& c : cases) {
@@ -555,10 +564,11 @@ TEST(Run, CancelDuringTheTableWalk) {
     EXPECT_NE(tbl.find("TDEF_Customer_strName"), std::string::npos) << "the table asked about is written";
     EXPECT_EQ(tbl.find("TDEF_Order"), std::string::npos);
     EXPECT_EQ(h.dir.ReadFile("modDbQryDefs.basbak0"), "previous");
-    EXPECT_EQ(h.Body(h.Qry()), "\r\n" + std::string(kStar) +
-                                   Line("Public Const QDEF_Orders                                    As String = \"qryOrders\"") +
-                                   Line("Public Const QDEF_Orders_lngOrderId                         As String = \"lngOrderId\"") +
-                                   Line("Public Const QDEF_Orders_P_Start_Date                       As String = \"Start Date\""));
+    EXPECT_EQ(h.Body(h.Qry()),
+              "\r\n" + std::string(kStar) +
+                  Line("Public Const QDEF_Orders                                    As String = \"qryOrders\"") +
+                  Line("Public Const QDEF_Orders_lngOrderId                         As String = \"lngOrderId\"") +
+                  Line("Public Const QDEF_Orders_P_Start_Date                       As String = \"Start Date\""));
     EXPECT_TRUE(h.generator->LastRunCancelled());
     EXPECT_EQ(h.generator->LastRunError(), 0);
     EXPECT_EQ(h.generator->Outcome().State, RunState::Cancelled);
@@ -572,10 +582,11 @@ TEST(Run, CancelInsideAQuerysFields) {
     h.events.CancelAt = 4 + 1;  // four tables, then the first field line of qryOrders
     h.Run();
     EXPECT_NE(h.Tbl().find("TDEF_Order_lngOrderId"), std::string::npos) << "the table module is complete";
-    EXPECT_EQ(h.Body(h.Qry()), "\r\n" + std::string(kStar) +
-                                   Line("Public Const QDEF_Orders                                    As String = \"qryOrders\"") +
-                                   Line("Public Const QDEF_Orders_lngOrderId                         As String = \"lngOrderId\"") +
-                                   Line("Public Const QDEF_Orders_P_Start_Date                       As String = \"Start Date\""));
+    EXPECT_EQ(h.Body(h.Qry()),
+              "\r\n" + std::string(kStar) +
+                  Line("Public Const QDEF_Orders                                    As String = \"qryOrders\"") +
+                  Line("Public Const QDEF_Orders_lngOrderId                         As String = \"lngOrderId\"") +
+                  Line("Public Const QDEF_Orders_P_Start_Date                       As String = \"Start Date\""));
     EXPECT_EQ(h.events.CancelCalls, 4 + 1 + 1) << "no question after the parameters; the walk's own ends it";
 }
 

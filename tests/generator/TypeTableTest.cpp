@@ -181,7 +181,12 @@ TEST(TypeTable, RecordsBecomeMembers) {
              t.AddRecord({10, u"OPEN"});
          },
          Enum({})},
-        {"no records", [](MemoryTable& t) { t.AddField(u"lngId"); t.AddField(u"strType"); }, Enum({})},
+        {"no records",
+         [](MemoryTable& t) {
+             t.AddField(u"lngId");
+             t.AddField(u"strType");
+         },
+         Enum({})},
         {"empty and Null names give no member; a Null marked id gives 0",
          [](MemoryTable& t) {
              t.AddField(u"strType");
@@ -275,8 +280,7 @@ TEST(TypeTable, MoreThanFiftyOneNamePartsAreAllKept) {
     }
     t.AddRecord(record);
     A::BeginModule(*h.generator);
-    EXPECT_EQ(A::WriteTypeEnum(*h.generator, t),
-              u"\r\nPublic Enum gt_Many\r\n  [" + joined + u"] = 1\r\nEnd Enum\r\n");
+    EXPECT_EQ(A::WriteTypeEnum(*h.generator, t), u"\r\nPublic Enum gt_Many\r\n  [" + joined + u"] = 1\r\nEnd Enum\r\n");
 }
 
 TEST(TypeTable, WarningsNameTheTableAndTheValue) {
@@ -304,15 +308,12 @@ TEST(TypeTable, FailingReadsCostOnlyWhatTheyMustAndAreTraced) {
         std::function<void(MemoryTable&)> fault;
         Text expected;
     } cases[] = {
-        {"a failing end test ends the enumeration",
-         [](MemoryTable& t) { t.FailEOF = Fault::Always(3021).After(1); },
+        {"a failing end test ends the enumeration", [](MemoryTable& t) { t.FailEOF = Fault::Always(3021).After(1); },
          Enum({u"  Red = 1"})},
-        {"a failing move ends the enumeration",
-         [](MemoryTable& t) { t.FailMoveNext = Fault::Always(3021).After(1); },
+        {"a failing move ends the enumeration", [](MemoryTable& t) { t.FailMoveNext = Fault::Always(3021).After(1); },
          Enum({u"  Red = 1", u"  Green = 2"})},
         {"an unreadable name before any other field ends that record only",
-         [](MemoryTable& t) { t.Cell(1, 1).FailValue = Fault::Always(3265); },
-         Enum({u"  Red = 1", u"  Blue = 3"})},
+         [](MemoryTable& t) { t.Cell(1, 1).FailValue = Fault::Always(3265); }, Enum({u"  Red = 1", u"  Blue = 3"})},
         {"an unreadable record ends that record only",
          [](MemoryTable& t) { t.FailRecordFields = Fault::Always(3265).After(1).For(1); },
          Enum({u"  Red = 1", u"  Blue = 3"})},
@@ -351,7 +352,8 @@ TEST(TypeTable, UnreadableFieldsOfATableAreAnErrorNotASilentGap) {
         h.Run();
         const std::string module = h.Body(h.Tbl());
         std::size_t count = 0;
-        for (std::size_t at = module.find("Public Const"); at != std::string::npos; at = module.find("Public Const", at + 1)) {
+        for (std::size_t at = module.find("Public Const"); at != std::string::npos;
+             at = module.find("Public Const", at + 1)) {
             ++count;
         }
         EXPECT_EQ(count, static_cast<std::size_t>(c.constants)) << c.shows;
@@ -370,9 +372,9 @@ TEST(TypeTable, MarkerTestOfOneValue) {
     } cases[] = {
         {u"TYPEID", TypeMarker::Id},
         {u"the TYPENAME part", TypeMarker::NamePart},
-        {u"TYPEid", TypeMarker::Id},             // TYPE in capitals, then without case
+        {u"TYPEid", TypeMarker::Id},  // TYPE in capitals, then without case
         {u"TYPEID and TYPENAME", TypeMarker::Id},
-        {u"TypeId", TypeMarker::None},           // no TYPE in capitals
+        {u"TypeId", TypeMarker::None},  // no TYPE in capitals
         {u"TYPE", TypeMarker::None},
         {u"", TypeMarker::None},
         {Variant(), TypeMarker::None},
@@ -387,7 +389,8 @@ TEST(TypeTable, MarkerTestOfOneValue) {
         {std::int64_t{-7}, TypeMarker::None},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(TypeMarkerOf(c.value), c.expected) << (c.value.IsNull() ? std::string("Null") : TextToUtf8(c.value.ToText()));
+        EXPECT_EQ(TypeMarkerOf(c.value), c.expected)
+            << (c.value.IsNull() ? std::string("Null") : TextToUtf8(c.value.ToText()));
     }
 }
 
@@ -492,7 +495,11 @@ TEST(TypeTable, ARecordsOwnValueIsTestedAsItsFirstProperty) {
         {"a value with TYPEID is the id", &named, {1, u"TYPEID 9", u"X"}, u"TYPEID 9", u"X"},
         {"no TYPE in capitals, no marker", &named, {1, u"typename", u"X"}, u"1", u"X"},
         {"Null and numbers carry no marker", &named, {1, Variant(), u"X"}, u"1", u"X"},
-        {"a marked value of a marked field counts twice", &named, {2, u"plain", u"TYPENAME"}, u"2", u"TYPENAME-TYPENAME"},
+        {"a marked value of a marked field counts twice",
+         &named,
+         {2, u"plain", u"TYPENAME"},
+         u"2",
+         u"TYPENAME-TYPENAME"},
         {"an unmarked field with a marked value", &plain, {3, 7, u"a TYPENAME"}, u"3", u"a TYPENAME"},
         {"a shared property that may change is read for every record", &namedChanging, {4, u"x", u"Y"}, u"4", u"Y"},
         {"no properties but the value", &none, {5, u"x", u"TYPEID"}, u"TYPEID", u""},
@@ -500,8 +507,8 @@ TEST(TypeTable, ARecordsOwnValueIsTestedAsItsFirstProperty) {
     for (const auto& c : cases) {
         for (const bool offer : {true, false}) {
             Harness h;
-            ValueFirstRecordset records({{u"LNGID", true, &none}, {u"strDesc", true, &plain}, {u"strCode", true, c.third}},
-                                        c.row, offer);
+            ValueFirstRecordset records(
+                {{u"LNGID", true, &none}, {u"strDesc", true, &plain}, {u"strCode", true, c.third}}, c.row, offer);
             Text id;
             Text name;
             A::ReadTypeRecord(*h.generator, records, id, name);
@@ -523,12 +530,12 @@ TEST(TypeTable, TheColumnChoiceLeavesOutOnlyColumnsNothingCanComeFrom) {
         return RecordColumn{name, valueFirst, &shared, textLike};
     };
     const RecordColumnList columns = {
-        column(u"lngId", true, none, false),        // the id
-        column(u"STRTYPE", true, none, true),       // the name
-        column(u"lngCount", true, plain, false),    // a number without a marker: left out
-        column(u"strNote", true, plain, true),      // its own value may say TYPENAME
-        column(u"strShown", false, plain, true),    // a text, but its value is not tested: left out
-        column(u"lngCode", false, idMarked, false), // a number marked as the id
+        column(u"lngId", true, none, false),         // the id
+        column(u"STRTYPE", true, none, true),        // the name
+        column(u"lngCount", true, plain, false),     // a number without a marker: left out
+        column(u"strNote", true, plain, true),       // its own value may say TYPENAME
+        column(u"strShown", false, plain, true),     // a text, but its value is not tested: left out
+        column(u"lngCode", false, idMarked, false),  // a number marked as the id
     };
     TypeMarkerMemo memo;
     std::vector<bool> wanted(columns.size(), true);
@@ -564,7 +571,8 @@ TEST(TypeTable, MarkersThatFailForSomeRecordsCostThoseRecordsOnly) {
         {"an unreadable name marker for one record",
          [](MemoryTable& t) {
              t.AddField(u"lngId");
-             t.AddField(u"strName").AddProperty(u"Description", u"TYPENAME").FailValue = Fault::Always(3265).After(1).For(1);
+             t.AddField(u"strName").AddProperty(u"Description", u"TYPENAME").FailValue =
+                 Fault::Always(3265).After(1).For(1);
          },
          Enum({u"  Red = 1", u"  Blue = 3"})},
         {"an id marker readable from the second record on",

@@ -38,12 +38,11 @@ TEST(VbCode, IdentifierLettersEndWhereTheCodePageEnds) {
         char16_t unit;
         bool letter;
     } cases[] = {
-        {u'@', false},   {u'A', true},    {u'Z', true},    {u'[', false},   {u'`', false},
-        {u'a', true},    {u'z', true},    {u'{', false},   {0x00A9, false}, {0x00AA, true},
-        {0x00B4, false}, {0x00B5, true},  {0x00BA, true},  {0x00BF, false}, {0x00C0, true},
-        {0x00D6, true},  {0x00D7, false}, {0x00D8, true},  {0x00F6, true},  {0x00F7, false},
-        {0x00FF, true},  {0x0100, false}, {0x0152, true},  {0x0153, true},  {0x0178, true},
-        {0x0192, true},  {0x0193, false}, {0x03A9, false}, {0x2122, false},
+        {u'@', false},  {u'A', true},    {u'Z', true},    {u'[', false},   {u'`', false},   {u'a', true},
+        {u'z', true},   {u'{', false},   {0x00A9, false}, {0x00AA, true},  {0x00B4, false}, {0x00B5, true},
+        {0x00BA, true}, {0x00BF, false}, {0x00C0, true},  {0x00D6, true},  {0x00D7, false}, {0x00D8, true},
+        {0x00F6, true}, {0x00F7, false}, {0x00FF, true},  {0x0100, false}, {0x0152, true},  {0x0153, true},
+        {0x0178, true}, {0x0192, true},  {0x0193, false}, {0x03A9, false}, {0x2122, false},
     };
     for (const auto& c : cases) {
         const Text one(1, c.unit);
@@ -89,7 +88,8 @@ TEST(VbCode, EnumMembersAreBracketedWhenNoPlainIdentifier) {
     EXPECT_TRUE(AnsiHoldsAll(u"Größe €"));
     EXPECT_FALSE(AnsiHoldsAll(u"tbl日本"));
     EXPECT_FALSE(AnsiHoldsAll(u"x\U0001F600"));
-    EXPECT_EQ(EnumMemberText(EnumMemberBase(u"a] b\r\n")), u"[a_ b__]") << "']' and line ends cannot close the brackets";
+    EXPECT_EQ(EnumMemberText(EnumMemberBase(u"a] b\r\n")), u"[a_ b__]")
+        << "']' and line ends cannot close the brackets";
     EXPECT_EQ(EnumMemberText(Text(256, u'a')), u"[" + Text(256, u'a') + u"]") << "longer than 255";
 }
 

@@ -22,8 +22,8 @@ void MakeFile(const fs::path& path) {
 
 struct LayoutCase {
     const char* what;
-    bool beside;     // a reader in bin/
-    bool libexec;    // a reader in libexec/morvane/
+    bool beside;           // a reader in bin/
+    bool libexec;          // a reader in libexec/morvane/
     const char* expected;  // relative to the prefix; "" when none is found
 };
 

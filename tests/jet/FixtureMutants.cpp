@@ -8,10 +8,9 @@ namespace morvane::jettest {
 
 const std::vector<std::string>& MutantSeedNames() {
     static const std::vector<std::string> names = {
-        "jackcess/queryTestV1997.mdb", "jackcess/queryTestV2000.mdb",
-        "jackcess/testV1997.mdb",      "jackcess/delColTestV2000.mdb",
-        "mdb-reader/V2000-empty.mdb",  "mdbtools-testdata/DateTestDatabase.mdb",
-        "jackcess/test2V2000.mdb",     "jackcess/queryTestV2010.accdb"};
+        "jackcess/queryTestV1997.mdb",  "jackcess/queryTestV2000.mdb",  "jackcess/testV1997.mdb",
+        "jackcess/delColTestV2000.mdb", "mdb-reader/V2000-empty.mdb",   "mdbtools-testdata/DateTestDatabase.mdb",
+        "jackcess/test2V2000.mdb",      "jackcess/queryTestV2010.accdb"};
     return names;
 }
 
@@ -50,18 +49,18 @@ std::string Mutate(const std::string& seed, std::mt19937& rng) {
         }
         case 0:
         case 1:
-            for (int k = 0, n = 1 + static_cast<int>(rng() % 8); k < n; ++k) m[pos()] ^= static_cast<char>(1u << (rng() % 8));
+            for (int k = 0, n = 1 + static_cast<int>(rng() % 8); k < n; ++k)
+                m[pos()] ^= static_cast<char>(1u << (rng() % 8));
             break;
         case 2: {
-            static const std::uint32_t kInts[] = {0, 1, 0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u, 0xFFFFu, 4096, 2048, 0x3FFFFFFFu, 0x40000000u};
+            static const std::uint32_t kInts[] = {0,       1,    0xFFFFFFFFu, 0x7FFFFFFFu, 0x80000000u,
+                                                  0xFFFFu, 4096, 2048,        0x3FFFFFFFu, 0x40000000u};
             std::uint32_t v = kInts[rng() % std::size(kInts)];
             std::size_t at = pos() & ~static_cast<std::size_t>(1);
             for (int k = 0; k < 4 && at + k < m.size(); ++k) m[at + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
             break;
         }
-        case 3:
-            m.resize(rng() % 3 == 0 ? (rng() % std::max<std::size_t>(pages, 1)) * page : pos());
-            break;
+        case 3: m.resize(rng() % 3 == 0 ? (rng() % std::max<std::size_t>(pages, 1)) * page : pos()); break;
         case 4:
             if (pages > 1) std::memset(m.data() + (1 + rng() % (pages - 1)) * page, 0, page);
             break;

@@ -136,7 +136,8 @@ TEST(JetDamagedPages, TableDefinitionPastTheEndIsThatTablesErrorOnEveryAsk) {
         const std::size_t at = IdOffsetInCatalog(file, c.Table, *id);
         ASSERT_NE(at, std::string::npos);
         const std::uint32_t pastTheEnd = static_cast<std::uint32_t>(file.size() / PageSize(file)) + 7;
-        for (int k = 0; k < 4; ++k) file[at + static_cast<std::size_t>(k)] = static_cast<char>((pastTheEnd >> (8 * k)) & 0xFF);
+        for (int k = 0; k < 4; ++k)
+            file[at + static_cast<std::size_t>(k)] = static_cast<char>((pastTheEnd >> (8 * k)) & 0xFF);
         const std::string path = scratch.Native() + "/pointer.mdb";
         WriteFile(path, file);
 
@@ -168,7 +169,8 @@ TEST(JetDamagedPages, TableDefinitionPastTheEndIsThatTablesErrorOnEveryAsk) {
                     }
                 } catch (const VbError& e) {
                     EXPECT_EQ(e.Record().Number, jeterr::UnrecognizedFormat);
-                    EXPECT_TRUE(Contains(e.Record().Description, Utf8ToText(c.Table))) << TextToUtf8(e.Record().Description);
+                    EXPECT_TRUE(Contains(e.Record().Description, Utf8ToText(c.Table)))
+                        << TextToUtf8(e.Record().Description);
                     EXPECT_TRUE(Contains(e.Record().Description, u"past the end of the file"))
                         << TextToUtf8(e.Record().Description);
                 }

@@ -53,7 +53,8 @@ RunResult RunOn(const std::string& database) {
 }
 
 TEST(JetEndToEnd, PrefixFreeDatabaseGivesHeaderOnlyModules) {
-    for (const char* f : {"jackcess/queryTestV1997.mdb", "jackcess/queryTestV2000.mdb", "jackcess/queryTestV2010.accdb"}) {
+    for (const char* f :
+         {"jackcess/queryTestV1997.mdb", "jackcess/queryTestV2000.mdb", "jackcess/queryTestV2010.accdb"}) {
         SCOPED_TRACE(f);
         RunResult r = RunOn(std::string(MORVANE_ACCESS_FIXTURES) + "/" + f);
         ASSERT_TRUE(r.Opened);

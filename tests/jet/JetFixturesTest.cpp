@@ -89,7 +89,8 @@ TEST(JetFixtures, TablesByNameWithoutCaseSystemTablesIncluded) {
         EXPECT_EQ(TableNames(*db, false), expected) << f;
         Names all = TableNames(*db, true);
         for (std::size_t i = 1; i < all.size(); ++i)
-            EXPECT_LT(JetNameOrder(all[i - 1], all[i]), 0) << f << ": " << TextToUtf8(all[i - 1]) << " before " << TextToUtf8(all[i]);
+            EXPECT_LT(JetNameOrder(all[i - 1], all[i]), 0)
+                << f << ": " << TextToUtf8(all[i - 1]) << " before " << TextToUtf8(all[i]);
     }
     auto db = Open("jackcess/queryTestV2000.mdb");
     EXPECT_EQ(TableNames(*db, true), (Names{u"MSysAccessObjects", u"MSysACEs", u"MSysObjects", u"MSysQueries",
@@ -120,20 +121,19 @@ TEST(JetFixtures, PropertiesBuiltInFirstThenStoredInStoredOrder) {
     auto db = Open("jackcess/testV1997.mdb");
     auto t = TableNamed(*db, u"Table1");
     ASSERT_TRUE(t);
-    EXPECT_EQ(NamesOf(t->Properties()),
-              (Names{u"Name", u"Updatable", u"DateCreated", u"LastUpdated", u"Connect", u"Attributes",
-                     u"SourceTableName", u"RecordCount", u"ValidationRule", u"ValidationText", u"Orientation",
-                     u"OrderByOn", u"DefaultView"}));
+    EXPECT_EQ(NamesOf(t->Properties()), (Names{u"Name", u"Updatable", u"DateCreated", u"LastUpdated", u"Connect",
+                                               u"Attributes", u"SourceTableName", u"RecordCount", u"ValidationRule",
+                                               u"ValidationText", u"Orientation", u"OrderByOn", u"DefaultView"}));
     EXPECT_EQ(PropertyNamed(t->Properties(), u"RecordCount")->Value(), Variant(2));
 
     auto fields = t->Fields();
     ASSERT_EQ(fields.size(), 9u);
     auto h = fields[7];
-    EXPECT_EQ(NamesOf(h->Properties()),
-              (Names{u"Value", u"Attributes", u"CollatingOrder", u"Type", u"Name", u"OrdinalPosition", u"Size",
-                     u"SourceField", u"SourceTable", u"DefaultValue", u"ValidationRule", u"ValidationText",
-                     u"Required", u"AllowZeroLength", u"ColumnWidth", u"ColumnOrder", u"ColumnHidden", u"Format",
-                     u"DecimalPlaces"}));
+    EXPECT_EQ(
+        NamesOf(h->Properties()),
+        (Names{u"Value", u"Attributes", u"CollatingOrder", u"Type", u"Name", u"OrdinalPosition", u"Size",
+               u"SourceField", u"SourceTable", u"DefaultValue", u"ValidationRule", u"ValidationText", u"Required",
+               u"AllowZeroLength", u"ColumnWidth", u"ColumnOrder", u"ColumnHidden", u"Format", u"DecimalPlaces"}));
     auto props = h->Properties();
     EXPECT_EQ(PropertyNamed(props, u"Format")->Value(), Variant(u"$#,##0.00;($#,##0.00)"));
     EXPECT_EQ(PropertyNamed(props, u"DefaultValue")->Value(), Variant(u"0"));
@@ -507,9 +507,13 @@ std::size_t KindOfDaoType(std::int64_t type) {
     const Variant sample = [&]() -> Variant {
         switch (type) {
         case 1: return Variant(true);
-        case 2: case 3: case 4: case 16: return Variant(std::int64_t{0});
+        case 2:
+        case 3:
+        case 4:
+        case 16: return Variant(std::int64_t{0});
         case 5: return Variant(CurrencyValue{});
-        case 6: case 7: return Variant(0.0);
+        case 6:
+        case 7: return Variant(0.0);
         case 8: return Variant(DateValue{});
         default: return Variant(Text());  // text, memo, binary, OLE, GUID, decimal
         }
@@ -580,7 +584,8 @@ TEST(JetFixtures, EveryFixtureOpensOrFailsClearly) {
             ++refused;
             ASSERT_NE(expected, failing.end()) << TextToUtf8(e.Record().Description);
             EXPECT_EQ(e.Record().Number, expected->second.first);
-            EXPECT_TRUE(Contains(e.Record().Description, expected->second.second)) << TextToUtf8(e.Record().Description);
+            EXPECT_TRUE(Contains(e.Record().Description, expected->second.second))
+                << TextToUtf8(e.Record().Description);
             if (e.Record().Number == jeterr::UnrecognizedFormat) {
                 EXPECT_TRUE(Contains(e.Record().Description, Utf8ToText(file.filename().string())));
             }

@@ -13,12 +13,23 @@
 namespace morvane::jetwire {
 namespace {
 
-WireValue Val(ValueTag tag, std::int64_t i = 0, double r = 0.0, std::string b = {}) { return WireValue{tag, i, r, std::move(b)}; }
+WireValue Val(ValueTag tag, std::int64_t i = 0, double r = 0.0, std::string b = {}) {
+    return WireValue{tag, i, r, std::move(b)};
+}
 
 // One value of every tag, with edge values of each.
 std::vector<WireValue> EveryValue() {
-    return {Val(kNull), Val(kText, 0, 0, "Gr\xc3\xbc\xc3\x9f" "e"), Val(kText), Val(kInt, INT64_MIN), Val(kInt, -1),
-            Val(kDouble, 0, -0.5), Val(kCurrency, 0x7FFFFFFFFFFFFFFF), Val(kDate, 0, 45000.75), Val(kBool, 1),
+    return {Val(kNull),
+            Val(kText, 0, 0,
+                "Gr\xc3\xbc\xc3\x9f"
+                "e"),
+            Val(kText),
+            Val(kInt, INT64_MIN),
+            Val(kInt, -1),
+            Val(kDouble, 0, -0.5),
+            Val(kCurrency, 0x7FFFFFFFFFFFFFFF),
+            Val(kDate, 0, 45000.75),
+            Val(kBool, 1),
             Val(kBinary, 0, 0, std::string("\0\xff\x01", 3))};
 }
 
@@ -30,10 +41,16 @@ std::vector<WireProperty> SomeProperties() {
 }
 
 TEST(JetMessages, EveryRequestSurvivesItsRoundTrip) {
-    const std::vector<Request> requests = {
-        OpenRequest{"/data/\xc3\xa9t\xc3\xa9/orders.mdb"}, OpenRequest{""}, CatalogRequest{}, TableRequest{"tblOrders"},
-        RecordsRequest{"tbl Order Details"}, RecordsRequest{"tblType", std::string("\x01\0\x01", 3)}, NextRequest{0xFFFFFFFFu, 256}, CloseRequest{7}, QueryRequest{-2147483647 - 1},
-        ByeRequest{}};
+    const std::vector<Request> requests = {OpenRequest{"/data/\xc3\xa9t\xc3\xa9/orders.mdb"},
+                                           OpenRequest{""},
+                                           CatalogRequest{},
+                                           TableRequest{"tblOrders"},
+                                           RecordsRequest{"tbl Order Details"},
+                                           RecordsRequest{"tblType", std::string("\x01\0\x01", 3)},
+                                           NextRequest{0xFFFFFFFFu, 256},
+                                           CloseRequest{7},
+                                           QueryRequest{-2147483647 - 1},
+                                           ByeRequest{}};
     for (const auto& q : requests) {
         const std::string payload = EncodeRequest(q);
         SCOPED_TRACE(q.index());
@@ -86,9 +103,10 @@ std::vector<BodyCase> AnswersWithBodies() {
     next.Rows = 2;
     next.Columns = 5;
     next.Values = values.Payload();
-    return {Case("catalog", catalog), Case("empty catalog", CatalogAnswer{}), Case("table", table),
-            Case("linked table", TableAnswer{}), Case("query", query), Case("query without rows", QueryAnswer{}),
-            Case("batch", next), Case("last, empty batch", NextAnswer{true, 0, 3, ""})};
+    return {Case("catalog", catalog), Case("empty catalog", CatalogAnswer{}),
+            Case("table", table),     Case("linked table", TableAnswer{}),
+            Case("query", query),     Case("query without rows", QueryAnswer{}),
+            Case("batch", next),      Case("last, empty batch", NextAnswer{true, 0, 3, ""})};
 }
 
 TEST(JetMessages, EveryAnswerSurvivesItsRoundTripAndNothingElseDecodes) {

@@ -49,10 +49,13 @@ TEST(JetReading, Jet4Text) {
         {"plain UCS-2", U16(u"Ab\u00e9"), "Ab\xc3\xa9"},
         {"compressed single bytes", Bytes({0xFF, 0xFE, 'H', 'i'}), "Hi"},
         {"compressed with a two-byte run", Bytes({0xFF, 0xFE, 'a', 0, 0x3D, 0xD8, 0x01, 0xDE, 0, 'b'}),
-         "a\xf0\x9f\x98\x81" "b"},
+         "a\xf0\x9f\x98\x81"
+         "b"},
         {"odd trailing byte dropped", Bytes({'x', 0, 'y'}), "x"},
         {"lone surrogate replaced", U16(u"\xD800z"), "\xef\xbf\xbdz"},
-        {"plain UCS-2 with a surrogate pair after ASCII", U16(u"ab\U0001F601c"), "ab\xf0\x9f\x98\x81" "c"},
+        {"plain UCS-2 with a surrogate pair after ASCII", U16(u"ab\U0001F601c"),
+         "ab\xf0\x9f\x98\x81"
+         "c"},
         {"a high surrogate at the end", U16(u"q\xDBFF"), "q\xef\xbf\xbd"},
     };
     for (const auto& c : cases) {
@@ -86,10 +89,10 @@ std::string Block(const char16_t* name, const std::string& entries) {
 }
 
 TEST(JetReading, StoredPropertiesKeepStoredOrderAndTypes) {
-    std::string blob = std::string("MR2\0", 4) + NamePool({u"Description", u"Required", u"ColumnWidth"}) +
-                       Block(u"", Entry(10, 0, U16(u"Lookup of kinds"))) +
-                       Block(u"Kind", Entry(3, 2, Le16(1440)) + Entry(1, 1, Bytes({1})) +
-                                          Entry(12, 0, Bytes({0xFF, 0xFE, 'I', 'd'})));
+    std::string blob =
+        std::string("MR2\0", 4) + NamePool({u"Description", u"Required", u"ColumnWidth"}) +
+        Block(u"", Entry(10, 0, U16(u"Lookup of kinds"))) +
+        Block(u"Kind", Entry(3, 2, Le16(1440)) + Entry(1, 1, Bytes({1})) + Entry(12, 0, Bytes({0xFF, 0xFE, 'I', 'd'})));
     std::vector<WireBlock> blocks;
     ASSERT_TRUE(ParseLvProp(blob, false, blocks));
     ASSERT_EQ(blocks.size(), 2u);
@@ -108,15 +111,14 @@ TEST(JetReading, StoredPropertiesKeepStoredOrderAndTypes) {
 }
 
 TEST(JetReading, DamagedStoredPropertiesAreRefusedNotLooped) {
-    const std::string good = std::string("MR2\0", 4) + NamePool({u"Description"}) +
-                             Block(u"", Entry(10, 0, U16(u"x")));
+    const std::string good = std::string("MR2\0", 4) + NamePool({u"Description"}) + Block(u"", Entry(10, 0, U16(u"x")));
     struct Case {
         const char* What;
         std::string Blob;
     } cases[] = {
         {"chunk of length 0 (the loop libmdb falls into)", std::string("MR2\0", 4) + Le32(0) + Le16(0x80)},
-        {"entry of length 0", std::string("MR2\0", 4) + NamePool({u"A"}) +
-                                  Le32(6 + 6 + 8) + Le16(0) + Le32(6) + Le16(0) + Le32(0) + Le32(0)},
+        {"entry of length 0", std::string("MR2\0", 4) + NamePool({u"A"}) + Le32(6 + 6 + 8) + Le16(0) + Le32(6) +
+                                  Le16(0) + Le32(0) + Le32(0)},
         {"name index past the pool", std::string("MR2\0", 4) + NamePool({u"A"}) + Block(u"", Entry(10, 7, "zz"))},
         {"chunk longer than the blob", good.substr(0, good.size() - 3)},
         {"wrong magic", std::string("KKD\0", 4) + good.substr(4)},
@@ -173,7 +175,8 @@ TEST(JetReading, SignatureOfTheHeader) {
 
 TEST(JetReading, SessionRefusesRequestsBeforeOpenAndGarbage) {
     JetFileSession session;
-    for (std::string request : {std::string("C"), std::string("T\x03\0\0\0abc", 8), std::string("\x7f"), std::string()}) {
+    for (std::string request :
+         {std::string("C"), std::string("T\x03\0\0\0abc", 8), std::string("\x7f"), std::string()}) {
         std::string answer = session.Handle(request);
         ASSERT_FALSE(answer.empty());
         EXPECT_EQ(static_cast<unsigned char>(answer[0]), jetwire::kFailed);

@@ -72,7 +72,8 @@ void AnswerOpenAndCatalog() {
     if (mode == "limits") {
         // Answers the open with what it was started with.
         NextRequest(req);
-        struct rlimit as {}, core {};
+        struct rlimit as {
+        }, core{};
         getrlimit(RLIMIT_AS, &as);
         getrlimit(RLIMIT_CORE, &core);
         const char* mdbpath = std::getenv("MDBPATH");
@@ -158,7 +159,8 @@ void AnswerOpenAndCatalog() {
     AnswerOpenAndCatalog();
     NextRequest(req);  // the table's fields
     if (mode == "die-mid-walk") _exit(0);
-    if (mode == "hang-mid-walk") for (;;) pause();
+    if (mode == "hang-mid-walk")
+        for (;;) pause();
     if (mode == "garbage-mid-walk") {
         jetwire::Writer w;
         w.U8(jetwire::kOk).U32(5);  // row count, then nothing of what must follow
@@ -312,11 +314,11 @@ TEST(JetRobustness, LongValueChainPointingAtItselfEndsAtItsDeclaredLength) {
         for (int k = 0; k < 4; ++k) bytes[at + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
     };
     auto rowStart = [&](std::size_t page) { return page * 4096 + (le32(page * 4096 + 14) & 0x1FFF); };
-    ASSERT_EQ(le32(413632), 10000u);      // declared length, multi-page form
-    ASSERT_EQ(le32(413636), 91u << 8);    // first chunk: page 91, row 0
+    ASSERT_EQ(le32(413632), 10000u);    // declared length, multi-page form
+    ASSERT_EQ(le32(413636), 91u << 8);  // first chunk: page 91, row 0
     ASSERT_EQ(le32(rowStart(91)), 93u << 8);
     ASSERT_EQ(le32(rowStart(93)), 97u << 8);
-    ASSERT_EQ(le32(rowStart(97)), 0u);    // the end of the chain
+    ASSERT_EQ(le32(rowStart(97)), 0u);  // the end of the chain
     put32(rowStart(97), 97u << 8);
     put32(413632, 1u << 20);
 
@@ -348,7 +350,8 @@ TEST(JetRobustness, LongValueChainPointingAtItselfEndsAtItsDeclaredLength) {
                 if (!rs->IsEOF()) (void)rs->Fields().at(1)->Value();
                 ADD_FAILURE() << "the looping chain was read as data";
             } catch (const VbError& e) {
-                EXPECT_TRUE(Contains(e.Record().Description, u"long value chain loops")) << TextToUtf8(e.Record().Description);
+                EXPECT_TRUE(Contains(e.Record().Description, u"long value chain loops"))
+                    << TextToUtf8(e.Record().Description);
             }
         } else {
             auto rs = table->OpenRecordset();
@@ -433,7 +436,8 @@ TEST(JetRobustness, MutantsOfTheFixturesGiveDataOrTheClearError) {
                         ++died;
                         // MORVANE_JET_KEEP_DEAD=<dir> keeps the mutants that killed the reader.
                         if (const char* keep = std::getenv("MORVANE_JET_KEEP_DEAD")) {
-                            std::ofstream out(std::string(keep) + "/dead" + std::to_string(i) + ".mdb", std::ios::binary);
+                            std::ofstream out(std::string(keep) + "/dead" + std::to_string(i) + ".mdb",
+                                              std::ios::binary);
                             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
                         }
                     }
@@ -464,12 +468,13 @@ TEST(JetRobustness, MutantsOfTheFixturesGiveDataOrTheClearError) {
     // A mutant may need several exchanges, each bounded by the watchdog; none may hang.
     EXPECT_LT(slowest, 6.0 * watchdog);
     const long grownKb = RssKb() - rssBefore;
-#if !defined(__SANITIZE_ADDRESS__)  // its quarantine keeps freed memory
+#if !defined(__SANITIZE_ADDRESS__)   // its quarantine keeps freed memory
     EXPECT_LT(grownKb, 200 * 1024);  // the parent stays flat
 #endif
-    std::printf("mutants: %d gave data, %d the clear error (reader died %d, timed out %d, memory limit %d), "
-                "%d slower than the watchdog, slowest %.1f s, parent grew %ld KB\n",
-                data.load(), clear.load(), died.load(), timedOut.load(), memory.load(), slow.load(), slowest, grownKb);
+    std::printf(
+        "mutants: %d gave data, %d the clear error (reader died %d, timed out %d, memory limit %d), "
+        "%d slower than the watchdog, slowest %.1f s, parent grew %ld KB\n",
+        data.load(), clear.load(), died.load(), timedOut.load(), memory.load(), slow.load(), slowest, grownKb);
 }
 
 }  // namespace

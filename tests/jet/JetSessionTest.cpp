@@ -95,19 +95,27 @@ std::unique_ptr<FakeBackend> OneTableFile(std::vector<std::uint32_t>* asks = nul
     auto b = std::make_unique<FakeBackend>();
     b->LongValueAsks = asks;
     FakeTable& objects = b->Tables[kCatalogPage];
-    objects.Def = {"MSysObjects", 2, {Col("Id", jettype::kLong), Col("NAME", jettype::kText), Col("type", jettype::kInt),
-                                      Col("Flags", jettype::kLong), Col("DateCreate", jettype::kDateTime)}};
+    objects.Def = {"MSysObjects",
+                   2,
+                   {Col("Id", jettype::kLong), Col("NAME", jettype::kText), Col("type", jettype::kInt),
+                    Col("Flags", jettype::kLong), Col("DateCreate", jettype::kDateTime)}};
     double created = 45000.5;
     std::string date(reinterpret_cast<const char*>(&created), 8);
     objects.Rows = {{Le(10, 4), Ucs2("tblThing"), Le(1, 2), Le(0x80000000u, 4), date},
-                    {Le(0x80000008u, 4), std::string("\xFF\xFE" "qryA", 6), Le(5, 2), Le(16, 4), std::nullopt}};
+                    {Le(0x80000008u, 4),
+                     std::string("\xFF\xFE"
+                                 "qryA",
+                                 6),
+                     Le(5, 2), Le(16, 4), std::nullopt}};
     FakeTable& thing = b->Tables[10];
-    thing.Def = {"tblThing", 2, {Col("ysnDone", jettype::kBool), Col("intN", jettype::kInt), Col("memNote", jettype::kMemo),
-                                 Col("decPrice", jettype::kNumeric, 17), Col("guidId", jettype::kRepId, 16),
-                                 Col("curCost", jettype::kMoney)}};
+    thing.Def = {
+        "tblThing",
+        2,
+        {Col("ysnDone", jettype::kBool), Col("intN", jettype::kInt), Col("memNote", jettype::kMemo),
+         Col("decPrice", jettype::kNumeric, 17), Col("guidId", jettype::kRepId, 16), Col("curCost", jettype::kMoney)}};
     thing.Rows = {{std::string(1, '\1'), Le(0xFFFE, 2), Le(10, 4) + std::string(8, '\0'), std::string(17, '\0'),
                    std::string("\x78\x56\x34\x12\x34\x12\x78\x56\x01\x02\x03\x04\x05\x06\x07\x08", 16), Le(12345, 8)},
-                  {std::string(1, '\0')}};  // written before the other columns existed
+                  {std::string(1, '\0')}};       // written before the other columns existed
     thing.LongValues[2] = Ucs2("Hello, world");  // longer than the 10 bytes its header declares
     return b;
 }
@@ -192,7 +200,7 @@ TEST(JetSession, AColumnMaskSendsTheChosenColumnsOnly) {
     EXPECT_EQ(v[1], (WireValue{kText, 0, 0, "{12345678-1234-5678-0102-030405060708}"}));
     EXPECT_EQ(v[2], (WireValue{kCurrency, 12345, 0, ""}));
     for (int i = 3; i < 6; ++i) EXPECT_EQ(v[i].Tag, kNull) << i;  // columns the second row lacks
-    EXPECT_TRUE(asks.empty());  // the memo was left out, so never read
+    EXPECT_TRUE(asks.empty());                                    // the memo was left out, so never read
 
     // No column chosen: rows without values.
     const auto none = Ask<RecordsAnswer>(s, RecordsRequest{"tblThing", std::string(6, '\0')});
@@ -201,7 +209,8 @@ TEST(JetSession, AColumnMaskSendsTheChosenColumnsOnly) {
     EXPECT_EQ(empty.Columns, 0u);
     EXPECT_TRUE(empty.Values.empty());
 
-    for (const std::string& mask : {std::string(5, '\x01'), std::string(7, '\x01'), std::string("\x01\x01\x02\x01\x01\x01")}) {
+    for (const std::string& mask :
+         {std::string(5, '\x01'), std::string(7, '\x01'), std::string("\x01\x01\x02\x01\x01\x01")}) {
         EXPECT_EQ(AskFailing(s, RecordsRequest{"tblThing", mask}).Kind, FailureKind::Protocol) << mask.size();
     }
 }
@@ -218,7 +227,8 @@ TEST(JetSession, BackendFailuresBecomeAnswersNamingWhatFailed) {
          "field out of page"},
         {"fixed field cut short", [](FakeBackend& b) { b.Tables[10].Rows[0][1] = std::string(1, '\x01'); },
          FailureKind::Damaged, "fixed field cut short"},
-        {"long value beyond the cap", [](FakeBackend& b) { b.Tables[10].Rows[0][2] = Le(0x3FFFFFFF, 4) + std::string(8, '\0'); },
+        {"long value beyond the cap",
+         [](FakeBackend& b) { b.Tables[10].Rows[0][2] = Le(0x3FFFFFFF, 4) + std::string(8, '\0'); },
          FailureKind::Damaged, "long value too long"},
         {"long value header cut short", [](FakeBackend& b) { b.Tables[10].Rows[0][2] = std::string(4, '\x05'); },
          FailureKind::Damaged, "long value header cut short"},

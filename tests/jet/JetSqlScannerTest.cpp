@@ -63,15 +63,9 @@ struct SingleCase {
 };
 
 constexpr SingleCase kSingleCases[] = {
-    {"Table1.col1", true, "col1"},
-    {"[Table 2].[col 3]", true, "col 3"},
-    {"col1", true, "col1"},
-    {"  [x]  ", true, "x"},
-    {"Table1.col1 + 1", false, ""},
-    {"Max(col1)", false, ""},
-    {"\"foo\"", false, ""},
-    {"[Forms]![f]![t]", false, ""},
-    {"a.b.c", false, ""},
+    {"Table1.col1", true, "col1"}, {"[Table 2].[col 3]", true, "col 3"}, {"col1", true, "col1"},
+    {"  [x]  ", true, "x"},        {"Table1.col1 + 1", false, ""},       {"Max(col1)", false, ""},
+    {"\"foo\"", false, ""},        {"[Forms]![f]![t]", false, ""},       {"a.b.c", false, ""},
     {"Null", false, ""},
 };
 

@@ -18,7 +18,7 @@ inline constexpr const char* kUpdateGoldenVariable = "MORVANE_UPDATE_GOLDEN";
 
 // Empty when the texts have the same lines (skippedLine, 0-based, aside); otherwise the first
 // maxShown differing lines, numbered, "-" expected and "+" actual.
-[[nodiscard]] std::string LineDifferences(const std::string& expected, const std::string& actual,
-                                          std::size_t maxShown, std::optional<std::size_t> skippedLine = std::nullopt);
+[[nodiscard]] std::string LineDifferences(const std::string& expected, const std::string& actual, std::size_t maxShown,
+                                          std::optional<std::size_t> skippedLine = std::nullopt);
 
 }  // namespace morvane::testkit

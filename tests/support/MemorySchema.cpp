@@ -44,7 +44,8 @@ public:
         auto& row = mTable.mRecords[mPosition];
         FieldList fields;
         for (std::size_t i = 0; i < mTable.mFields.size(); ++i) {
-            fields.push_back(std::make_shared<MemoryRecordField>(mTable.mFields[i], i < row.size() ? &row[i] : nullptr));
+            fields.push_back(
+                std::make_shared<MemoryRecordField>(mTable.mFields[i], i < row.size() ? &row[i] : nullptr));
         }
         return fields;
     }

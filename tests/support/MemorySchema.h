@@ -141,8 +141,8 @@ public:
     Fault FailName;
     Fault FailFields;
     Fault FailOpenRecordset;
-    Fault FailEOF;       // the recordset's end test
-    Fault FailMoveNext;  // the recordset's move
+    Fault FailEOF;           // the recordset's end test
+    Fault FailMoveNext;      // the recordset's move
     Fault FailRecordFields;  // the current record's field walk
     // Whether its recordsets offer their columns (IRecordset::Columns). They do only while no
     // read of the record fields can fail: a fault set on the field walk, a field's name or

@@ -3,7 +3,6 @@
 
 #include <filesystem>
 
-
 #include <memory>
 #include <vector>
 
@@ -21,7 +20,9 @@ TEST(Text, AnsiConversionUsesWindows1252) {
         const char* bytes;
     } cases[] = {
         {u"abc\r\n", "abc\r\n"},
-        {u"Größe", "Gr\xF6\xDF" "e"},
+        {u"Größe",
+         "Gr\xF6\xDF"
+         "e"},
         {u"€‚ƒ„…†‡ˆ‰Š‹ŒŽ", "\x80\x82\x83\x84\x85\x86\x87\x88\x89\x8A\x8B\x8C\x8E"},
         {u"‘’“”•–—˜™š›œžŸ", "\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9A\x9B\x9C\x9E\x9F"},
         {u"Ω", "?"},
@@ -31,13 +32,17 @@ TEST(Text, AnsiConversionUsesWindows1252) {
     for (const auto& c : cases) {
         EXPECT_EQ(TextToAnsi(c.text), std::string(c.bytes)) << TextToUtf8(c.text);
     }
-    EXPECT_EQ(AnsiToText("Gr\xF6\xDF" "e \x80"), u"Größe €");
+    EXPECT_EQ(AnsiToText("Gr\xF6\xDF"
+                         "e \x80"),
+              u"Größe €");
 }
 
 TEST(Text, Utf8RoundTripAndMalformedInput) {
     const Text t = u"aé€\U0001F600";
     EXPECT_EQ(Utf8ToText(TextToUtf8(t)), t);
-    EXPECT_EQ(Utf8ToText("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(Utf8ToText("a\xFF"
+                         "b"),
+              u"a\uFFFDb");
     EXPECT_EQ(TextToUtf8(Text(1, static_cast<char16_t>(0xD800))), "\xEF\xBF\xBD");
 }
 
@@ -54,11 +59,11 @@ TEST(Text, SplitAtLineEndsOnlyAtCrLfPairs) {
         const char16_t* text;
         std::vector<Text> pieces;
     } cases[] = {
-        {u"", {}},                                   // no pieces at all
+        {u"", {}},  // no pieces at all
         {u"word", {u"word"}},
-        {u"word\r\n", {u"word", u""}},               // an empty last piece
+        {u"word\r\n", {u"word", u""}},  // an empty last piece
         {u"a\r\n\r\nb", {u"a", u"", u"b"}},
-        {u"a\rb\nc", {u"a\rb\nc"}},                // lone CR and LF stay
+        {u"a\rb\nc", {u"a\rb\nc"}},  // lone CR and LF stay
         {u"\r\n", {u"", u""}},
     };
     for (const auto& c : cases) {
@@ -70,15 +75,15 @@ TEST(Text, SplitAtLineEndsOnlyAtCrLfPairs) {
 TEST(Err, GuardedMakesTheFailureTheErrorBeingHandled) {
     EXPECT_EQ(ErrCurrent().Number, 0);
     ErrRecord seen;
-    const bool completed = Guarded([] { Raise(70, u"Src"); },
-                                   [&](const ErrRecord& r) {
-                                       seen = ErrCurrent();
-                                       EXPECT_EQ(r, seen);
-                                       // A nested handler sees its own failure, then the outer one again.
-                                       Guarded([] { Raise(53, u"Inner"); },
-                                               [](const ErrRecord&) { EXPECT_EQ(ErrCurrent().Number, 53); });
-                                       EXPECT_EQ(ErrCurrent().Number, 70);
-                                   });
+    const bool completed =
+        Guarded([] { Raise(70, u"Src"); },
+                [&](const ErrRecord& r) {
+                    seen = ErrCurrent();
+                    EXPECT_EQ(r, seen);
+                    // A nested handler sees its own failure, then the outer one again.
+                    Guarded([] { Raise(53, u"Inner"); }, [](const ErrRecord&) { EXPECT_EQ(ErrCurrent().Number, 53); });
+                    EXPECT_EQ(ErrCurrent().Number, 70);
+                });
     EXPECT_FALSE(completed);
     EXPECT_EQ(seen, (ErrRecord{70, u"Src", u"Permission denied"}));
     EXPECT_EQ(ErrCurrent().Number, 0) << "outside the handler again";

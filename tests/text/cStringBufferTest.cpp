@@ -89,10 +89,10 @@ TEST(cStringBuffer, AppendLineAndTrailingSpaces) {
 // storage exactly: the text, the line end and the growth must come out as two appends would.
 TEST(cStringBuffer, AppendLineAtTheEndOfTheStorage) {
     const struct {
-        std::size_t held;   // units appended before the line
-        std::size_t text;   // units of the line's text
+        std::size_t held;  // units appended before the line
+        std::size_t text;  // units of the line's text
         std::int32_t capacity;
-    } cases[] = {{0, 30, 32}, {0, 31, 64}, {0, 32, 64}, {31, 0, 64}, {30, 0, 32}, {29, 1, 32},
+    } cases[] = {{0, 30, 32}, {0, 31, 64},  {0, 32, 64},   {31, 0, 64},  {30, 0, 32},  {29, 1, 32},
                  {30, 1, 64}, {10, 52, 64}, {10, 53, 128}, {64, 0, 128}, {0, 200, 256}};
     for (const auto& c : cases) {
         cStringBuffer b;

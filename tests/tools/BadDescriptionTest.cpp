@@ -9,7 +9,7 @@ namespace {
 struct BadCase {
     const char* shows;
     const char* json;
-    const char* message; // a part of the message
+    const char* message;  // a part of the message
 };
 
 const BadCase kBadCases[] = {
@@ -49,10 +49,12 @@ const BadCase kBadCases[] = {
      R"(table "tblA", column "b", row 1: a Yes/No value cannot be Null)"},
     {"a Text size out of range", R"({"tables":[{"name":"tblA","columns":[{"name":"s","type":"Text","size":256}]}]})",
      R"(table "tblA", column "s": a Text column's size is 1 to 255 characters)"},
-    {"a table without columns", R"({"tables":[{"name":"tblA","columns":[]}]})", R"(table "tblA": a table needs at least one column)"},
+    {"a table without columns", R"({"tables":[{"name":"tblA","columns":[]}]})",
+     R"(table "tblA": a table needs at least one column)"},
     {"a name reserved for the engine", R"({"tables":[{"name":"MSysThing","columns":[{"name":"x","type":"Long"}]}]})",
      R"(table "MSysThing": names starting with MSys belong to the engine)"},
-    {"an unknown query type", R"({"queries":[{"name":"qryA","type":"Merge"}]})", R"(query "qryA": unknown query type "Merge")"},
+    {"an unknown query type", R"({"queries":[{"name":"qryA","type":"Merge"}]})",
+     R"(query "qryA": unknown query type "Merge")"},
     {"an unknown parameter type", R"({"queries":[{"name":"qryA","parameters":[{"name":"p","type":"Blob"}]}]})",
      R"(query "qryA", parameter "p": unknown type)"},
     {"a property of an unstorable kind",
@@ -61,8 +63,7 @@ const BadCase kBadCases[] = {
     {"not JSON", R"({"tables":[)", "the description is not valid JSON"},
 };
 
-TEST(BadDescriptionTest, EachIsRefusedWithAMessageNamingThePlace)
-{
+TEST(BadDescriptionTest, EachIsRefusedWithAMessageNamingThePlace) {
     for (const auto& c : kBadCases) {
         try {
             (void)jetwriter::ParseDescriptionText(c.json);
@@ -74,8 +75,7 @@ TEST(BadDescriptionTest, EachIsRefusedWithAMessageNamingThePlace)
     }
 }
 
-TEST(BadDescriptionTest, RowTooLargeForAPageIsRefusedWhenWriting)
-{
+TEST(BadDescriptionTest, RowTooLargeForAPageIsRefusedWhenWriting) {
     nlohmann::ordered_json d = {{"tables", {{{"name", "tblWide"}, {"columns", nlohmann::ordered_json::array()}}}}};
     nlohmann::ordered_json row = nlohmann::ordered_json::array();
     for (int c = 0; c < 9; ++c) {
@@ -88,14 +88,14 @@ TEST(BadDescriptionTest, RowTooLargeForAPageIsRefusedWhenWriting)
         jetwriter::JetWriter::WriteFile(jetwriter::ParseDescription(d), path);
         ADD_FAILURE() << "a row of 9 x 510 bytes was accepted";
     } catch (const jetwriter::DescriptionError& e) {
-        EXPECT_NE(std::string(e.what()).find(R"(table "tblWide", row 1: the row takes)"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(R"(table "tblWide", row 1: the row takes)"), std::string::npos)
+            << e.what();
     }
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 // The command: exit status, message on stderr, and no partial or replaced file.
-TEST(BadDescriptionTest, CommandFailsAndLeavesNoFileAndKeepsAnOldOne)
-{
+TEST(BadDescriptionTest, CommandFailsAndLeavesNoFileAndKeepsAnOldOne) {
     const auto dir = ScratchDir() / "command";
     std::filesystem::create_directories(dir);
     const auto bad = dir / "bad.json";
@@ -118,5 +118,5 @@ TEST(BadDescriptionTest, CommandFailsAndLeavesNoFileAndKeepsAnOldOne)
     EXPECT_NE(out.find("usage"), std::string::npos);
 }
 
-} // namespace
-} // namespace morvane::testkit
+}  // namespace
+}  // namespace morvane::testkit

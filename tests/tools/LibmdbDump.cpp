@@ -8,8 +8,7 @@ namespace {
 
 constexpr std::size_t kBindSize = 1 << 20;
 
-void ReadProps(std::map<std::string, std::string>& rProps, auto vGet)
-{
+void ReadProps(std::map<std::string, std::string>& rProps, auto vGet) {
     for (const char* name : kPropNames) {
         if (const char* value = vGet(name)) {
             rProps[name] = value;
@@ -17,10 +16,9 @@ void ReadProps(std::map<std::string, std::string>& rProps, auto vGet)
     }
 }
 
-} // namespace
+}  // namespace
 
-MdbFileDump ReadWithLibmdb(const std::string& vPath)
-{
+MdbFileDump ReadWithLibmdb(const std::string& vPath) {
     MdbFileDump dump;
     MdbHandle* mdb = mdb_open(vPath.c_str(), MDB_NOFLAGS);
     if (!mdb) {
@@ -81,4 +79,4 @@ MdbFileDump ReadWithLibmdb(const std::string& vPath)
     return dump;
 }
 
-} // namespace morvane::testkit
+}  // namespace morvane::testkit

@@ -10,16 +10,14 @@ namespace morvane::testkit {
 inline std::filesystem::path MdbCheckDir() { return std::filesystem::path(MORVANE_SOURCE_DIR) / "tools" / "mdbcheck"; }
 
 // False with rWhyNot set when the pinned package is not installed; a failing run is a test failure.
-inline bool DumpWithMdbReader(const std::string& vPath, nlohmann::ordered_json& rOut, std::string& rWhyNot)
-{
+inline bool DumpWithMdbReader(const std::string& vPath, nlohmann::ordered_json& rOut, std::string& rWhyNot) {
     if (!std::filesystem::exists(MdbCheckDir() / "node_modules" / "mdb-reader")) {
         rWhyNot = "tools/mdbcheck/node_modules is absent: run scripts/setup.sh (npm ci in tools/mdbcheck)";
         return false;
     }
     std::string out;
-    const int rc = RunCommand("TZ=UTC node " + ShellQuote((MdbCheckDir() / "dump.js").string()) + " " + ShellQuote(vPath)
-                                  + " --system",
-                              out);
+    const int rc = RunCommand(
+        "TZ=UTC node " + ShellQuote((MdbCheckDir() / "dump.js").string()) + " " + ShellQuote(vPath) + " --system", out);
     if (rc != 0) {
         rWhyNot = "dump.js failed with exit status " + std::to_string(rc) + " on " + vPath;
         return false;
@@ -28,4 +26,4 @@ inline bool DumpWithMdbReader(const std::string& vPath, nlohmann::ordered_json& 
     return true;
 }
 
-} // namespace morvane::testkit
+}  // namespace morvane::testkit

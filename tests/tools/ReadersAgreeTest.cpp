@@ -14,28 +14,25 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const char* ReaderTypeName(int vJetType)
-{
-    static const char* names[] = {"?", "boolean", "byte", "integer", "long", "currency", "float",
-                                  "double", "datetime", "binary", "text", "ole", "memo"};
+const char* ReaderTypeName(int vJetType) {
+    static const char* names[] = {"?",      "boolean",  "byte",   "integer", "long", "currency", "float",
+                                  "double", "datetime", "binary", "text",    "ole",  "memo"};
     return vJetType >= 1 && vJetType <= 12 ? names[vJetType] : "?";
 }
 
 // A decimal text in 1/10000.
-long long Scaled(const std::string& s)
-{
+long long Scaled(const std::string& s) {
     const double v = std::strtod(s.c_str(), nullptr);
     return std::llround(v * 10000.0);
 }
 
 // Compares one value as libmdb gives it (text) with the same value from mdb-reader (JSON).
-::testing::AssertionResult SameValue(int vType, const std::string& vLibmdb, const Json& vReader)
-{
+::testing::AssertionResult SameValue(int vType, const std::string& vLibmdb, const Json& vReader) {
     const auto differ = [&] {
         return ::testing::AssertionFailure() << "libmdb \"" << vLibmdb << "\", mdb-reader " << vReader.dump();
     };
     if (vReader.is_null()) {
-        return vLibmdb.empty() ? ::testing::AssertionSuccess() : differ(); // libmdb reads Null as ""
+        return vLibmdb.empty() ? ::testing::AssertionSuccess() : differ();  // libmdb reads Null as ""
     }
     switch (vType) {
     case 1: return vLibmdb == (vReader.get<bool>() ? "1" : "0") ? ::testing::AssertionSuccess() : differ();
@@ -54,14 +51,14 @@ long long Scaled(const std::string& s)
     case 10:
     case 12: return vLibmdb == vReader.get<std::string>() ? ::testing::AssertionSuccess() : differ();
     case 9:
-    case 11: return ::testing::AssertionSuccess(); // binary: the readers print it differently
+    case 11: return ::testing::AssertionSuccess();  // binary: the readers print it differently
     default: return vLibmdb == vReader.dump() ? ::testing::AssertionSuccess() : differ();
     }
 }
 
 struct Bundled {
     const char* name;
-    const char* path; // relative to the source folder
+    const char* path;  // relative to the source folder
 };
 
 const Bundled kBundled[] = {
@@ -74,8 +71,7 @@ const Bundled kBundled[] = {
     {"queries", "tests/e2e/cases/queries.json"},
 };
 
-void CompareReaders(const std::string& vName, const std::string& vPath)
-{
+void CompareReaders(const std::string& vName, const std::string& vPath) {
     SCOPED_TRACE(vName);
     Json reader;
     std::string whyNot;
@@ -120,12 +116,13 @@ void CompareReaders(const std::string& vName, const std::string& vPath)
 TEST(ReadersAgreeTest, OnTheWritersFixture) { CompareReaders("fixture", FixturePath()); }
 
 // 200 columns with long names: the table definition spans five pages.
-TEST(ReadersAgreeTest, OnATableDefinitionOfSeveralPages)
-{
-    Json table = {{"name", "tblManyColumns"}, {"properties", {{"Description", "200 columns"}}}, {"columns", Json::array()}};
+TEST(ReadersAgreeTest, OnATableDefinitionOfSeveralPages) {
+    Json table = {
+        {"name", "tblManyColumns"}, {"properties", {{"Description", "200 columns"}}}, {"columns", Json::array()}};
     for (int c = 0; c < 200; ++c) {
-        table["columns"].push_back(c == 5 ? Json{{"name", "memNotes"}, {"type", "Memo"}}
-                                          : Json{{"name", "strAColumnWithALongerName" + std::to_string(c)}, {"type", "Text"}, {"size", 20}});
+        table["columns"].push_back(
+            c == 5 ? Json{{"name", "memNotes"}, {"type", "Memo"}}
+                   : Json{{"name", "strAColumnWithALongerName" + std::to_string(c)}, {"type", "Text"}, {"size", 20}});
     }
     for (int r = 0; r < 5; ++r) {
         Json row = Json::array();
@@ -134,7 +131,8 @@ TEST(ReadersAgreeTest, OnATableDefinitionOfSeveralPages)
         }
         table["rows"].push_back(row);
     }
-    const Json d = {{"tables", {table, {{"name", "tblAfter"}, {"columns", {{{"name", "x"}, {"type", "Long"}}}}, {"rows", {{1}}}}}}};
+    const Json d = {
+        {"tables", {table, {{"name", "tblAfter"}, {"columns", {{{"name", "x"}, {"type", "Long"}}}}, {"rows", {{1}}}}}}};
     const auto path = WriteDatabase(d, "many-columns.mdb");
     const auto libmdb = ReadWithLibmdb(path);
     const auto& t = libmdb.tables.at("tblManyColumns");
@@ -148,13 +146,12 @@ TEST(ReadersAgreeTest, OnATableDefinitionOfSeveralPages)
     CompareReaders("many columns", path);
 }
 
-TEST(ReadersAgreeTest, OnEveryBundledDescription)
-{
+TEST(ReadersAgreeTest, OnEveryBundledDescription) {
     for (const auto& b : kBundled) {
         const auto description = Json::parse(ReadText(std::filesystem::path(MORVANE_SOURCE_DIR) / b.path));
         CompareReaders(b.name, WriteDatabase(description, std::string("bundled-") + b.name + ".mdb"));
     }
 }
 
-} // namespace
-} // namespace morvane::testkit
+}  // namespace
+}  // namespace morvane::testkit

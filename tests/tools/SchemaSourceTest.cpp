@@ -13,21 +13,18 @@ std::string U8(const Text& t) { return TextToUtf8(t); }
 
 class SchemaSourceTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         JetEngineOptions options;
         options.ReaderPath = Utf8ToText(MORVANE_JET_READER);
         sDatabase = JetSchemaEngine(options).OpenDatabase(Utf8ToText(FixturePath()));
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         if (sDatabase) {
             sDatabase->Close();
         }
         sDatabase.reset();
     }
-    static std::shared_ptr<ITableDef> Table(const std::string& name)
-    {
+    static std::shared_ptr<ITableDef> Table(const std::string& name) {
         for (const auto& t : sDatabase->TableDefs()) {
             if (U8(t->Name()) == name) {
                 return t;
@@ -36,8 +33,7 @@ protected:
         ADD_FAILURE() << "no table " << name;
         return nullptr;
     }
-    static std::shared_ptr<IQueryDef> Query(const std::string& name)
-    {
+    static std::shared_ptr<IQueryDef> Query(const std::string& name) {
         for (const auto& q : sDatabase->QueryDefs()) {
             if (U8(q->Name()) == name) {
                 return q;
@@ -46,8 +42,7 @@ protected:
         ADD_FAILURE() << "no query " << name;
         return nullptr;
     }
-    static std::string Prop(const PropertyList& props, const std::string& name)
-    {
+    static std::string Prop(const PropertyList& props, const std::string& name) {
         for (const auto& p : props) {
             if (U8(p->Name()) == name) {
                 const auto v = p->Value();
@@ -57,8 +52,7 @@ protected:
         return "<none>";
     }
     // Every record as texts, Null as "<Null>".
-    static std::vector<std::vector<std::string>> Records(ITableDef& table)
-    {
+    static std::vector<std::vector<std::string>> Records(ITableDef& table) {
         std::vector<std::vector<std::string>> rows;
         auto rs = table.OpenRecordset();
         for (; !rs->IsEOF(); rs->MoveNext()) {
@@ -74,8 +68,7 @@ protected:
     static inline std::shared_ptr<IDatabase> sDatabase;
 };
 
-TEST_F(SchemaSourceTest, ListsTheUserTablesAndQueries)
-{
+TEST_F(SchemaSourceTest, ListsTheUserTablesAndQueries) {
     ASSERT_TRUE(sDatabase);
     std::vector<std::string> tables;
     for (const auto& t : sDatabase->TableDefs()) {
@@ -83,7 +76,8 @@ TEST_F(SchemaSourceTest, ListsTheUserTablesAndQueries)
             tables.push_back(U8(t->Name()));
         }
     }
-    EXPECT_EQ(tables, (std::vector<std::string>{"Prefixless", "tblEmpty", "tblEveryType", "tblLongValues", "tblManyRows", "tblWide"}));
+    EXPECT_EQ(tables, (std::vector<std::string>{"Prefixless", "tblEmpty", "tblEveryType", "tblLongValues",
+                                                "tblManyRows", "tblWide"}));
     std::vector<std::string> queries;
     for (const auto& q : sDatabase->QueryDefs()) {
         queries.push_back(U8(q->Name()));
@@ -91,16 +85,15 @@ TEST_F(SchemaSourceTest, ListsTheUserTablesAndQueries)
     EXPECT_EQ(queries, (std::vector<std::string>{"qryAllFields", "qryDeleteOld", "qryEveryThing", "qryMakeCopy"}));
 }
 
-TEST_F(SchemaSourceTest, FieldsAndStoredProperties)
-{
+TEST_F(SchemaSourceTest, FieldsAndStoredProperties) {
     const auto t = Table("tblEveryType");
     ASSERT_TRUE(t);
     std::vector<std::string> names;
     for (const auto& f : t->Fields()) {
         names.push_back(U8(f->Name()));
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"lngId", "strName", "blnActive", "bytSmall", "intMiddle", "lngLarge", "sngRatio",
-                                               "dblValue", "curPrice", "dtmWhen", "memNote"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"lngId", "strName", "blnActive", "bytSmall", "intMiddle", "lngLarge",
+                                               "sngRatio", "dblValue", "curPrice", "dtmWhen", "memNote"}));
     EXPECT_EQ(Prop(t->Properties(), "Description"), "One column of every type");
     EXPECT_EQ(Prop(t->Properties(), "Caption"), "Every type");
     const auto fields = t->Fields();
@@ -110,8 +103,7 @@ TEST_F(SchemaSourceTest, FieldsAndStoredProperties)
     EXPECT_EQ(Prop(fields[2]->Properties(), "Description"), "<none>");
 }
 
-TEST_F(SchemaSourceTest, RecordsWithNullsTextAndNumbers)
-{
+TEST_F(SchemaSourceTest, RecordsWithNullsTextAndNumbers) {
     const auto t = Table("tblEveryType");
     ASSERT_TRUE(t);
     const auto rows = Records(*t);
@@ -127,8 +119,7 @@ TEST_F(SchemaSourceTest, RecordsWithNullsTextAndNumbers)
     EXPECT_EQ(rows[3][10], "<Null>");
 }
 
-TEST_F(SchemaSourceTest, LongValuesAndManyRows)
-{
+TEST_F(SchemaSourceTest, LongValuesAndManyRows) {
     const auto lv = Table("tblLongValues");
     ASSERT_TRUE(lv);
     const auto rows = Records(*lv);
@@ -145,8 +136,7 @@ TEST_F(SchemaSourceTest, LongValuesAndManyRows)
     EXPECT_EQ(Records(*Table("tblWide")).size(), static_cast<std::size_t>(kWideRows));
 }
 
-TEST_F(SchemaSourceTest, QueriesWithFieldsParametersAndTypes)
-{
+TEST_F(SchemaSourceTest, QueriesWithFieldsParametersAndTypes) {
     const auto q = Query("qryEveryThing");
     ASSERT_TRUE(q);
     EXPECT_EQ(q->Type(), QueryType::Select);
@@ -166,14 +156,14 @@ TEST_F(SchemaSourceTest, QueriesWithFieldsParametersAndTypes)
 }
 
 // libmdb ends a name at a NUL; the reader gives table and column names whole.
-TEST(SchemaSourceNames, NulInsideANameIsKept)
-{
+TEST(SchemaSourceNames, NulInsideANameIsKept) {
     const Text nul(1, u'\0');
     nlohmann::ordered_json d = {{"tables", nlohmann::ordered_json::array()}};
     d["tables"].push_back({{"name", U8(u"tblA" + nul + u"B")},
-                           {"columns", {{{"name", "lngId"}, {"type", "Long"}},
-                                        {{"name", U8(u"strX" + nul + u"Y")}, {"type", "Text"}, {"size", 20}},
-                                        {{"name", U8(nul + u"lead")}, {"type", "Memo"}}}},
+                           {"columns",
+                            {{{"name", "lngId"}, {"type", "Long"}},
+                             {{"name", U8(u"strX" + nul + u"Y")}, {"type", "Text"}, {"size", 20}},
+                             {{"name", U8(nul + u"lead")}, {"type", "Memo"}}}},
                            {"rows", {{1, "a", "m"}}}});
     const std::string path = WriteDatabase(d, "nul-names.mdb");
     JetEngineOptions options;
@@ -199,5 +189,5 @@ TEST(SchemaSourceNames, NulInsideANameIsKept)
     db->Close();
 }
 
-} // namespace
-} // namespace morvane::testkit
+}  // namespace
+}  // namespace morvane::testkit

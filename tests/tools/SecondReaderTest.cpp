@@ -11,8 +11,7 @@ using Json = nlohmann::ordered_json;
 
 class SecondReaderTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (!sLoaded) {
             sLoaded = true;
             sAvailable = DumpWithMdbReader(FixturePath(), sDump, sWhyNot);
@@ -25,8 +24,7 @@ protected:
             GTEST_SKIP() << sWhyNot;
         }
     }
-    static const Json& Table(const std::string& name)
-    {
+    static const Json& Table(const std::string& name) {
         for (const auto& t : sDump["tables"]) {
             if (t["name"] == name) {
                 return t;
@@ -43,8 +41,7 @@ protected:
     static inline Json sDescription;
 };
 
-TEST_F(SecondReaderTest, SeesTheSameTablesInOrder)
-{
+TEST_F(SecondReaderTest, SeesTheSameTablesInOrder) {
     std::vector<std::string> names;
     for (const auto& t : sDump["tables"]) {
         names.push_back(t["name"]);
@@ -56,17 +53,15 @@ TEST_F(SecondReaderTest, SeesTheSameTablesInOrder)
     EXPECT_EQ(names, expected);
 }
 
-TEST_F(SecondReaderTest, ReadsTheCreationDateAndNoPassword)
-{
+TEST_F(SecondReaderTest, ReadsTheCreationDateAndNoPassword) {
     EXPECT_EQ(sDump["creationDate"], "2024-05-17T09:30:00.000Z");
     EXPECT_TRUE(sDump["password"].is_null());
 }
 
-TEST_F(SecondReaderTest, ColumnsAgreeWithTheDescription)
-{
+TEST_F(SecondReaderTest, ColumnsAgreeWithTheDescription) {
     const std::map<std::string, std::string> typeNames = {
-        {"AutoNumber", "long"}, {"Text", "text"},         {"YesNo", "boolean"}, {"Byte", "byte"},
-        {"Integer", "integer"}, {"Long", "long"},         {"Single", "float"},  {"Double", "double"},
+        {"AutoNumber", "long"},   {"Text", "text"},         {"YesNo", "boolean"}, {"Byte", "byte"},
+        {"Integer", "integer"},   {"Long", "long"},         {"Single", "float"},  {"Double", "double"},
         {"Currency", "currency"}, {"DateTime", "datetime"}, {"Memo", "memo"},
     };
     for (const auto& td : sDescription["tables"]) {
@@ -84,8 +79,7 @@ TEST_F(SecondReaderTest, ColumnsAgreeWithTheDescription)
     }
 }
 
-TEST_F(SecondReaderTest, RowsAgreeWithTheDescriptionIncludingNulls)
-{
+TEST_F(SecondReaderTest, RowsAgreeWithTheDescriptionIncludingNulls) {
     // As mdb-reader gives them: currency as text, dates as ISO text, Null as null.
     const Json expected = Json::parse(R"([
         [1, "Red", true, 255, -32768, 2147483647, 0.5, 1234.5, "-12.3456", "2024-02-29T23:59:58.000Z", "short note"],
@@ -98,8 +92,7 @@ TEST_F(SecondReaderTest, RowsAgreeWithTheDescriptionIncludingNulls)
     EXPECT_EQ(Table("Prefixless")["rowCount"], 3);
 }
 
-TEST_F(SecondReaderTest, LongValuesManyRowsAndWideTablesAgree)
-{
+TEST_F(SecondReaderTest, LongValuesManyRowsAndWideTablesAgree) {
     const auto& lv = Table("tblLongValues")["rows"];
     const auto& cases = LongValueCases();
     ASSERT_EQ(lv.size(), cases.size());
@@ -118,8 +111,7 @@ TEST_F(SecondReaderTest, LongValuesManyRowsAndWideTablesAgree)
     EXPECT_EQ(wide[static_cast<std::size_t>(kWideRows - 1)][6], WideValue(kWideRows - 1, 6));
 }
 
-TEST_F(SecondReaderTest, CatalogRowsAndQueryRowsAgree)
-{
+TEST_F(SecondReaderTest, CatalogRowsAndQueryRowsAgree) {
     const auto& objects = Table("MSysObjects");
     std::vector<std::string> names;
     for (const auto& r : objects["rows"]) {
@@ -141,5 +133,5 @@ TEST_F(SecondReaderTest, CatalogRowsAndQueryRowsAgree)
     EXPECT_EQ(used, queryIds);
 }
 
-} // namespace
-} // namespace morvane::testkit
+}  // namespace
+}  // namespace morvane::testkit

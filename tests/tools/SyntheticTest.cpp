@@ -8,8 +8,7 @@
 namespace morvane::testkit {
 namespace {
 
-TEST(SyntheticTest, SmallScaleHasTheShapeOfTheLargeOne)
-{
+TEST(SyntheticTest, SmallScaleHasTheShapeOfTheLargeOne) {
     const auto db = jetwriter::SyntheticDescription(8);
     const auto path = ScratchDir() / "synthetic.mdb";
     jetwriter::JetWriter::WriteFile(db, path);
@@ -41,5 +40,5 @@ TEST(SyntheticTest, SmallScaleHasTheShapeOfTheLargeOne)
     EXPECT_EQ(params, 8u * 2u);
 }
 
-} // namespace
-} // namespace morvane::testkit
+}  // namespace
+}  // namespace morvane::testkit

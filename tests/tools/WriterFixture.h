@@ -18,8 +18,7 @@ struct LongValueCase {
 };
 
 // Stored sizes: compressible text takes chars + 2 bytes, other text 2 * chars.
-inline const std::vector<LongValueCase>& LongValueCases()
-{
+inline const std::vector<LongValueCase>& LongValueCases() {
     static const std::vector<LongValueCase> cases = {
         {"inline62", u"abcdefghij", 62, "64 bytes compressed: the largest value kept in the row"},
         {"page63", u"abcdefghij", 63, "65 bytes: the smallest value on a long-value page"},
@@ -35,24 +34,23 @@ inline const std::vector<LongValueCase>& LongValueCases()
 constexpr int kManyRows = 2000;  // small rows: more than 255 rows means several pages
 constexpr int kWideRows = 600;   // one row per page: 600 pages need a type-1 usage map
 
-inline std::string WideValue(int row, int col)
-{
+inline std::string WideValue(int row, int col) {
     return "Ж" + std::to_string(row) + "/" + std::to_string(col) + Pattern(u"ЖЗИЙКЛМН", 240);
 }
 
-inline nlohmann::ordered_json FixtureDescription()
-{
+inline nlohmann::ordered_json FixtureDescription() {
     auto d = ReadJsonFile("roundtrip.json");
-    nlohmann::ordered_json lv = {{"name", "tblLongValues"},
-                                 {"columns", {{{"name", "strKey"}, {"type", "Text"}, {"size", 20}},
-                                              {{"name", "memText"}, {"type", "Memo"}}}}};
+    nlohmann::ordered_json lv = {
+        {"name", "tblLongValues"},
+        {"columns", {{{"name", "strKey"}, {"type", "Text"}, {"size", 20}}, {{"name", "memText"}, {"type", "Memo"}}}}};
     for (const auto& c : LongValueCases()) {
         lv["rows"].push_back({c.key, Pattern(c.alphabet, c.chars)});
     }
     d["tables"].push_back(lv);
 
-    nlohmann::ordered_json many = {{"name", "tblManyRows"},
-                                   {"columns", {{{"name", "lngNo"}, {"type", "Long"}}, {{"name", "strNo"}, {"type", "Text"}, {"size", 10}}}}};
+    nlohmann::ordered_json many = {
+        {"name", "tblManyRows"},
+        {"columns", {{{"name", "lngNo"}, {"type", "Long"}}, {{"name", "strNo"}, {"type", "Text"}, {"size", 10}}}}};
     for (int i = 0; i < kManyRows; ++i) {
         many["rows"].push_back({i, "n" + std::to_string(i)});
     }
@@ -74,10 +72,9 @@ inline nlohmann::ordered_json FixtureDescription()
 }
 
 // Written once per test program.
-inline const std::string& FixturePath()
-{
+inline const std::string& FixturePath() {
     static const std::string path = WriteDatabase(FixtureDescription(), "fixture.mdb");
     return path;
 }
 
-} // namespace morvane::testkit
+}  // namespace morvane::testkit

@@ -89,9 +89,7 @@ private slots:
 
         // A choice sets the text box, its tool tip, the shared path, and enables Run.
         {
-            uitest::ModalAnswer answer([&](QWidget* w) {
-                Choose(AsFileDialog(w), first);
-            });
+            uitest::ModalAnswer answer([&](QWidget* w) { Choose(AsFileDialog(w), first); });
             window.cmdOpen->click();
             QVERIFY(answer.Answered());
         }
@@ -220,8 +218,8 @@ private slots:
                 directory = dialog->directory().absolutePath();
                 Choose(dialog, file);
             });
-            const Text chosen =
-                window.Form().SelectFile(99, u"Pick", 1, QString::fromStdString(temp.Native()).toStdU16String(), Text());
+            const Text chosen = window.Form().SelectFile(
+                99, u"Pick", 1, QString::fromStdString(temp.Native()).toStdU16String(), Text());
             QVERIFY(answer.Answered());
             QCOMPARE(QString::fromStdU16String(chosen), file);
         }

@@ -18,7 +18,8 @@ namespace {
 
 QStringList NonEmptyLines(const std::string& bytes) {
     QStringList lines;
-    for (const QString& line : QString::fromLatin1(bytes.data(), qsizetype(bytes.size())).split(QStringLiteral("\r\n"))) {
+    for (const QString& line :
+         QString::fromLatin1(bytes.data(), qsizetype(bytes.size())).split(QStringLiteral("\r\n"))) {
         if (!line.isEmpty()) lines << line;
     }
     return lines;
@@ -46,8 +47,7 @@ private slots:
             << QStringList{QStringLiteral("As String = \"qryOrdersByCustomer\"")};
         // Its names carry no known prefix: both modules hold their header only.
         QTest::newRow("Access 2000 file without prefixed names")
-            << QStringLiteral(MORVANE_ACCESS_FIXTURES "/jackcess/queryTestV2000.mdb") << QStringList()
-            << QStringList();
+            << QStringLiteral(MORVANE_ACCESS_FIXTURES "/jackcess/queryTestV2000.mdb") << QStringList() << QStringList();
     }
     void runOnARealDatabase() {
 #ifndef MORVANE_HAVE_JET
@@ -90,8 +90,8 @@ private slots:
         for (const QString& line : window.InfoLines()) {
             if (!line.isEmpty()) listLines << line;
         }
-        QCOMPARE(listLines, NonEmptyLines(temp.ReadFile("modDbTblDefs.bas")) +
-                                NonEmptyLines(temp.ReadFile("modDbQryDefs.bas")));
+        QCOMPARE(listLines,
+                 NonEmptyLines(temp.ReadFile("modDbTblDefs.bas")) + NonEmptyLines(temp.ReadFile("modDbQryDefs.bas")));
 #endif
     }
 };

@@ -135,7 +135,8 @@ private slots:
         bool buttonsEnabled = false;
         bool progressShown = false;
         QTimer::singleShot(0, f.Window.get(), [&] {
-            progressShown = f.Window->prgRun->isVisible() && f.Window->prgRun->format().startsWith(QStringLiteral("tables "));
+            progressShown =
+                f.Window->prgRun->isVisible() && f.Window->prgRun->format().startsWith(QStringLiteral("tables "));
             listEnabled = f.Window->lstInfo->isEnabled();
             buttonsEnabled = f.Window->cmdRun->isEnabled() && f.Window->cmdOpen->isEnabled() &&
                              f.Window->cmdCancel->isEnabled() && f.Window->Form().RunInProgress();

@@ -30,7 +30,7 @@ std::vector<SuiteEntry>& Suites();
 struct SuiteRegistrar {
     SuiteRegistrar(const QString& name, SuiteFactory make);
 };
-#define MORVANE_UI_SUITE(Class) \
+#define MORVANE_UI_SUITE(Class)                                      \
     static const ::morvane::uitest::SuiteRegistrar Class##Registrar( \
         QStringLiteral(#Class), [] { return std::unique_ptr<QObject>(new Class); })
 

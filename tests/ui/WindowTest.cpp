@@ -278,7 +278,8 @@ private slots:
     // font sets, see the test list.)
     void listFontIsFixedPitchOnAnyFontSet() {
         frmMorvaneQt window(Services());
-        QVERIFY2(QFontInfo(window.lstInfo->font()).fixedPitch(), qPrintable(QFontInfo(window.lstInfo->font()).family()));
+        QVERIFY2(QFontInfo(window.lstInfo->font()).fixedPitch(),
+                 qPrintable(QFontInfo(window.lstInfo->font()).family()));
         QCOMPARE(window.lstInfo->font().pointSizeF(), 8.25);
         QStringList asked{QStringLiteral("Courier New"), QStringLiteral("No Such Family 12345")};
         for (const QString& family : QFontDatabase::families()) {
@@ -289,7 +290,8 @@ private slots:
         }
         for (const QString& family : asked) {
             const QFont font = frmMorvaneQt::FixedPitchFont(family, 8.25);
-            QVERIFY2(QFontInfo(font).fixedPitch(), qPrintable(family + QStringLiteral(" gave ") + QFontInfo(font).family()));
+            QVERIFY2(QFontInfo(font).fixedPitch(),
+                     qPrintable(family + QStringLiteral(" gave ") + QFontInfo(font).family()));
             QCOMPARE(font.pointSizeF(), 8.25);
             QVERIFY(!font.bold());
         }
@@ -464,16 +466,33 @@ private slots:
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("ext");
         QTest::addColumn<QString>("dialogFilter");
-        QTest::newRow("1") << 1 << "MS Access database (*.mdb;*.accdb)|*.mdb;*.accdb" << ".mdb"
+        QTest::newRow("1") << 1 << "MS Access database (*.mdb;*.accdb)|*.mdb;*.accdb"
+                           << ".mdb"
                            << "MS Access database (*.mdb *.accdb)";
-        QTest::newRow("2") << 2 << "JPEG (*.jpg)|*.jpg" << ".jpg" << "JPEG (*.jpg)";
-        QTest::newRow("3") << 3 << "Textfile (*.txt)|*.txt" << ".txt" << "Textfile (*.txt)";
-        QTest::newRow("4") << 4 << "MS Excel file (*.xls)|*.xls" << ".xls" << "MS Excel file (*.xls)";
-        QTest::newRow("5") << 5 << "Visio XML Drawing (*.vdx)|*.vdx" << ".vdx" << "Visio XML Drawing (*.vdx)";
-        QTest::newRow("6") << 6 << "XML file (*.xml)|*.xml" << ".xml" << "XML file (*.xml)";
-        QTest::newRow("0 is none") << 0 << "" << "" << "";
-        QTest::newRow("7 is none") << 7 << "" << "" << "";
-        QTest::newRow("negative is none") << -1 << "" << "" << "";
+        QTest::newRow("2") << 2 << "JPEG (*.jpg)|*.jpg"
+                           << ".jpg"
+                           << "JPEG (*.jpg)";
+        QTest::newRow("3") << 3 << "Textfile (*.txt)|*.txt"
+                           << ".txt"
+                           << "Textfile (*.txt)";
+        QTest::newRow("4") << 4 << "MS Excel file (*.xls)|*.xls"
+                           << ".xls"
+                           << "MS Excel file (*.xls)";
+        QTest::newRow("5") << 5 << "Visio XML Drawing (*.vdx)|*.vdx"
+                           << ".vdx"
+                           << "Visio XML Drawing (*.vdx)";
+        QTest::newRow("6") << 6 << "XML file (*.xml)|*.xml"
+                           << ".xml"
+                           << "XML file (*.xml)";
+        QTest::newRow("0 is none") << 0 << ""
+                                   << ""
+                                   << "";
+        QTest::newRow("7 is none") << 7 << ""
+                                   << ""
+                                   << "";
+        QTest::newRow("negative is none") << -1 << ""
+                                          << ""
+                                          << "";
     }
     void fileTypeTable() {
         QFETCH(int, type);
@@ -488,10 +507,14 @@ private slots:
     void dialogFilterOfOtherForms_data() {
         QTest::addColumn<QString>("vb");
         QTest::addColumn<QString>("qt");
-        QTest::newRow("description without patterns") << "Databases|*.mdb" << "Databases (*.mdb)";
-        QTest::newRow("several patterns") << "Access|*.mdb;*.accdb" << "Access (*.mdb *.accdb)";
-        QTest::newRow("several pairs") << "A (*.a)|*.a|B|*.b" << "A (*.a);;B (*.b)";
-        QTest::newRow("pattern missing") << "Anything" << "Anything (*)";
+        QTest::newRow("description without patterns") << "Databases|*.mdb"
+                                                      << "Databases (*.mdb)";
+        QTest::newRow("several patterns") << "Access|*.mdb;*.accdb"
+                                          << "Access (*.mdb *.accdb)";
+        QTest::newRow("several pairs") << "A (*.a)|*.a|B|*.b"
+                                       << "A (*.a);;B (*.b)";
+        QTest::newRow("pattern missing") << "Anything"
+                                         << "Anything (*)";
     }
     void dialogFilterOfOtherForms() {
         QFETCH(QString, vb);
@@ -502,9 +525,12 @@ private slots:
     void tracePrefixIsTheProgramNameWithoutExtension_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("prefix");
-        QTest::newRow("plain") << "/usr/bin/morvane" << "morvane";
-        QTest::newRow("renamed with extension") << "/opt/tools/Morvane2.exe" << "Morvane2";
-        QTest::newRow("dots inside") << "/x/my.tool.bin" << "my.tool";
+        QTest::newRow("plain") << "/usr/bin/morvane"
+                               << "morvane";
+        QTest::newRow("renamed with extension") << "/opt/tools/Morvane2.exe"
+                                                << "Morvane2";
+        QTest::newRow("dots inside") << "/x/my.tool.bin"
+                                     << "my.tool";
     }
     void tracePrefixIsTheProgramNameWithoutExtension() {
         QFETCH(QString, file);

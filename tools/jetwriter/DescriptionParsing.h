@@ -30,4 +30,4 @@ void CheckName(const std::u16string& vName, const std::string& vWhat);
 [[nodiscard]] TableDesc ParseTable(const json& vTable);
 [[nodiscard]] QueryDesc ParseQuery(const json& vQuery);
 
-} // namespace morvane::jetwriter::describe
+}  // namespace morvane::jetwriter::describe

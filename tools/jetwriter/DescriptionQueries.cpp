@@ -8,13 +8,16 @@ namespace morvane::jetwriter::describe {
 
 namespace {
 
-QueryKind ParseQueryKind(const std::string& vName, const std::string& vWhere)
-{
+QueryKind ParseQueryKind(const std::string& vName, const std::string& vWhere) {
     static const std::pair<const char*, QueryKind> kinds[] = {
-        {"select", QueryKind::Select},   {"crosstab", QueryKind::Crosstab},
-        {"delete", QueryKind::Delete},   {"update", QueryKind::Update},
-        {"append", QueryKind::Append},   {"maketable", QueryKind::MakeTable},
-        {"datadefinition", QueryKind::DataDefinition}, {"passthrough", QueryKind::PassThrough},
+        {"select", QueryKind::Select},
+        {"crosstab", QueryKind::Crosstab},
+        {"delete", QueryKind::Delete},
+        {"update", QueryKind::Update},
+        {"append", QueryKind::Append},
+        {"maketable", QueryKind::MakeTable},
+        {"datadefinition", QueryKind::DataDefinition},
+        {"passthrough", QueryKind::PassThrough},
         {"union", QueryKind::Union},
     };
     std::string lower;
@@ -28,14 +31,15 @@ QueryKind ParseQueryKind(const std::string& vName, const std::string& vWhere)
             return kind;
         }
     }
-    throw DescriptionError(vWhere + ": unknown query type \"" + vName
-                           + "\" (known: Select, Crosstab, Delete, Update, Append, MakeTable, DataDefinition, PassThrough, Union)");
+    throw DescriptionError(
+        vWhere + ": unknown query type \"" + vName +
+        "\" (known: Select, Crosstab, Delete, Update, Append, MakeTable, DataDefinition, PassThrough, Union)");
 }
 
 // A list member whose items are texts or objects; each object passes through vObject.
 template <typename T, typename FromText, typename FromObject>
-std::vector<T> ParseList(const json& vQuery, const char* vKey, const std::string& vWhere, FromText vFromText, FromObject vFromObject)
-{
+std::vector<T> ParseList(const json& vQuery, const char* vKey, const std::string& vWhere, FromText vFromText,
+                         FromObject vFromObject) {
     std::vector<T> out;
     const auto it = vQuery.find(vKey);
     if (it == vQuery.end()) {
@@ -56,10 +60,9 @@ std::vector<T> ParseList(const json& vQuery, const char* vKey, const std::string
     return out;
 }
 
-} // namespace
+}  // namespace
 
-QueryDesc ParseQuery(const json& vQuery)
-{
+QueryDesc ParseQuery(const json& vQuery) {
     QueryDesc q;
     q.name = ObjectName(vQuery, "a query");
     const auto where = "query " + Quoted(q.name);
@@ -95,29 +98,40 @@ QueryDesc ParseQuery(const json& vQuery)
     q.having = TextMember(vQuery, "having", where);
 
     q.parameters = ParseList<QueryParameter>(
-        vQuery, "parameters", where, [](std::u16string n) { return QueryParameter{std::move(n), 10}; },
+        vQuery, "parameters", where,
+        [](std::u16string n) {
+            return QueryParameter{std::move(n), 10};
+        },
         [&](const json& o) {
             QueryParameter p{TextMember(o, "name", where), 10};
             CheckName(p.name, where + ", a parameter");
             if (const auto t = o.find("type"); t != o.end()) {
                 ColumnType type{};
                 if (!t->is_string() || !ColumnTypeFromName(t->get<std::string>(), type)) {
-                    throw DescriptionError(where + ", parameter " + Quoted(p.name) + ": unknown type " + t->dump()
-                                           + " (known: " + TypeList() + ")");
+                    throw DescriptionError(where + ", parameter " + Quoted(p.name) + ": unknown type " + t->dump() +
+                                           " (known: " + TypeList() + ")");
                 }
                 p.type = DataTypeCode(type);
             }
             return p;
         });
     q.inputs = ParseList<QueryInput>(
-        vQuery, "from", where, [](std::u16string n) { return QueryInput{std::move(n), {}, {}}; },
+        vQuery, "from", where,
+        [](std::u16string n) {
+            return QueryInput{std::move(n), {}, {}};
+        },
         [&](const json& o) {
-            return QueryInput{TextMember(o, "name", where), TextMember(o, "alias", where), TextMember(o, "select", where)};
+            return QueryInput{TextMember(o, "name", where), TextMember(o, "alias", where),
+                              TextMember(o, "select", where)};
         });
     q.columns = ParseList<QueryColumn>(
-        vQuery, "columns", where, [](std::u16string e) { return QueryColumn{std::move(e), {}, {}, 0}; },
+        vQuery, "columns", where,
+        [](std::u16string e) {
+            return QueryColumn{std::move(e), {}, {}, 0};
+        },
         [&](const json& o) {
-            QueryColumn c{TextMember(o, "expr", where), TextMember(o, "alias", where), TextMember(o, "target", where), 0};
+            QueryColumn c{TextMember(o, "expr", where), TextMember(o, "alias", where), TextMember(o, "target", where),
+                          0};
             if (const auto f = o.find("flag"); f != o.end()) {
                 if (!f->is_number_integer()) {
                     throw DescriptionError(where + ": a column's \"flag\" is a whole number");
@@ -128,7 +142,9 @@ QueryDesc ParseQuery(const json& vQuery)
         });
     q.joins = ParseList<QueryJoin>(
         vQuery, "joins", where,
-        [&](std::u16string) -> QueryJoin { throw DescriptionError(where + ": a join is an object {left, right, on, type}"); },
+        [&](std::u16string) -> QueryJoin {
+            throw DescriptionError(where + ": a join is an object {left, right, on, type}");
+        },
         [&](const json& o) {
             QueryJoin j{TextMember(o, "left", where), TextMember(o, "right", where), TextMember(o, "on", where), 1};
             if (const auto t = o.find("type"); t != o.end()) {
@@ -149,7 +165,10 @@ QueryDesc ParseQuery(const json& vQuery)
         vQuery, "groupBy", where, [](std::u16string e) { return e; },
         [&](const json&) -> std::u16string { throw DescriptionError(where + ": a groupBy item is a text"); });
     q.orderBy = ParseList<QueryOrder>(
-        vQuery, "orderBy", where, [](std::u16string e) { return QueryOrder{std::move(e), false}; },
+        vQuery, "orderBy", where,
+        [](std::u16string e) {
+            return QueryOrder{std::move(e), false};
+        },
         [&](const json& o) {
             QueryOrder ord{TextMember(o, "expr", where), false};
             if (const auto d = o.find("desc"); d != o.end()) {
@@ -163,4 +182,4 @@ QueryDesc ParseQuery(const json& vQuery)
     return q;
 }
 
-} // namespace morvane::jetwriter::describe
+}  // namespace morvane::jetwriter::describe

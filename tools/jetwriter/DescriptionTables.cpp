@@ -13,18 +13,16 @@ using namespace describe;
 namespace {
 
 // Days from 1899-12-30 to the given civil date (proleptic Gregorian).
-long DaysFromCivil(int y, unsigned m, unsigned d)
-{
+long DaysFromCivil(int y, unsigned m, unsigned d) {
     y -= m <= 2 ? 1 : 0;
     const long era = (y >= 0 ? y : y - 399) / 400;
     const auto yoe = static_cast<unsigned>(y - era * 400);
     const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long>(doe) - 719468 + 25569; // 1970-01-01 is day 25569
+    return era * 146097 + static_cast<long>(doe) - 719468 + 25569;  // 1970-01-01 is day 25569
 }
 
-bool ParseCurrency(const std::string& vText, std::int64_t& rValue)
-{
+bool ParseCurrency(const std::string& vText, std::int64_t& rValue) {
     // [-]digits[.digits up to 4]
     std::size_t i = 0;
     bool neg = false;
@@ -67,8 +65,7 @@ bool ParseCurrency(const std::string& vText, std::int64_t& rValue)
     return true;
 }
 
-Cell ParseCell(const json& vValue, const TableDesc& vTable, const ColumnDesc& vColumn, std::size_t vRow)
-{
+Cell ParseCell(const json& vValue, const TableDesc& vTable, const ColumnDesc& vColumn, std::size_t vRow) {
     const auto fail = [&](const std::string& what) -> DescriptionError {
         return DescriptionError(Where(vTable, &vColumn, vRow) + ": " + what);
     };
@@ -97,10 +94,8 @@ Cell ParseCell(const json& vValue, const TableDesc& vTable, const ColumnDesc& vC
             throw fail("expected true or false");
         }
         return vValue.get<bool>();
-    case ColumnType::Byte:
-        return integer(0, 255);
-    case ColumnType::Integer:
-        return integer(-32768, 32767);
+    case ColumnType::Byte: return integer(0, 255);
+    case ColumnType::Integer: return integer(-32768, 32767);
     case ColumnType::Long:
     case ColumnType::AutoNumber:
         return integer(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
@@ -135,8 +130,8 @@ Cell ParseCell(const json& vValue, const TableDesc& vTable, const ColumnDesc& vC
         }
         auto text = Utf8ToUtf16(vValue.get<std::string>());
         if (vColumn.type == ColumnType::Text && static_cast<int>(text.size()) > vColumn.size) {
-            throw fail("the text of " + std::to_string(text.size()) + " characters is longer than the column's size "
-                       + std::to_string(vColumn.size));
+            throw fail("the text of " + std::to_string(text.size()) + " characters is longer than the column's size " +
+                       std::to_string(vColumn.size));
         }
         if (vColumn.type == ColumnType::Memo && text.size() > 1000000) {
             throw fail("the text is longer than 1,000,000 characters");
@@ -147,8 +142,7 @@ Cell ParseCell(const json& vValue, const TableDesc& vTable, const ColumnDesc& vC
     throw fail("unknown column type");
 }
 
-ColumnDesc ParseColumn(const json& vColumn, const TableDesc& vTable)
-{
+ColumnDesc ParseColumn(const json& vColumn, const TableDesc& vTable) {
     ColumnDesc col;
     if (!vColumn.is_object()) {
         throw DescriptionError(Where(vTable, nullptr, 0) + ": a column must be an object");
@@ -161,7 +155,8 @@ ColumnDesc ParseColumn(const json& vColumn, const TableDesc& vTable)
         throw DescriptionError(where + ": the column needs a \"type\" (" + TypeList() + ")");
     }
     if (!ColumnTypeFromName(typeIt->get<std::string>(), col.type)) {
-        throw DescriptionError(where + ": unknown type \"" + typeIt->get<std::string>() + "\" (known: " + TypeList() + ")");
+        throw DescriptionError(where + ": unknown type \"" + typeIt->get<std::string>() + "\" (known: " + TypeList() +
+                               ")");
     }
     if (col.type == ColumnType::Text) {
         col.size = 255;
@@ -178,10 +173,9 @@ ColumnDesc ParseColumn(const json& vColumn, const TableDesc& vTable)
     return col;
 }
 
-} // namespace
+}  // namespace
 
-bool ParseDateTime(const std::string& vText, double& rDays)
-{
+bool ParseDateTime(const std::string& vText, double& rDays) {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     char tail = 0;
     const int n = std::sscanf(vText.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &tail);
@@ -189,8 +183,8 @@ bool ParseDateTime(const std::string& vText, double& rDays)
         return false;
     }
     static const int mdays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (y < 100 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > mdays[mo - 1] || h > 23 || mi > 59 || s > 59 || h < 0
-        || mi < 0 || s < 0) {
+    if (y < 100 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > mdays[mo - 1] || h > 23 || mi > 59 || s > 59 ||
+        h < 0 || mi < 0 || s < 0) {
         return false;
     }
     const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
@@ -206,8 +200,7 @@ bool ParseDateTime(const std::string& vText, double& rDays)
 
 namespace describe {
 
-TableDesc ParseTable(const json& vTable)
-{
+TableDesc ParseTable(const json& vTable) {
     TableDesc table;
     table.name = ObjectName(vTable, "a table");
     const auto where = Where(table, nullptr, 0);
@@ -241,8 +234,8 @@ TableDesc ParseTable(const json& vTable)
         std::vector<bool> given(table.columns.size(), false);
         if (r.is_array()) {
             if (r.size() > table.columns.size()) {
-                throw DescriptionError(Where(table, nullptr, rowNo) + ": the row has " + std::to_string(r.size())
-                                       + " values for " + std::to_string(table.columns.size()) + " columns");
+                throw DescriptionError(Where(table, nullptr, rowNo) + ": the row has " + std::to_string(r.size()) +
+                                       " values for " + std::to_string(table.columns.size()) + " columns");
             }
             for (std::size_t i = 0; i < r.size(); ++i) {
                 cells[i] = ParseCell(r[i], table, table.columns[i], rowNo);
@@ -273,6 +266,6 @@ TableDesc ParseTable(const json& vTable)
     return table;
 }
 
-} // namespace describe
+}  // namespace describe
 
-} // namespace morvane::jetwriter
+}  // namespace morvane::jetwriter

@@ -9,8 +9,7 @@ namespace morvane::jetwriter::jetfile {
 namespace {
 
 // RC4, used to mask the header area of page 0.
-void Rc4(std::uint8_t* data, std::size_t len, const std::uint8_t* key, std::size_t keyLen)
-{
+void Rc4(std::uint8_t* data, std::size_t len, const std::uint8_t* key, std::size_t keyLen) {
     std::uint8_t s[256];
     for (int i = 0; i < 256; ++i) {
         s[i] = static_cast<std::uint8_t>(i);
@@ -27,25 +26,24 @@ void Rc4(std::uint8_t* data, std::size_t len, const std::uint8_t* key, std::size
     }
 }
 
-} // namespace
+}  // namespace
 
-void WriteHeader(PageFile& file, double created)
-{
+void WriteHeader(PageFile& file, double created) {
     auto* p = file.At(0);
-    static const std::uint8_t start[] = {0x00, 0x01, 0x00, 0x00, 'S', 't', 'a', 'n', 'd', 'a', 'r', 'd',
-                                         ' ', 'J', 'e', 't', ' ', 'D', 'B', 0x00, 0x01, 0x00, 0x00, 0x00};
+    static const std::uint8_t start[] = {0x00, 0x01, 0x00, 0x00, 'S', 't', 'a', 'n',  'd',  'a',  'r',  'd',
+                                         ' ',  'J',  'e',  't',  ' ', 'D', 'B', 0x00, 0x01, 0x00, 0x00, 0x00};
     std::memcpy(p, start, sizeof start);
     static const std::uint8_t plainStart[] = {0x00, 0x01, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,
                                               0x03, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00};
     std::memcpy(p + 0x18, plainStart, sizeof plainStart);
-    Put16(p + 0x3C, 1252); // code page
-    Put32(p + 0x3E, 0);    // database key: 0 = pages are not encrypted
+    Put16(p + 0x3C, 1252);  // code page
+    Put32(p + 0x3E, 0);     // database key: 0 = pages are not encrypted
     // An empty password: the mask the readers derive from the creation date, unchanged.
     const auto days = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(created)));
     for (int i = 0; i < 40; i += 4) {
         Put32(p + 0x42 + i, days);
     }
-    Put16(p + 0x6E, 0x0409); // sort order
+    Put16(p + 0x6E, 0x0409);  // sort order
     std::memcpy(p + 0x72, &created, 8);
     static const std::uint8_t key[] = {0xC7, 0xDA, 0x39, 0x6B};
     Rc4(p + 0x18, 0x80, key, sizeof key);
@@ -53,4 +51,4 @@ void WriteHeader(PageFile& file, double created)
     std::memcpy(p + 0x98, tail, sizeof tail);
 }
 
-} // namespace morvane::jetwriter::jetfile
+}  // namespace morvane::jetwriter::jetfile

@@ -8,4 +8,4 @@ namespace morvane::jetwriter::jetfile {
 // readers expect it.
 void WriteHeader(PageFile& file, double created);
 
-} // namespace morvane::jetwriter::jetfile
+}  // namespace morvane::jetwriter::jetfile

@@ -19,8 +19,7 @@ std::string Quoted(const std::u16string& vName) { return "\"" + Utf16ToUtf8(vNam
 
 namespace describe {
 
-std::string Where(const TableDesc& vTable, const ColumnDesc* vColumn, std::size_t vRow)
-{
+std::string Where(const TableDesc& vTable, const ColumnDesc* vColumn, std::size_t vRow) {
     std::string s = "table " + Quoted(vTable.name);
     if (vColumn) {
         s += ", column " + Quoted(vColumn->name);
@@ -31,8 +30,7 @@ std::string Where(const TableDesc& vTable, const ColumnDesc* vColumn, std::size_
     return s;
 }
 
-std::u16string NameKey(const std::u16string& vName)
-{
+std::u16string NameKey(const std::u16string& vName) {
     std::u16string k = vName;
     for (auto& c : k) {
         if (c >= u'A' && c <= u'Z') {
@@ -44,8 +42,7 @@ std::u16string NameKey(const std::u16string& vName)
     return k;
 }
 
-void CheckName(const std::u16string& vName, const std::string& vWhat)
-{
+void CheckName(const std::u16string& vName, const std::string& vWhat) {
     if (vName.empty()) {
         throw DescriptionError(vWhat + ": the name is empty");
     }
@@ -54,8 +51,7 @@ void CheckName(const std::u16string& vName, const std::string& vWhat)
     }
 }
 
-std::u16string ObjectName(const json& vObject, const std::string& vWhat)
-{
+std::u16string ObjectName(const json& vObject, const std::string& vWhat) {
     if (!vObject.is_object()) {
         throw DescriptionError(vWhat + " must be an object");
     }
@@ -64,8 +60,7 @@ std::u16string ObjectName(const json& vObject, const std::string& vWhat)
     return name;
 }
 
-std::u16string TextMember(const json& vObject, const char* vKey, const std::string& vWhere)
-{
+std::u16string TextMember(const json& vObject, const char* vKey, const std::string& vWhere) {
     const auto it = vObject.find(vKey);
     if (it == vObject.end() || it->is_null()) {
         return {};
@@ -76,8 +71,7 @@ std::u16string TextMember(const json& vObject, const char* vKey, const std::stri
     return Utf8ToUtf16(it->get<std::string>());
 }
 
-std::vector<Property> ParseProperties(const json& vObject, const std::string& vWhere)
-{
+std::vector<Property> ParseProperties(const json& vObject, const std::string& vWhere) {
     std::vector<Property> props;
     const auto it = vObject.find("properties");
     if (it == vObject.end()) {
@@ -92,25 +86,27 @@ std::vector<Property> ParseProperties(const json& vObject, const std::string& vW
             p.value = Utf8ToUtf16(value.get<std::string>());
         } else if (value.is_boolean()) {
             p.value = value.get<bool>();
-        } else if (value.is_number_integer() && value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min()
-                   && value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max()) {
+        } else if (value.is_number_integer() && value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+                   value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max()) {
             p.value = static_cast<std::int32_t>(value.get<std::int64_t>());
         } else {
-            throw DescriptionError(vWhere + ", property \"" + key + "\": a property is a text, a yes/no or a long integer");
+            throw DescriptionError(vWhere + ", property \"" + key +
+                                   "\": a property is a text, a yes/no or a long integer");
         }
         props.push_back(std::move(p));
     }
     return props;
 }
 
-std::string TypeList() { return "Text, Memo, Byte, Integer, Long, Single, Double, Currency, DateTime, YesNo, AutoNumber"; }
+std::string TypeList() {
+    return "Text, Memo, Byte, Integer, Long, Single, Double, Currency, DateTime, YesNo, AutoNumber";
+}
 
-} // namespace describe
+}  // namespace describe
 
 using namespace describe;
 
-int ColumnTypeCode(ColumnType vType)
-{
+int ColumnTypeCode(ColumnType vType) {
     switch (vType) {
     case ColumnType::Boolean: return 0x01;
     case ColumnType::Byte: return 0x02;
@@ -129,13 +125,20 @@ int ColumnTypeCode(ColumnType vType)
 
 int DataTypeCode(ColumnType vType) { return ColumnTypeCode(vType); }
 
-bool ColumnTypeFromName(const std::string& vName, ColumnType& rType)
-{
+bool ColumnTypeFromName(const std::string& vName, ColumnType& rType) {
     static const std::pair<const char*, ColumnType> names[] = {
-        {"text", ColumnType::Text},         {"memo", ColumnType::Memo},         {"byte", ColumnType::Byte},
-        {"integer", ColumnType::Integer},   {"long", ColumnType::Long},         {"single", ColumnType::Single},
-        {"double", ColumnType::Double},     {"currency", ColumnType::Currency}, {"datetime", ColumnType::DateTime},
-        {"date", ColumnType::DateTime},     {"yesno", ColumnType::Boolean},     {"boolean", ColumnType::Boolean},
+        {"text", ColumnType::Text},
+        {"memo", ColumnType::Memo},
+        {"byte", ColumnType::Byte},
+        {"integer", ColumnType::Integer},
+        {"long", ColumnType::Long},
+        {"single", ColumnType::Single},
+        {"double", ColumnType::Double},
+        {"currency", ColumnType::Currency},
+        {"datetime", ColumnType::DateTime},
+        {"date", ColumnType::DateTime},
+        {"yesno", ColumnType::Boolean},
+        {"boolean", ColumnType::Boolean},
         {"autonumber", ColumnType::AutoNumber},
     };
     std::string lower;
@@ -153,8 +156,7 @@ bool ColumnTypeFromName(const std::string& vName, ColumnType& rType)
     return false;
 }
 
-DatabaseDesc ParseDescription(const json& vDescription)
-{
+DatabaseDesc ParseDescription(const json& vDescription) {
     DatabaseDesc db;
     if (!vDescription.is_object()) {
         throw DescriptionError("the description must be a JSON object with \"tables\" and \"queries\"");
@@ -187,10 +189,12 @@ DatabaseDesc ParseDescription(const json& vDescription)
         for (const auto& q : *it) {
             auto query = ParseQuery(q);
             if (NameKey(query.name).rfind(u"msys", 0) == 0) {
-                throw DescriptionError("query " + Quoted(query.name) + ": names starting with MSys belong to the engine");
+                throw DescriptionError("query " + Quoted(query.name) +
+                                       ": names starting with MSys belong to the engine");
             }
             if (!names.insert(NameKey(query.name)).second) {
-                throw DescriptionError("query " + Quoted(query.name) + ": duplicate name (tables and queries share one namespace)");
+                throw DescriptionError("query " + Quoted(query.name) +
+                                       ": duplicate name (tables and queries share one namespace)");
             }
             db.queries.push_back(std::move(query));
         }
@@ -198,8 +202,7 @@ DatabaseDesc ParseDescription(const json& vDescription)
     return db;
 }
 
-DatabaseDesc ParseDescriptionText(const std::string& vJsonText)
-{
+DatabaseDesc ParseDescriptionText(const std::string& vJsonText) {
     json j;
     try {
         j = json::parse(vJsonText);
@@ -209,4 +212,4 @@ DatabaseDesc ParseDescriptionText(const std::string& vJsonText)
     return ParseDescription(j);
 }
 
-} // namespace morvane::jetwriter
+}  // namespace morvane::jetwriter

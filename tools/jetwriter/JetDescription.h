@@ -30,7 +30,7 @@ using Cell = std::variant<std::monostate, bool, std::int64_t, double, std::u16st
 struct ColumnDesc {
     std::u16string name;
     ColumnType type = ColumnType::Text;
-    int size = 0; // characters, Text only
+    int size = 0;  // characters, Text only
     std::vector<Property> properties;
 };
 
@@ -38,7 +38,7 @@ struct TableDesc {
     std::u16string name;
     std::vector<Property> properties;
     std::vector<ColumnDesc> columns;
-    std::vector<std::vector<Cell>> rows; // one cell per column, in column order
+    std::vector<std::vector<Cell>> rows;  // one cell per column, in column order
 };
 
 enum class QueryKind { Select, Crosstab, Delete, Update, Append, MakeTable, DataDefinition, PassThrough, Union };
@@ -46,21 +46,21 @@ enum class QueryKind { Select, Crosstab, Delete, Update, Append, MakeTable, Data
 struct QueryInput {
     std::u16string name;  // table or query; empty for a union part
     std::u16string alias;
-    std::u16string expression; // the SELECT text of a union part
+    std::u16string expression;  // the SELECT text of a union part
 };
 
 struct QueryColumn {
     std::u16string expression;
     std::u16string alias;
-    std::u16string name2; // update target
-    int flag = 0;         // crosstab: 1 pivot, 2 row heading
+    std::u16string name2;  // update target
+    int flag = 0;          // crosstab: 1 pivot, 2 row heading
 };
 
 struct QueryJoin {
     std::u16string left;
     std::u16string right;
     std::u16string expression;
-    int type = 1; // 1 inner, 2 left, 3 right
+    int type = 1;  // 1 inner, 2 left, 3 right
 };
 
 struct QueryOrder {
@@ -70,15 +70,15 @@ struct QueryOrder {
 
 struct QueryParameter {
     std::u16string name;
-    int type = 10; // the engine's data type code (10 text, 4 long, 8 date/time…)
+    int type = 10;  // the engine's data type code (10 text, 4 long, 8 date/time…)
 };
 
 struct QueryDesc {
     std::u16string name;
     QueryKind kind = QueryKind::Select;
-    int flags = 0;            // 0x01 all fields, 0x02 DISTINCT, 0x08 DISTINCTROW, 0x10 TOP
-    std::u16string top;       // the N of TOP N
-    std::u16string target;    // make-table or append target
+    int flags = 0;          // 0x01 all fields, 0x02 DISTINCT, 0x08 DISTINCTROW, 0x10 TOP
+    std::u16string top;     // the N of TOP N
+    std::u16string target;  // make-table or append target
     std::vector<Property> properties;
     std::vector<QueryParameter> parameters;
     std::vector<QueryInput> inputs;
@@ -91,7 +91,7 @@ struct QueryDesc {
 };
 
 struct DatabaseDesc {
-    double created = 43831.0; // 2020-01-01 00:00:00, so that equal descriptions give equal files
+    double created = 43831.0;  // 2020-01-01 00:00:00, so that equal descriptions give equal files
     std::vector<TableDesc> tables;
     std::vector<QueryDesc> queries;
 };
@@ -111,8 +111,8 @@ public:
 [[nodiscard]] std::string Utf16ToUtf8(const std::u16string& vText);
 [[nodiscard]] std::string Quoted(const std::u16string& vName);  // a name in a message, in quotes
 [[nodiscard]] bool ParseDateTime(const std::string& vText, double& rDays);
-[[nodiscard]] int ColumnTypeCode(ColumnType vType);       // the Jet column type byte
-[[nodiscard]] int DataTypeCode(ColumnType vType);         // the engine's data type number (dbText = 10…)
+[[nodiscard]] int ColumnTypeCode(ColumnType vType);  // the Jet column type byte
+[[nodiscard]] int DataTypeCode(ColumnType vType);    // the engine's data type number (dbText = 10…)
 [[nodiscard]] bool ColumnTypeFromName(const std::string& vName, ColumnType& rType);
 
-} // namespace morvane::jetwriter
+}  // namespace morvane::jetwriter

@@ -22,8 +22,7 @@ using namespace jetfile;
 constexpr std::uint32_t kSystemFlags = 0x80000002u;
 constexpr std::int32_t kTablesParentId = 0x0F000001;
 
-PhysTable UserTable(const TableDesc& d)
-{
+PhysTable UserTable(const TableDesc& d) {
     PhysTable t;
     t.name = d.name;
     for (const auto& c : d.columns) {
@@ -34,31 +33,32 @@ PhysTable UserTable(const TableDesc& d)
     return t;
 }
 
-} // namespace
+}  // namespace
 
-std::vector<std::uint8_t> JetWriter::Build(const DatabaseDesc& vDatabase)
-{
+std::vector<std::uint8_t> JetWriter::Build(const DatabaseDesc& vDatabase) {
     PageFile file;
-    file.Allocate();                 // 0: header
-    file.NewDataPage(0);             // 1: the database's own usage map, unused by readers
+    file.Allocate();      // 0: header
+    file.NewDataPage(0);  // 1: the database's own usage map, unused by readers
     std::vector<PhysTable> tables;
 
     PhysTable objects;
     objects.name = u"MSysObjects";
     objects.system = true;
-    objects.columns = {MakeColumn(u"Id", 0x04),          MakeColumn(u"ParentId", 0x04), MakeColumn(u"Name", 0x0A, 128),
-                       MakeColumn(u"Type", 0x03),        MakeColumn(u"DateCreate", 0x08), MakeColumn(u"DateUpdate", 0x08),
-                       MakeColumn(u"Flags", 0x04),       MakeColumn(u"ForeignName", 0x0A, 128),
-                       MakeColumn(u"Database", 0x0C),    MakeColumn(u"Connect", 0x0C), MakeColumn(u"LvProp", kTypeOle)};
+    objects.columns = {
+        MakeColumn(u"Id", 0x04),      MakeColumn(u"ParentId", 0x04),         MakeColumn(u"Name", 0x0A, 128),
+        MakeColumn(u"Type", 0x03),    MakeColumn(u"DateCreate", 0x08),       MakeColumn(u"DateUpdate", 0x08),
+        MakeColumn(u"Flags", 0x04),   MakeColumn(u"ForeignName", 0x0A, 128), MakeColumn(u"Database", 0x0C),
+        MakeColumn(u"Connect", 0x0C), MakeColumn(u"LvProp", kTypeOle)};
     Layout(objects);
-    objects.tdefPage = file.Allocate(); // 2, where the readers look for the catalog
+    objects.tdefPage = file.Allocate();  // 2, where the readers look for the catalog
 
     PhysTable queries;
     queries.name = u"MSysQueries";
     queries.system = true;
-    queries.columns = {MakeColumn(u"ObjectId", 0x04), MakeColumn(u"Attribute", 0x02), MakeColumn(u"Order", kTypeBinary),
-                       MakeColumn(u"Name1", 0x0A, 255), MakeColumn(u"Name2", 0x0A, 255), MakeColumn(u"Expression", 0x0C),
-                       MakeColumn(u"Flag", 0x03),       MakeColumn(u"LvExtra", 0x04)};
+    queries.columns = {MakeColumn(u"ObjectId", 0x04),     MakeColumn(u"Attribute", 0x02),
+                       MakeColumn(u"Order", kTypeBinary), MakeColumn(u"Name1", 0x0A, 255),
+                       MakeColumn(u"Name2", 0x0A, 255),   MakeColumn(u"Expression", 0x0C),
+                       MakeColumn(u"Flag", 0x03),         MakeColumn(u"LvExtra", 0x04)};
     Layout(queries);
     queries.tdefPage = file.Allocate();
 
@@ -79,10 +79,11 @@ std::vector<std::uint8_t> JetWriter::Build(const DatabaseDesc& vDatabase)
     WriteRows(file, queries);
 
     const PhysCell created = vDatabase.created;
-    const auto addObject = [&](std::int32_t id, const std::u16string& name, int type, std::uint32_t flags, PhysCell props) {
-        objects.rows.push_back({std::int64_t{id}, std::int64_t{kTablesParentId}, name, std::int64_t{type}, created, created,
-                                std::int64_t{static_cast<std::int32_t>(flags)}, std::monostate{}, std::monostate{},
-                                std::monostate{}, std::move(props)});
+    const auto addObject = [&](std::int32_t id, const std::u16string& name, int type, std::uint32_t flags,
+                               PhysCell props) {
+        objects.rows.push_back({std::int64_t{id}, std::int64_t{kTablesParentId}, name, std::int64_t{type}, created,
+                                created, std::int64_t{static_cast<std::int32_t>(flags)}, std::monostate{},
+                                std::monostate{}, std::monostate{}, std::move(props)});
     };
     addObject(objects.tdefPage, objects.name, 1, kSystemFlags, std::monostate{});
     addObject(queries.tdefPage, queries.name, 1, kSystemFlags, std::monostate{});
@@ -129,8 +130,7 @@ std::vector<std::uint8_t> JetWriter::Build(const DatabaseDesc& vDatabase)
     return file.Take();
 }
 
-void JetWriter::WriteFile(const DatabaseDesc& vDatabase, const std::filesystem::path& vPath)
-{
+void JetWriter::WriteFile(const DatabaseDesc& vDatabase, const std::filesystem::path& vPath) {
     const auto bytes = Build(vDatabase);
     auto temp = vPath;
     temp += ".tmp" + std::to_string(::getpid());
@@ -156,4 +156,4 @@ void JetWriter::WriteFile(const DatabaseDesc& vDatabase, const std::filesystem::
     }
 }
 
-} // namespace morvane::jetwriter
+}  // namespace morvane::jetwriter

@@ -24,4 +24,4 @@ public:
     static constexpr int kPageSize = 4096;
 };
 
-} // namespace morvane::jetwriter
+}  // namespace morvane::jetwriter

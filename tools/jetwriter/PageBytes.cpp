@@ -4,43 +4,38 @@
 
 namespace morvane::jetwriter::jetfile {
 
-void Put16(std::uint8_t* p, std::uint32_t v)
-{
+void Put16(std::uint8_t* p, std::uint32_t v) {
     p[0] = static_cast<std::uint8_t>(v);
     p[1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-void Put32(std::uint8_t* p, std::uint32_t v)
-{
+void Put32(std::uint8_t* p, std::uint32_t v) {
     Put16(p, v & 0xFFFF);
     Put16(p + 2, v >> 16);
 }
 
 int Get16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
 
-void Append16(Bytes& b, std::uint32_t v)
-{
+void Append16(Bytes& b, std::uint32_t v) {
     b.push_back(static_cast<std::uint8_t>(v));
     b.push_back(static_cast<std::uint8_t>(v >> 8));
 }
 
-void Append32(Bytes& b, std::uint32_t v)
-{
+void Append32(Bytes& b, std::uint32_t v) {
     Append16(b, v & 0xFFFF);
     Append16(b, v >> 16);
 }
 
-void AppendUcs2(Bytes& b, const std::u16string& s)
-{
+void AppendUcs2(Bytes& b, const std::u16string& s) {
     for (char16_t c : s) {
         Append16(b, c);
     }
 }
 
-Bytes EncodeText(const std::u16string& s)
-{
+Bytes EncodeText(const std::u16string& s) {
     Bytes out;
-    const bool compressible = s.size() > 2 && std::all_of(s.begin(), s.end(), [](char16_t c) { return c >= 1 && c <= 0xFF; });
+    const bool compressible =
+        s.size() > 2 && std::all_of(s.begin(), s.end(), [](char16_t c) { return c >= 1 && c <= 0xFF; });
     if (compressible) {
         out.reserve(s.size() + 2);
         out.push_back(0xFF);
@@ -55,7 +50,8 @@ Bytes EncodeText(const std::u16string& s)
     return out;
 }
 
-std::uint32_t RowPointer(int page, int row) { return (static_cast<std::uint32_t>(page) << 8) | static_cast<std::uint32_t>(row); }
+std::uint32_t RowPointer(int page, int row) {
+    return (static_cast<std::uint32_t>(page) << 8) | static_cast<std::uint32_t>(row);
+}
 
-
-} // namespace morvane::jetwriter::jetfile
+}  // namespace morvane::jetwriter::jetfile

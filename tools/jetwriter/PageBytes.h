@@ -12,8 +12,8 @@
 namespace morvane::jetwriter::jetfile {
 
 inline constexpr int kPage = JetWriter::kPageSize;
-inline constexpr int kDataHeader = 14;             // type, free space, owner, 4 spare bytes, row count
-inline constexpr int kMaxRowsPerPage = 255;         // a row pointer keeps the row number in one byte
+inline constexpr int kDataHeader = 14;       // type, free space, owner, 4 spare bytes, row count
+inline constexpr int kMaxRowsPerPage = 255;  // a row pointer keeps the row number in one byte
 inline constexpr int kMaxRow = kPage - kDataHeader - 2;
 
 using Bytes = std::vector<std::uint8_t>;
@@ -31,4 +31,4 @@ void AppendUcs2(Bytes& b, const std::u16string& s);
 
 [[nodiscard]] std::uint32_t RowPointer(int page, int row);
 
-} // namespace morvane::jetwriter::jetfile
+}  // namespace morvane::jetwriter::jetfile

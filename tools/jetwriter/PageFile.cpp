@@ -4,14 +4,12 @@
 
 namespace morvane::jetwriter::jetfile {
 
-int PageFile::Allocate()
-{
+int PageFile::Allocate() {
     mData.resize(mData.size() + kPage, 0);
     return mCount++;
 }
 
-int PageFile::NewDataPage(std::uint32_t owner, bool longValues)
-{
+int PageFile::NewDataPage(std::uint32_t owner, bool longValues) {
     const int page = Allocate();
     auto* p = At(page);
     p[0] = 0x01;
@@ -25,15 +23,13 @@ int PageFile::NewDataPage(std::uint32_t owner, bool longValues)
     return page;
 }
 
-bool PageFile::Fits(int page, std::size_t len)
-{
+bool PageFile::Fits(int page, std::size_t len) {
     const auto* p = At(page);
     const int rows = Get16(p + 12);
     return rows < kMaxRowsPerPage && static_cast<int>(len) + 2 <= Get16(p + 2);
 }
 
-int PageFile::AddRow(int page, const Bytes& row)
-{
+int PageFile::AddRow(int page, const Bytes& row) {
     auto* p = At(page);
     const int rows = Get16(p + 12);
     const int end = rows == 0 ? kPage : (Get16(p + kDataHeader + 2 * (rows - 1)) & 0x1FFF);
@@ -45,4 +41,4 @@ int PageFile::AddRow(int page, const Bytes& row)
     return rows;
 }
 
-} // namespace morvane::jetwriter::jetfile
+}  // namespace morvane::jetwriter::jetfile

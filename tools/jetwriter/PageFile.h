@@ -30,4 +30,4 @@ private:
     int mCount = 0;
 };
 
-} // namespace morvane::jetwriter::jetfile
+}  // namespace morvane::jetwriter::jetfile

@@ -23,11 +23,11 @@ struct PhysColumn {
     std::u16string name;
     int type = 0;
     int flags = 0;
-    int length = 0;       // bytes in the fixed area, or the declared maximum of a variable column
-    int varIndex = -1;    // -1 for a fixed column
-    int varBefore = 0;    // variable columns before this one
+    int length = 0;     // bytes in the fixed area, or the declared maximum of a variable column
+    int varIndex = -1;  // -1 for a fixed column
+    int varBefore = 0;  // variable columns before this one
     int fixedOffset = 0;
-    bool text = false;    // text or memo: sort order and compression flag
+    bool text = false;  // text or memo: sort order and compression flag
     bool longValue = false;
     bool autoNumber = false;
 };
@@ -37,7 +37,7 @@ struct PhysTable {
     bool system = false;
     int tdefPage = 0;
     std::vector<PhysColumn> columns;
-    std::vector<std::vector<PhysCell>> rows; // system tables; user tables read theirs from source
+    std::vector<std::vector<PhysCell>> rows;  // system tables; user tables read theirs from source
     const TableDesc* source = nullptr;
     std::size_t rowCount = 0;
     int numVar = 0;
@@ -47,7 +47,7 @@ struct PhysTable {
     std::vector<int> lvPages;
     std::uint32_t usedMap = 0;
     std::uint32_t freeMap = 0;
-    std::vector<std::array<std::uint32_t, 2>> lvMaps; // per long-value column: used, free
+    std::vector<std::array<std::uint32_t, 2>> lvMaps;  // per long-value column: used, free
 };
 
 // A column of the description (or of a system table) as the file lays it out.
@@ -59,4 +59,4 @@ void Layout(PhysTable& t);
 // than a page.
 void WriteRows(PageFile& file, PhysTable& t);
 
-} // namespace morvane::jetwriter::jetfile
+}  // namespace morvane::jetwriter::jetfile

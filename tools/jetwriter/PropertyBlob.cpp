@@ -4,8 +4,7 @@
 
 namespace morvane::jetwriter::jetfile {
 
-Bytes PropertyBlob(const std::vector<Property>& objectProps, const std::vector<const ColumnDesc*>& columns)
-{
+Bytes PropertyBlob(const std::vector<Property>& objectProps, const std::vector<const ColumnDesc*>& columns) {
     std::vector<std::u16string> names;
     const auto nameIndex = [&](const std::u16string& n) {
         const auto it = std::find(names.begin(), names.end(), n);
@@ -30,7 +29,7 @@ Bytes PropertyBlob(const std::vector<Property>& objectProps, const std::vector<c
                 Append32(value, static_cast<std::uint32_t>(std::get<std::int32_t>(p.value)));
             }
             Append16(b, static_cast<std::uint32_t>(8 + value.size()));
-            b.push_back(0x00); // not a DDL property
+            b.push_back(0x00);  // not a DDL property
             b.push_back(static_cast<std::uint8_t>(type));
             Append16(b, static_cast<std::uint32_t>(nameIndex(p.name)));
             Append16(b, static_cast<std::uint32_t>(value.size()));
@@ -69,4 +68,4 @@ Bytes PropertyBlob(const std::vector<Property>& objectProps, const std::vector<c
     return out;
 }
 
-} // namespace morvane::jetwriter::jetfile
+}  // namespace morvane::jetwriter::jetfile

@@ -4,8 +4,7 @@ namespace morvane::jetwriter::jetfile {
 
 namespace {
 
-int QueryTypeCode(QueryKind k)
-{
+int QueryTypeCode(QueryKind k) {
     switch (k) {
     case QueryKind::Select: return 1;
     case QueryKind::MakeTable: return 2;
@@ -20,10 +19,9 @@ int QueryTypeCode(QueryKind k)
     return 1;
 }
 
-} // namespace
+}  // namespace
 
-int QueryObjectFlags(QueryKind k)
-{
+int QueryObjectFlags(QueryKind k) {
     switch (k) {
     case QueryKind::Select: return 0;
     case QueryKind::Crosstab: return 16;
@@ -38,19 +36,17 @@ int QueryObjectFlags(QueryKind k)
     return 0;
 }
 
-PhysCell TextOrNull(const std::u16string& s)
-{
+PhysCell TextOrNull(const std::u16string& s) {
     if (s.empty()) {
         return std::monostate{};
     }
     return s;
 }
 
-void AddQueryRows(PhysTable& t, std::int32_t id, const QueryDesc& q)
-{
+void AddQueryRows(PhysTable& t, std::int32_t id, const QueryDesc& q) {
     const auto add = [&](int attribute, PhysCell name1, PhysCell name2, PhysCell expression, PhysCell flag) {
-        t.rows.push_back({std::int64_t{id}, std::int64_t{attribute}, std::monostate{}, std::move(name1), std::move(name2),
-                          std::move(expression), std::move(flag), std::monostate{}});
+        t.rows.push_back({std::int64_t{id}, std::int64_t{attribute}, std::monostate{}, std::move(name1),
+                          std::move(name2), std::move(expression), std::move(flag), std::monostate{}});
     };
     const PhysCell none = std::monostate{};
     add(0, none, none, none, std::int64_t{0});
@@ -83,4 +79,4 @@ void AddQueryRows(PhysTable& t, std::int32_t id, const QueryDesc& q)
     add(255, none, none, none, none);
 }
 
-} // namespace morvane::jetwriter::jetfile
+}  // namespace morvane::jetwriter::jetfile

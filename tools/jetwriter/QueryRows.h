@@ -14,4 +14,4 @@ namespace morvane::jetwriter::jetfile {
 // where, group by, having, order by, close.
 void AddQueryRows(PhysTable& t, std::int32_t id, const QueryDesc& q);
 
-} // namespace morvane::jetwriter::jetfile
+}  // namespace morvane::jetwriter::jetfile

@@ -9,8 +9,7 @@ namespace {
 
 std::u16string U(const std::string& s) { return Utf8ToUtf16(s); }
 
-std::string Num(int n, int width)
-{
+std::string Num(int n, int width) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%0*d", width, n);
     return buf;
@@ -21,16 +20,15 @@ constexpr int kTypeRecords = 1000;
 constexpr int kQueryFields = 15;
 
 // The 28 columns after lngId and strName, cycling through the types.
-ColumnDesc OtherColumn(int i)
-{
+ColumnDesc OtherColumn(int i) {
     static const struct {
         const char* prefix;
         ColumnType type;
         int size;
     } kinds[] = {
-        {"lng", ColumnType::Long, 0},     {"str", ColumnType::Text, 40},     {"dbl", ColumnType::Double, 0},
-        {"dtm", ColumnType::DateTime, 0}, {"cur", ColumnType::Currency, 0},  {"bln", ColumnType::Boolean, 0},
-        {"int", ColumnType::Integer, 0},  {"mem", ColumnType::Memo, 0},      {"sng", ColumnType::Single, 0},
+        {"lng", ColumnType::Long, 0},     {"str", ColumnType::Text, 40},    {"dbl", ColumnType::Double, 0},
+        {"dtm", ColumnType::DateTime, 0}, {"cur", ColumnType::Currency, 0}, {"bln", ColumnType::Boolean, 0},
+        {"int", ColumnType::Integer, 0},  {"mem", ColumnType::Memo, 0},     {"sng", ColumnType::Single, 0},
         {"byt", ColumnType::Byte, 0},
     };
     const auto& k = kinds[static_cast<std::size_t>(i) % std::size(kinds)];
@@ -44,8 +42,7 @@ ColumnDesc OtherColumn(int i)
     return c;
 }
 
-Cell OtherValue(const ColumnDesc& c, int row, int col)
-{
+Cell OtherValue(const ColumnDesc& c, int row, int col) {
     if ((row + col) % 5 == 0) {
         return c.type == ColumnType::Boolean ? Cell{false} : Cell{std::monostate{}};
     }
@@ -64,10 +61,9 @@ Cell OtherValue(const ColumnDesc& c, int row, int col)
     }
 }
 
-} // namespace
+}  // namespace
 
-DatabaseDesc SyntheticDescription(int vTables)
-{
+DatabaseDesc SyntheticDescription(int vTables) {
     DatabaseDesc db;
     db.tables.reserve(static_cast<std::size_t>(vTables));
     for (int t = 1; t <= vTables; ++t) {
@@ -95,7 +91,7 @@ DatabaseDesc SyntheticDescription(int vTables)
         for (int r = 1; r <= records; ++r) {
             std::vector<Cell> row;
             row.reserve(kColumns);
-            row.emplace_back(std::monostate{}); // AutoNumber
+            row.emplace_back(std::monostate{});  // AutoNumber
             row.emplace_back(U("Value" + Num(r, 4)));
             for (int c = 2; c < kColumns; ++c) {
                 row.push_back(OtherValue(table.columns[static_cast<std::size_t>(c)], r, c));
@@ -127,4 +123,4 @@ DatabaseDesc SyntheticDescription(int vTables)
     return db;
 }
 
-} // namespace morvane::jetwriter
+}  // namespace morvane::jetwriter

@@ -9,4 +9,4 @@ namespace morvane::jetwriter {
 // and 2 declared parameters. Smaller counts scale all of it down alike.
 [[nodiscard]] DatabaseDesc SyntheticDescription(int vTables);
 
-} // namespace morvane::jetwriter
+}  // namespace morvane::jetwriter

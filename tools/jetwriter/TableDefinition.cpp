@@ -5,8 +5,7 @@
 
 namespace morvane::jetwriter::jetfile {
 
-void WriteTableDefinition(PageFile& file, const PhysTable& t)
-{
+void WriteTableDefinition(PageFile& file, const PhysTable& t) {
     Bytes d(63, 0);
     d[0] = 0x02;
     d[1] = 0x01;
@@ -29,10 +28,10 @@ void WriteTableDefinition(PageFile& file, const PhysTable& t)
         Put16(e + 7, static_cast<std::uint32_t>(c.varIndex >= 0 ? c.varIndex : c.varBefore));
         Put16(e + 9, static_cast<std::uint32_t>(i));
         if (c.text) {
-            Put16(e + 11, 0x0409); // general sort order
+            Put16(e + 11, 0x0409);  // general sort order
         }
         e[15] = static_cast<std::uint8_t>(c.flags);
-        e[16] = c.text ? 0x01 : 0x00; // compressed unicode allowed
+        e[16] = c.text ? 0x01 : 0x00;  // compressed unicode allowed
         Put16(e + 21, static_cast<std::uint32_t>(c.varIndex >= 0 ? 0 : c.fixedOffset));
         Put16(e + 23, static_cast<std::uint32_t>(c.length));
         d.insert(d.end(), e, e + 25);
@@ -82,4 +81,4 @@ void WriteTableDefinition(PageFile& file, const PhysTable& t)
     }
 }
 
-} // namespace morvane::jetwriter::jetfile
+}  // namespace morvane::jetwriter::jetfile

@@ -8,4 +8,4 @@ namespace morvane::jetwriter::jetfile {
 // DescriptionError for a definition beyond 64 pages.
 void WriteTableDefinition(PageFile& file, const PhysTable& t);
 
-} // namespace morvane::jetwriter::jetfile
+}  // namespace morvane::jetwriter::jetfile

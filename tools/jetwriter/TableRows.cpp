@@ -7,12 +7,11 @@ namespace morvane::jetwriter::jetfile {
 
 namespace {
 
-constexpr std::size_t kInlineLongValue = 64; // long values up to this size stay in the row
+constexpr std::size_t kInlineLongValue = 64;  // long values up to this size stay in the row
 
-} // namespace
+}  // namespace
 
-PhysColumn MakeColumn(const std::u16string& name, int type, int textChars, bool autoNumber)
-{
+PhysColumn MakeColumn(const std::u16string& name, int type, int textChars, bool autoNumber) {
     PhysColumn c;
     c.name = name;
     c.type = type;
@@ -27,9 +26,19 @@ PhysColumn MakeColumn(const std::u16string& name, int type, int textChars, bool 
     case 0x07: c.length = 8; break;
     case 0x08: c.length = 8; break;
     case kTypeBinary: c.length = 255; break;
-    case 0x0A: c.length = textChars * 2; c.text = true; break;
-    case kTypeOle: c.length = 0; c.longValue = true; break;
-    case 0x0C: c.length = 0; c.text = true; c.longValue = true; break;
+    case 0x0A:
+        c.length = textChars * 2;
+        c.text = true;
+        break;
+    case kTypeOle:
+        c.length = 0;
+        c.longValue = true;
+        break;
+    case 0x0C:
+        c.length = 0;
+        c.text = true;
+        c.longValue = true;
+        break;
     default: break;
     }
     const bool fixed = type <= 0x08;
@@ -37,13 +46,12 @@ PhysColumn MakeColumn(const std::u16string& name, int type, int textChars, bool 
     return c;
 }
 
-void Layout(PhysTable& t)
-{
+void Layout(PhysTable& t) {
     int fixedOffset = 0;
     for (auto& c : t.columns) {
         c.varBefore = t.numVar;
         if (c.type == 0x01) {
-            c.fixedOffset = 0; // a Yes/No value lives in the null mask
+            c.fixedOffset = 0;  // a Yes/No value lives in the null mask
         } else if (c.type <= 0x08) {
             c.fixedOffset = fixedOffset;
             fixedOffset += c.length;
@@ -59,8 +67,7 @@ class LongValueSink {
 public:
     LongValueSink(PageFile& file, PhysTable& table) : mFile(file), mTable(table) {}
 
-    std::uint32_t Put(const Bytes& row)
-    {
+    std::uint32_t Put(const Bytes& row) {
         if (mPage < 0 || !mFile.Fits(mPage, row.size())) {
             mPage = mFile.NewDataPage(static_cast<std::uint32_t>(mTable.tdefPage), true);
             mTable.lvPages.push_back(mPage);
@@ -75,8 +82,7 @@ private:
 };
 
 // The 12-byte long-value field of a row, with inline data or pointers to long-value rows.
-Bytes LongValueField(const Bytes& data, LongValueSink& sink)
-{
+Bytes LongValueField(const Bytes& data, LongValueSink& sink) {
     Bytes field(12, 0);
     const auto size = static_cast<std::uint32_t>(data.size());
     if (data.size() <= kInlineLongValue) {
@@ -104,8 +110,7 @@ Bytes LongValueField(const Bytes& data, LongValueSink& sink)
     return field;
 }
 
-Bytes BuildRow(const PhysTable& t, const std::vector<PhysCell>& cells, LongValueSink& sink, std::size_t rowNo)
-{
+Bytes BuildRow(const PhysTable& t, const std::vector<PhysCell>& cells, LongValueSink& sink, std::size_t rowNo) {
     const std::size_t n = t.columns.size();
     Bytes row(2 + static_cast<std::size_t>(t.fixedSize), 0);
     Put16(row.data(), static_cast<std::uint32_t>(n));
@@ -150,7 +155,7 @@ Bytes BuildRow(const PhysTable& t, const std::vector<PhysCell>& cells, LongValue
         }
         setBit(i);
     }
-    for (std::size_t i = 0; i < n; ++i) { // variable columns in their own order
+    for (std::size_t i = 0; i < n; ++i) {  // variable columns in their own order
         const auto& c = t.columns[i];
         if (c.varIndex < 0) {
             continue;
@@ -161,7 +166,8 @@ Bytes BuildRow(const PhysTable& t, const std::vector<PhysCell>& cells, LongValue
             continue;
         }
         setBit(i);
-        Bytes data = std::holds_alternative<Bytes>(cell) ? std::get<Bytes>(cell) : EncodeText(std::get<std::u16string>(cell));
+        Bytes data =
+            std::holds_alternative<Bytes>(cell) ? std::get<Bytes>(cell) : EncodeText(std::get<std::u16string>(cell));
         if (c.longValue) {
             data = LongValueField(data, sink);
         }
@@ -174,9 +180,9 @@ Bytes BuildRow(const PhysTable& t, const std::vector<PhysCell>& cells, LongValue
     Append16(row, static_cast<std::uint32_t>(t.numVar));
     row.insert(row.end(), mask.begin(), mask.end());
     if (row.size() > static_cast<std::size_t>(kMaxRow)) {
-        throw DescriptionError("table " + Quoted(t.name) + ", row " + std::to_string(rowNo) + ": the row takes "
-                               + std::to_string(row.size()) + " bytes, more than a page holds (" + std::to_string(kMaxRow)
-                               + "); use Memo columns for long texts");
+        throw DescriptionError("table " + Quoted(t.name) + ", row " + std::to_string(rowNo) + ": the row takes " +
+                               std::to_string(row.size()) + " bytes, more than a page holds (" +
+                               std::to_string(kMaxRow) + "); use Memo columns for long texts");
     }
     if (row.size() > 0xFFFF) {
         throw DescriptionError("table " + Quoted(t.name) + ": row too long");
@@ -184,8 +190,7 @@ Bytes BuildRow(const PhysTable& t, const std::vector<PhysCell>& cells, LongValue
     return row;
 }
 
-void WriteRows(PageFile& file, PhysTable& t)
-{
+void WriteRows(PageFile& file, PhysTable& t) {
     LongValueSink sink(file, t);
     int page = -1;
     std::size_t rowNo = 0;
@@ -219,4 +224,4 @@ void WriteRows(PageFile& file, PhysTable& t)
     }
 }
 
-} // namespace morvane::jetwriter::jetfile
+}  // namespace morvane::jetwriter::jetfile

@@ -6,13 +6,12 @@ namespace morvane::jetwriter::jetfile {
 
 namespace {
 
-constexpr int kMapBits = 64 * 8;              // pages one type-0 usage map covers
-constexpr int kMapPageBits = (kPage - 4) * 8; // pages one bitmap page of a type-1 map covers
+constexpr int kMapBits = 64 * 8;               // pages one type-0 usage map covers
+constexpr int kMapPageBits = (kPage - 4) * 8;  // pages one bitmap page of a type-1 map covers
 
-} // namespace
+}  // namespace
 
-std::uint32_t MapSink::Put(std::vector<int> pages)
-{
+std::uint32_t MapSink::Put(std::vector<int> pages) {
     std::sort(pages.begin(), pages.end());
     Bytes row;
     if (pages.empty() || pages.back() - pages.front() < kMapBits) {
@@ -50,4 +49,4 @@ std::uint32_t MapSink::Put(std::vector<int> pages)
     return RowPointer(mPage, mFile.AddRow(mPage, row));
 }
 
-} // namespace morvane::jetwriter::jetfile
+}  // namespace morvane::jetwriter::jetfile

@@ -22,4 +22,4 @@ private:
     int mPage = -1;
 };
 
-} // namespace morvane::jetwriter::jetfile
+}  // namespace morvane::jetwriter::jetfile

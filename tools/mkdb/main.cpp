@@ -12,17 +12,15 @@
 
 namespace {
 
-int Usage()
-{
+int Usage() {
     std::cerr << "usage: morvane-mkdb DESCRIPTION.json OUT.mdb\n"
                  "       morvane-mkdb --synthetic TABLES OUT.mdb\n";
     return 2;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     using namespace morvane::jetwriter;
     try {
         if (argc == 4 && std::string(argv[1]) == "--synthetic") {

@@ -8,9 +8,7 @@
 
 namespace morvane::jetdecoder::bytes {
 
-[[nodiscard]] inline std::uint8_t U8(std::string_view b, std::size_t at) {
-    return static_cast<std::uint8_t>(b[at]);
-}
+[[nodiscard]] inline std::uint8_t U8(std::string_view b, std::size_t at) { return static_cast<std::uint8_t>(b[at]); }
 [[nodiscard]] inline std::uint16_t U16(std::string_view b, std::size_t at) {
     return static_cast<std::uint16_t>(U8(b, at) | (U8(b, at + 1) << 8));
 }

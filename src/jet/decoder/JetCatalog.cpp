@@ -30,7 +30,8 @@ int ColumnNamed(const TableDef& t, std::string_view name) {
 
 std::optional<std::uint32_t> FindTablePage(const JetFile& file, std::string_view name) {
     const TableDef catalog = ReadTableDef(file, "MSysObjects", kCatalogPage);
-    const int id = ColumnNamed(catalog, "Id"), objName = ColumnNamed(catalog, "Name"), type = ColumnNamed(catalog, "Type");
+    const int id = ColumnNamed(catalog, "Id"), objName = ColumnNamed(catalog, "Name"),
+              type = ColumnNamed(catalog, "Type");
     if (id < 0 || objName < 0 || type < 0) ThrowDamaged("MSysObjects: catalog columns missing");
     RowCursor cursor(file, catalog);
     std::vector<Field> fields;

@@ -15,8 +15,7 @@ enum class DecodeErrorKind {
 
 class DecodeError : public std::runtime_error {
 public:
-    DecodeError(DecodeErrorKind kind, const std::string& message)
-        : std::runtime_error(message), mKind(kind) {}
+    DecodeError(DecodeErrorKind kind, const std::string& message) : std::runtime_error(message), mKind(kind) {}
     [[nodiscard]] DecodeErrorKind Kind() const noexcept { return mKind; }
 
 private:

@@ -90,8 +90,8 @@ JetFile JetFile::FromPath(const std::string& path) {
 
 std::string_view JetFile::Page(std::uint32_t n, const std::string& what) const {
     if (n >= mPageCount)
-        ThrowDamaged(what + ": page " + std::to_string(n) + " past the end of the file (" +
-                     std::to_string(mPageCount) + " pages)");
+        ThrowDamaged(what + ": page " + std::to_string(n) + " past the end of the file (" + std::to_string(mPageCount) +
+                     " pages)");
     return std::string_view(mBytes).substr(static_cast<std::size_t>(n) * mPageSize, mPageSize);
 }
 

@@ -11,8 +11,8 @@ namespace morvane::jetdecoder {
 
 // The format code at 0x14 of the header page.
 enum class JetFormat : std::uint8_t {
-    Jet3 = 0,      // 2 KB pages
-    Jet4 = 1,      // 4 KB pages, as all the ACE formats
+    Jet3 = 0,  // 2 KB pages
+    Jet4 = 1,  // 4 KB pages, as all the ACE formats
     Ace12 = 2,
     Ace14 = 3,
     Ace15 = 4,

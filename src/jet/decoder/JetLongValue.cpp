@@ -32,7 +32,9 @@ std::string ReadLongValue(const JetFile& file, std::string_view field, std::uint
     if (declared > cap) ThrowDamaged(what + ": long value of " + std::to_string(declared) + " bytes too long");
     std::string out;
     if (declared == 0) return out;
-    auto shorter = [&] { ThrowDamaged(what + ": long value shorter than its declared " + std::to_string(declared) + " bytes"); };
+    auto shorter = [&] {
+        ThrowDamaged(what + ": long value shorter than its declared " + std::to_string(declared) + " bytes");
+    };
     switch (word & kTypeMask) {
     case kInline: {
         const std::string_view data = field.substr(kLongValueHeader);
@@ -61,8 +63,7 @@ std::string ReadLongValue(const JetFile& file, std::string_view field, std::uint
         }
         return out;
     }
-    default:
-        ThrowDamaged(what + ": long value of unknown form");
+    default: ThrowDamaged(what + ": long value of unknown form");
     }
 }
 

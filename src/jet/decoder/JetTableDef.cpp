@@ -30,10 +30,8 @@ std::string Chain(const JetFile& file, const std::string& what, std::uint32_t fi
         const std::string_view p = file.Page(page, what);
         if (bytes::U8(p, 0) != kPageTableDef)
             ThrowDamaged(what + ": page " + std::to_string(page) + " is not a table definition page");
-        if (out.empty())
-            out.append(p);
-        else
-            out.append(p.substr(8));
+        if (out.empty()) out.append(p);
+        else out.append(p.substr(8));
         page = bytes::U32(p, 4);
         if (page == 0) break;
     }

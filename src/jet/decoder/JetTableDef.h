@@ -12,36 +12,49 @@ namespace morvane::jetdecoder {
 
 // Jet column types.
 enum ColumnType : std::uint8_t {
-    kBool = 0x01, kByte = 0x02, kInt = 0x03, kLong = 0x04, kMoney = 0x05, kFloat = 0x06,
-    kDouble = 0x07, kDateTime = 0x08, kBinary = 0x09, kText = 0x0A, kOle = 0x0B, kMemo = 0x0C,
-    kGuid = 0x0F, kNumeric = 0x10, kComplex = 0x12, kBigInt = 0x13,
+    kBool = 0x01,
+    kByte = 0x02,
+    kInt = 0x03,
+    kLong = 0x04,
+    kMoney = 0x05,
+    kFloat = 0x06,
+    kDouble = 0x07,
+    kDateTime = 0x08,
+    kBinary = 0x09,
+    kText = 0x0A,
+    kOle = 0x0B,
+    kMemo = 0x0C,
+    kGuid = 0x0F,
+    kNumeric = 0x10,
+    kComplex = 0x12,
+    kBigInt = 0x13,
 };
 
 // Jet's own limit on the columns of a table.
 inline constexpr std::size_t kMaxColumns = 255;
 
 struct ColumnDef {
-    std::string Name;             // UTF-8
+    std::string Name;  // UTF-8
     std::uint8_t Type = 0;
-    std::uint16_t Number = 0;     // col_num: the bit in the null mask
-    std::uint16_t VarIndex = 0;   // slot in a row's variable offset table
+    std::uint16_t Number = 0;    // col_num: the bit in the null mask
+    std::uint16_t VarIndex = 0;  // slot in a row's variable offset table
     std::uint16_t FixedOffset = 0;
-    std::int32_t Size = 0;        // bytes in the row as declared (0 for Yes/No)
+    std::int32_t Size = 0;  // bytes in the row as declared (0 for Yes/No)
     std::uint8_t Flags = 0;
     bool Fixed = false;
     bool LongAuto = false;
     bool GuidAuto = false;
-    std::int32_t Precision = 0;   // decimal (numeric) columns only
+    std::int32_t Precision = 0;  // decimal (numeric) columns only
     std::int32_t Scale = 0;
 };
 
 struct TableDef {
     std::string Name;
-    std::uint32_t Page = 0;       // first definition page
-    std::uint32_t NumRows = 0;    // as the definition counts them
+    std::uint32_t Page = 0;     // first definition page
+    std::uint32_t NumRows = 0;  // as the definition counts them
     std::uint16_t NumVarCols = 0;
     std::vector<ColumnDef> Columns;
-    std::string UsageMap;         // the usage map row's bytes
+    std::string UsageMap;  // the usage map row's bytes
 };
 
 // Reads the definition of the table name whose first definition page is page. Throws

@@ -12,8 +12,7 @@ namespace {
 void AppendUnits(std::string& out, const std::vector<std::uint16_t>& units) {
     for (std::size_t i = 0; i < units.size(); ++i) {
         std::uint32_t u = units[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF) {
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
             u = 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
             ++i;
         } else if (u >= 0xD800 && u <= 0xDFFF) {

@@ -45,8 +45,7 @@ std::vector<std::uint32_t> UsageMapPages(const JetFile& file, std::string_view m
         }
         break;
     }
-    default:
-        ThrowDamaged(what + ": unknown map type " + std::to_string(bytes::U8(map, 0)));
+    default: ThrowDamaged(what + ": unknown map type " + std::to_string(bytes::U8(map, 0)));
     }
     return pages;
 }

@@ -13,6 +13,7 @@ namespace morvane::jetdecoder {
 
 // The pages the map lists, ascending. Throws Damaged naming what for an unknown map type, a
 // bitmap page that is not one, or a page past the end of the file.
-[[nodiscard]] std::vector<std::uint32_t> UsageMapPages(const JetFile& file, std::string_view map, const std::string& what);
+[[nodiscard]] std::vector<std::uint32_t> UsageMapPages(const JetFile& file, std::string_view map,
+                                                       const std::string& what);
 
 }  // namespace morvane::jetdecoder

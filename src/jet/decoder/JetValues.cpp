@@ -45,12 +45,13 @@ std::string GuidToString(std::string_view b) {
     const auto* p = reinterpret_cast<const unsigned char*>(b.data());
     char buf[40];
     std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                  static_cast<unsigned>(bytes::U32(b, 0)), bytes::U16(b, 4), bytes::U16(b, 6), p[8], p[9], p[10],
-                  p[11], p[12], p[13], p[14], p[15]);
+                  static_cast<unsigned>(bytes::U32(b, 0)), bytes::U16(b, 4), bytes::U16(b, 6), p[8], p[9], p[10], p[11],
+                  p[12], p[13], p[14], p[15]);
     return buf;
 }
 
-jetwire::WireValue ToWireValue(const JetFile& file, const ColumnDef& column, const Field& field, const std::string& what) {
+jetwire::WireValue ToWireValue(const JetFile& file, const ColumnDef& column, const Field& field,
+                               const std::string& what) {
     using namespace jetwire;
     WireValue v;
     if (column.Type == kBool) {
@@ -65,21 +66,54 @@ jetwire::WireValue ToWireValue(const JetFile& file, const ColumnDef& column, con
     };
     auto text = [&](std::string_view raw) { return file.IsJet3() ? AnsiTextToUtf8(raw) : Jet4TextToUtf8(raw); };
     switch (column.Type) {
-    case kByte: need(1); v.Tag = jetwire::kInt; v.Int = bytes::U8(b, 0); break;
-    case kInt: need(2); v.Tag = jetwire::kInt; v.Int = static_cast<std::int16_t>(bytes::U16(b, 0)); break;
-    case kLong: case kComplex:
-        need(4); v.Tag = jetwire::kInt; v.Int = static_cast<std::int32_t>(bytes::U32(b, 0)); break;
-    case kBigInt: need(8); v.Tag = jetwire::kInt; std::memcpy(&v.Int, b.data(), 8); break;
-    case kMoney: need(8); v.Tag = kCurrency; std::memcpy(&v.Int, b.data(), 8); break;
+    case kByte:
+        need(1);
+        v.Tag = jetwire::kInt;
+        v.Int = bytes::U8(b, 0);
+        break;
+    case kInt:
+        need(2);
+        v.Tag = jetwire::kInt;
+        v.Int = static_cast<std::int16_t>(bytes::U16(b, 0));
+        break;
+    case kLong:
+    case kComplex:
+        need(4);
+        v.Tag = jetwire::kInt;
+        v.Int = static_cast<std::int32_t>(bytes::U32(b, 0));
+        break;
+    case kBigInt:
+        need(8);
+        v.Tag = jetwire::kInt;
+        std::memcpy(&v.Int, b.data(), 8);
+        break;
+    case kMoney:
+        need(8);
+        v.Tag = kCurrency;
+        std::memcpy(&v.Int, b.data(), 8);
+        break;
     case kFloat: {
         need(4);
         float x;
         std::memcpy(&x, b.data(), 4);
-        v.Tag = jetwire::kDouble; v.Real = x; break;
+        v.Tag = jetwire::kDouble;
+        v.Real = x;
+        break;
     }
-    case kDouble: need(8); v.Tag = jetwire::kDouble; std::memcpy(&v.Real, b.data(), 8); break;
-    case kDateTime: need(8); v.Tag = kDate; std::memcpy(&v.Real, b.data(), 8); break;
-    case kText: v.Tag = jetwire::kText; v.Bytes = text(b); break;
+    case kDouble:
+        need(8);
+        v.Tag = jetwire::kDouble;
+        std::memcpy(&v.Real, b.data(), 8);
+        break;
+    case kDateTime:
+        need(8);
+        v.Tag = kDate;
+        std::memcpy(&v.Real, b.data(), 8);
+        break;
+    case kText:
+        v.Tag = jetwire::kText;
+        v.Bytes = text(b);
+        break;
     case kMemo:
         v.Tag = jetwire::kText;
         v.Bytes = text(ReadLongValue(file, b, kMaxValueBytes, what + ": column " + column.Name));
@@ -88,9 +122,20 @@ jetwire::WireValue ToWireValue(const JetFile& file, const ColumnDef& column, con
         v.Tag = jetwire::kBinary;
         v.Bytes = ReadLongValue(file, b, kMaxValueBytes, what + ": column " + column.Name);
         break;
-    case kGuid: need(16); v.Tag = jetwire::kText; v.Bytes = GuidToString(b); break;
-    case kNumeric: need(17); v.Tag = jetwire::kText; v.Bytes = NumericToString(b, column.Scale); break;
-    default: v.Tag = jetwire::kBinary; v.Bytes.assign(b); break;
+    case kGuid:
+        need(16);
+        v.Tag = jetwire::kText;
+        v.Bytes = GuidToString(b);
+        break;
+    case kNumeric:
+        need(17);
+        v.Tag = jetwire::kText;
+        v.Bytes = NumericToString(b, column.Scale);
+        break;
+    default:
+        v.Tag = jetwire::kBinary;
+        v.Bytes.assign(b);
+        break;
     }
     return v;
 }

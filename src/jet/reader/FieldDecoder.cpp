@@ -42,27 +42,80 @@ WireValue DecodeField(IJetTable& table, std::size_t column, bool jet3) {
         if (n < k) throw DamagedFile("fixed field cut short");
     };
     switch (type) {
-    case jettype::kBool: v.Tag = kBool; v.Int = n > 0 && p[0] != 0; break;
-    case jettype::kByte: need(1); v.Tag = kInt; v.Int = p[0]; break;
-    case jettype::kInt: need(2); v.Tag = kInt; v.Int = static_cast<std::int16_t>(Le16(p)); break;
-    case jettype::kLong: case jettype::kComplex:
-        need(4); v.Tag = kInt; v.Int = static_cast<std::int32_t>(Le32(p)); break;
-    case jettype::kBigInt: need(8); v.Tag = kInt; std::memcpy(&v.Int, p, 8); break;
-    case jettype::kMoney: need(8); v.Tag = kCurrency; std::memcpy(&v.Int, p, 8); break;
+    case jettype::kBool:
+        v.Tag = kBool;
+        v.Int = n > 0 && p[0] != 0;
+        break;
+    case jettype::kByte:
+        need(1);
+        v.Tag = kInt;
+        v.Int = p[0];
+        break;
+    case jettype::kInt:
+        need(2);
+        v.Tag = kInt;
+        v.Int = static_cast<std::int16_t>(Le16(p));
+        break;
+    case jettype::kLong:
+    case jettype::kComplex:
+        need(4);
+        v.Tag = kInt;
+        v.Int = static_cast<std::int32_t>(Le32(p));
+        break;
+    case jettype::kBigInt:
+        need(8);
+        v.Tag = kInt;
+        std::memcpy(&v.Int, p, 8);
+        break;
+    case jettype::kMoney:
+        need(8);
+        v.Tag = kCurrency;
+        std::memcpy(&v.Int, p, 8);
+        break;
     case jettype::kFloat: {
         need(4);
         float x;
         std::memcpy(&x, p, 4);
-        v.Tag = kDouble; v.Real = x; break;
+        v.Tag = kDouble;
+        v.Real = x;
+        break;
     }
-    case jettype::kDouble: need(8); v.Tag = kDouble; std::memcpy(&v.Real, p, 8); break;
-    case jettype::kDateTime: need(8); v.Tag = kDate; std::memcpy(&v.Real, p, 8); break;
-    case jettype::kText: v.Tag = kText; v.Bytes = JetTextToUtf8(f.Bytes, jet3); break;
-    case jettype::kMemo: v.Tag = kText; v.Bytes = JetTextToUtf8(LongValue(table, column, f.Bytes), jet3); break;
-    case jettype::kOle: v.Tag = kBinary; v.Bytes = LongValue(table, column, f.Bytes); break;
-    case jettype::kRepId: need(16); v.Tag = kText; v.Bytes = GuidText(p); break;
-    case jettype::kNumeric: need(17); v.Tag = kText; v.Bytes = table.NumericText(column); break;
-    default: v.Tag = kBinary; v.Bytes.assign(f.Bytes); break;
+    case jettype::kDouble:
+        need(8);
+        v.Tag = kDouble;
+        std::memcpy(&v.Real, p, 8);
+        break;
+    case jettype::kDateTime:
+        need(8);
+        v.Tag = kDate;
+        std::memcpy(&v.Real, p, 8);
+        break;
+    case jettype::kText:
+        v.Tag = kText;
+        v.Bytes = JetTextToUtf8(f.Bytes, jet3);
+        break;
+    case jettype::kMemo:
+        v.Tag = kText;
+        v.Bytes = JetTextToUtf8(LongValue(table, column, f.Bytes), jet3);
+        break;
+    case jettype::kOle:
+        v.Tag = kBinary;
+        v.Bytes = LongValue(table, column, f.Bytes);
+        break;
+    case jettype::kRepId:
+        need(16);
+        v.Tag = kText;
+        v.Bytes = GuidText(p);
+        break;
+    case jettype::kNumeric:
+        need(17);
+        v.Tag = kText;
+        v.Bytes = table.NumericText(column);
+        break;
+    default:
+        v.Tag = kBinary;
+        v.Bytes.assign(f.Bytes);
+        break;
     }
     return v;
 }

@@ -29,13 +29,13 @@ struct DamagedFile : std::runtime_error {
 
 // The version field of the database header (offset 0x14 of page 0).
 enum class JetVersion : std::uint8_t {
-    Jet3 = 0,     // Access 97, 2048-byte pages, Windows-1252 text
-    Jet4 = 1,     // Access 2000-2003, 4096-byte pages, UCS-2 text
-    Ace12 = 2,    // Access 2007
-    Ace14 = 3,    // Access 2010
-    Ace15 = 4,    // Access 2013
-    Ace16 = 5,    // Access 2016
-    Ace17 = 6,    // Access 2019
+    Jet3 = 0,   // Access 97, 2048-byte pages, Windows-1252 text
+    Jet4 = 1,   // Access 2000-2003, 4096-byte pages, UCS-2 text
+    Ace12 = 2,  // Access 2007
+    Ace14 = 3,  // Access 2010
+    Ace15 = 4,  // Access 2013
+    Ace16 = 5,  // Access 2016
+    Ace17 = 6,  // Access 2019
 };
 
 struct FileFormat {
@@ -49,18 +49,18 @@ struct FileFormat {
 
 // One column as the table definition holds it.
 struct ColumnDef {
-    std::string Name;             // UTF-8
-    std::uint8_t Type = 0;        // Jet column type (jettype:: in JetTypes.h)
-    std::int32_t Size = 0;        // bytes as stored (text: bytes, not characters)
-    bool Fixed = false;           // lies in the fixed part of a row
-    bool AutoNumber = false;      // long or GUID auto-number
-    std::int32_t Precision = 0;   // numeric (decimal) columns
+    std::string Name;            // UTF-8
+    std::uint8_t Type = 0;       // Jet column type (jettype:: in JetTypes.h)
+    std::int32_t Size = 0;       // bytes as stored (text: bytes, not characters)
+    bool Fixed = false;          // lies in the fixed part of a row
+    bool AutoNumber = false;     // long or GUID auto-number
+    std::int32_t Precision = 0;  // numeric (decimal) columns
     std::int32_t Scale = 0;
 };
 
 struct TableDef {
-    std::string Name;             // as asked for
-    std::uint32_t Rows = 0;       // the row count the definition states
+    std::string Name;                // as asked for
+    std::uint32_t Rows = 0;          // the row count the definition states
     std::vector<ColumnDef> Columns;  // in column order (at most 255)
 };
 

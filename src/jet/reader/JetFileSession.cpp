@@ -31,9 +31,9 @@ struct NotFound : std::runtime_error {
 // A request that cannot be answered in the session's state.
 struct NotUnderstood {};
 
-constexpr std::size_t kMinFileBytes = 2 * 2048;  // two Jet 3 pages
+constexpr std::size_t kMinFileBytes = 2 * 2048;          // two Jet 3 pages
 constexpr std::size_t kBatchBytes = 4u * 1024u * 1024u;  // a batch of records stops growing here
-constexpr std::size_t kHeaderPage = 4096;  // the most of page 0 the header checks look at
+constexpr std::size_t kHeaderPage = 4096;                // the most of page 0 the header checks look at
 constexpr const char* kNoSignature = "no \"Standard Jet DB\" or \"Standard ACE DB\" signature";
 
 std::uint32_t PageOf(const CatalogEntry& e) { return static_cast<std::uint32_t>(e.Id) & kPageOfId; }
@@ -45,7 +45,7 @@ struct JetFileSession::State {
     bool Open = false;
     bool Jet3 = false;
     std::optional<Catalog> CatalogRead;
-    std::unordered_map<std::string, std::size_t> TableIndex;  // catalog index of each table name
+    std::unordered_map<std::string, std::size_t> TableIndex;   // catalog index of each table name
     std::unordered_map<std::int32_t, std::size_t> QueryIndex;  // catalog index of each query id
     struct Cursor {
         std::unique_ptr<IJetTable> Table;
@@ -164,10 +164,8 @@ struct JetFileSession::Handlers {
         RequireOpen();
         const CatalogEntry& e = S.FindTable(q.Name);
         State::Cursor c;
-        if (e.Type == objtype::kTable)
-            c.Table = S.Backend->OpenTable(e.Name, PageOf(e));
-        else
-            c.Done = true;  // linked: the records lie in another file
+        if (e.Type == objtype::kTable) c.Table = S.Backend->OpenTable(e.Name, PageOf(e));
+        else c.Done = true;  // linked: the records lie in another file
         if (!q.Columns.empty()) {
             // A mask must name every column of the table, and only with 0 or 1.
             const std::size_t n = c.Table ? c.Table->Definition().Columns.size() : 0;
@@ -203,8 +201,9 @@ struct JetFileSession::Handlers {
             ++a.Rows;
         }
         a.Done = c.Done;
-        a.Columns = !c.Table ? 0 : c.All ? static_cast<std::uint32_t>(c.Table->Definition().Columns.size())
-                                         : static_cast<std::uint32_t>(c.Chosen.size());
+        a.Columns = !c.Table ? 0
+                    : c.All  ? static_cast<std::uint32_t>(c.Table->Definition().Columns.size())
+                             : static_cast<std::uint32_t>(c.Chosen.size());
         a.Values = rows.Take();
         return EncodeAnswer(a);
     }

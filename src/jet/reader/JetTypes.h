@@ -20,10 +20,10 @@ inline constexpr std::uint8_t kBinary = 0x09;
 inline constexpr std::uint8_t kText = 0x0A;
 inline constexpr std::uint8_t kOle = 0x0B;
 inline constexpr std::uint8_t kMemo = 0x0C;
-inline constexpr std::uint8_t kRepId = 0x0F;     // GUID
-inline constexpr std::uint8_t kNumeric = 0x10;   // decimal
-inline constexpr std::uint8_t kComplex = 0x12;   // complex column (ACE): a long id
-inline constexpr std::uint8_t kBigInt = 0x13;    // 64-bit integer (ACE)
+inline constexpr std::uint8_t kRepId = 0x0F;    // GUID
+inline constexpr std::uint8_t kNumeric = 0x10;  // decimal
+inline constexpr std::uint8_t kComplex = 0x12;  // complex column (ACE): a long id
+inline constexpr std::uint8_t kBigInt = 0x13;   // 64-bit integer (ACE)
 }  // namespace jettype
 
 // MSysObjects.Type.

@@ -25,7 +25,7 @@ namespace morvane::jetreader {
 
 namespace {
 
-constexpr int kOffsetMask = 0x1FFF;  // a row's offset in the page's row table
+constexpr int kOffsetMask = 0x1FFF;         // a row's offset in the page's row table
 static_assert(kMaxColumns < MDB_MAX_COLS);  // libmdb's arrays hold 256
 static_assert(kLongValueHeader == MDB_MEMO_OVERHEAD);
 
@@ -41,8 +41,8 @@ constexpr unsigned char kDefinitionPage = 0x02;  // the type byte of a table def
 // libmdb's current page is forgotten before every table is opened.
 struct File {
     MdbHandle* Mdb = nullptr;
-    std::string Buffer;                   // the file for OpenBuffer
-    int Fd = -1;                          // the file for OpenFile, read here to check links
+    std::string Buffer;  // the file for OpenBuffer
+    int Fd = -1;         // the file for OpenFile, read here to check links
     std::uint32_t PageSize = 0;
     std::uint32_t PageCount = 0;          // whole pages in the file
     std::deque<MdbCatalogEntry> Entries;  // kept alive for the open table definitions
@@ -195,7 +195,8 @@ public:
             if (!stored.empty() && stored[i].first == static_cast<unsigned>(col->col_num)) {
                 const std::string& whole = stored[i].second;
                 const auto nul = whole.find('\0');
-                if (nul != std::string::npos && whole.compare(0, nul, c.Name) == 0 && nul == c.Name.size()) c.Name = whole;
+                if (nul != std::string::npos && whole.compare(0, nul, c.Name) == 0 && nul == c.Name.size())
+                    c.Name = whole;
             }
             c.Type = static_cast<std::uint8_t>(col->col_type);
             c.Size = col->col_size;
@@ -331,7 +332,7 @@ private:
     std::vector<RawField> mFields;
     std::vector<bool> mSeen;
     enum class Fault : std::uint8_t { None, OutOfPage, OutOfRange };
-    std::vector<Fault> mFaults;  // of the current row's fields, told when a field is asked for
+    std::vector<Fault> mFaults;                   // of the current row's fields, told when a field is asked for
     std::vector<const unsigned char*> mPointers;  // where each field lies in the page buffer
 };
 

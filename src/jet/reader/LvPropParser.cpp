@@ -59,36 +59,55 @@ bool ParseLvProp(std::string_view blob, bool jet3, std::vector<WireBlock>& out) 
                 prop.StoredType = type;
                 WireValue& val = prop.Value;
                 switch (type) {
-                case jettype::kBool: val.Tag = kBool; val.Int = size >= 1 && v[0] != 0; break;
+                case jettype::kBool:
+                    val.Tag = kBool;
+                    val.Int = size >= 1 && v[0] != 0;
+                    break;
                 case jettype::kByte:
                     if (size < 1) return false;
-                    val.Tag = kInt; val.Int = v[0]; break;
+                    val.Tag = kInt;
+                    val.Int = v[0];
+                    break;
                 case jettype::kInt:
                     if (size < 2) return false;
-                    val.Tag = kInt; val.Int = static_cast<std::int16_t>(Le16(v)); break;
+                    val.Tag = kInt;
+                    val.Int = static_cast<std::int16_t>(Le16(v));
+                    break;
                 case jettype::kLong:
                     if (size < 4) return false;
-                    val.Tag = kInt; val.Int = static_cast<std::int32_t>(Le32(v)); break;
+                    val.Tag = kInt;
+                    val.Int = static_cast<std::int32_t>(Le32(v));
+                    break;
                 case jettype::kMoney: {
                     if (size < 8) return false;
                     std::int64_t c;
                     std::memcpy(&c, v, 8);
-                    val.Tag = kCurrency; val.Int = c; break;
+                    val.Tag = kCurrency;
+                    val.Int = c;
+                    break;
                 }
                 case jettype::kFloat: {
                     if (size < 4) return false;
                     float f;
                     std::memcpy(&f, v, 4);
-                    val.Tag = kDouble; val.Real = f; break;
+                    val.Tag = kDouble;
+                    val.Real = f;
+                    break;
                 }
-                case jettype::kDouble: case jettype::kDateTime: {
+                case jettype::kDouble:
+                case jettype::kDateTime: {
                     if (size < 8) return false;
                     double d;
                     std::memcpy(&d, v, 8);
-                    val.Tag = type == jettype::kDouble ? kDouble : kDate; val.Real = d; break;
+                    val.Tag = type == jettype::kDouble ? kDouble : kDate;
+                    val.Real = d;
+                    break;
                 }
-                case jettype::kText: case jettype::kMemo:
-                    val.Tag = kText; val.Bytes = text(at + 8, size); break;
+                case jettype::kText:
+                case jettype::kMemo:
+                    val.Tag = kText;
+                    val.Bytes = text(at + 8, size);
+                    break;
                 default:
                     val.Tag = kBinary;
                     val.Bytes.assign(reinterpret_cast<const char*>(v), size);

@@ -74,8 +74,8 @@ Catalog ReadCatalog(IJetBackend& backend, bool jet3) {
     return out;
 }
 
-std::map<std::int32_t, std::vector<QueryRow>> ReadQueryRows(IJetBackend& backend, const std::vector<CatalogEntry>& catalog,
-                                                            bool jet3) {
+std::map<std::int32_t, std::vector<QueryRow>> ReadQueryRows(IJetBackend& backend,
+                                                            const std::vector<CatalogEntry>& catalog, bool jet3) {
     std::map<std::int32_t, std::vector<QueryRow>> out;
     const CatalogEntry* found = nullptr;
     for (const auto& e : catalog)

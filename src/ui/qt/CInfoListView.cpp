@@ -67,9 +67,8 @@ void CInfoListView::WidenFor(int first, int last) {
     for (int row = std::max(0, first); row <= last; ++row) {
         const QString& line = mModel->Line(row);
         if (static_cast<qint64>(line.size()) * widest + 4 <= mWidestLine) continue;
-        const bool ascii = fixedPitch && std::all_of(line.begin(), line.end(), [](QChar c) {
-                               return c.unicode() >= 0x20 && c.unicode() < 0x7F;
-                           });
+        const bool ascii = fixedPitch && std::all_of(line.begin(), line.end(),
+                                                     [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
         const qint64 width = ascii ? static_cast<qint64>(line.size()) * pitch : metrics.horizontalAdvance(line);
         mWidestLine = static_cast<int>(std::min<qint64>(std::max<qint64>(mWidestLine, width + 4), 1 << 24));
     }
@@ -141,13 +140,13 @@ void CInfoListView::mousePressEvent(QMouseEvent* event) {
 void CInfoListView::keyPressEvent(QKeyEvent* event) {
     const int page = VisibleRows();
     switch (event->key()) {
-        case Qt::Key_Up: SetCurrentRow(mCurrentRow - 1); break;
-        case Qt::Key_Down: SetCurrentRow(mCurrentRow + 1); break;
-        case Qt::Key_PageUp: SetCurrentRow(mCurrentRow - page); break;
-        case Qt::Key_PageDown: SetCurrentRow(mCurrentRow + page); break;
-        case Qt::Key_Home: SetCurrentRow(0); break;
-        case Qt::Key_End: SetCurrentRow(mModel->rowCount() - 1); break;
-        default: QAbstractScrollArea::keyPressEvent(event); return;
+    case Qt::Key_Up: SetCurrentRow(mCurrentRow - 1); break;
+    case Qt::Key_Down: SetCurrentRow(mCurrentRow + 1); break;
+    case Qt::Key_PageUp: SetCurrentRow(mCurrentRow - page); break;
+    case Qt::Key_PageDown: SetCurrentRow(mCurrentRow + page); break;
+    case Qt::Key_Home: SetCurrentRow(0); break;
+    case Qt::Key_End: SetCurrentRow(mModel->rowCount() - 1); break;
+    default: QAbstractScrollArea::keyPressEvent(event); return;
     }
     event->accept();
 }

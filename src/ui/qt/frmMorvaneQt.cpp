@@ -241,13 +241,13 @@ Text frmMorvaneQt::InitialDirectory() {
 
 QWidget* frmMorvaneQt::Widget(WindowControl control) const {
     switch (control) {
-        case WindowControl::txtDb: return txtDb;
-        case WindowControl::cmdOpen: return cmdOpen;
-        case WindowControl::cmdRun: return cmdRun;
-        case WindowControl::cmdCancel: return cmdCancel;
-        case WindowControl::lstInfo: return lstInfo;
-        case WindowControl::Dir: return Dir;
-        case WindowControl::Status: return staStatus;
+    case WindowControl::txtDb: return txtDb;
+    case WindowControl::cmdOpen: return cmdOpen;
+    case WindowControl::cmdRun: return cmdRun;
+    case WindowControl::cmdCancel: return cmdCancel;
+    case WindowControl::lstInfo: return lstInfo;
+    case WindowControl::Dir: return Dir;
+    case WindowControl::Status: return staStatus;
     }
     Raise(errc::InvalidCall, u"frmMorvaneQt.Widget");
 }
@@ -255,16 +255,16 @@ QWidget* frmMorvaneQt::Widget(WindowControl control) const {
 void frmMorvaneQt::SetText(WindowControl control, const Text& text) {
     const QString value = ToQString(text);
     switch (control) {
-        case WindowControl::txtDb: txtDb->setText(value); return;
-        case WindowControl::cmdOpen: cmdOpen->setText(value); return;
-        case WindowControl::cmdRun: cmdRun->setText(value); return;
-        case WindowControl::cmdCancel: cmdCancel->setText(value); return;
-        case WindowControl::Status:
-            lblStatus->SetFullText(value);
-            staStatus->setCurrentWidget(lblStatus);
-            return;
-        case WindowControl::lstInfo:
-        case WindowControl::Dir: break;
+    case WindowControl::txtDb: txtDb->setText(value); return;
+    case WindowControl::cmdOpen: cmdOpen->setText(value); return;
+    case WindowControl::cmdRun: cmdRun->setText(value); return;
+    case WindowControl::cmdCancel: cmdCancel->setText(value); return;
+    case WindowControl::Status:
+        lblStatus->SetFullText(value);
+        staStatus->setCurrentWidget(lblStatus);
+        return;
+    case WindowControl::lstInfo:
+    case WindowControl::Dir: break;
     }
     Raise(errc::InvalidCall, u"frmMorvaneQt.SetText");
 }
@@ -298,7 +298,7 @@ Text frmMorvaneQt::ShowFileDialog(const FileDialogRequest& request) {
     dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     // The read-only check box (kOfnHideReadOnly) does not exist in this dialog.
     dialog.setFileMode(open && (request.Flags & kOfnFileMustExist) != 0 ? QFileDialog::ExistingFile
-                                                                       : QFileDialog::AnyFile);
+                                                                        : QFileDialog::AnyFile);
     const QString filter = DialogNameFilter(ToQString(request.Filter));
     dialog.setNameFilters(filter.isEmpty() ? QStringList() : filter.split(QStringLiteral(";;")));
     QString suffix = ToQString(request.DefaultExt);

@@ -47,14 +47,14 @@ double frmMorvaneQt::DpiY() const { return logicalDpiY() > 0 ? logicalDpiY() : 9
 
 QWidget* frmMorvaneQt::Widget(LayoutControl control) const {
     switch (control) {
-        case LayoutControl::Run: return cmdRun;
-        case LayoutControl::Cancel: return cmdCancel;
-        case LayoutControl::Frame: return frDbOpen;
-        case LayoutControl::Dir: return Dir;
-        case LayoutControl::TxtDb: return txtDb;
-        case LayoutControl::Open: return cmdOpen;
-        case LayoutControl::Info: return lstInfo;
-        case LayoutControl::Status: return staStatus;
+    case LayoutControl::Run: return cmdRun;
+    case LayoutControl::Cancel: return cmdCancel;
+    case LayoutControl::Frame: return frDbOpen;
+    case LayoutControl::Dir: return Dir;
+    case LayoutControl::TxtDb: return txtDb;
+    case LayoutControl::Open: return cmdOpen;
+    case LayoutControl::Info: return lstInfo;
+    case LayoutControl::Status: return staStatus;
     }
     Raise(errc::InvalidCall, u"frmMorvaneQt.Widget");
 }
@@ -104,10 +104,11 @@ void frmMorvaneQt::Move(LayoutControl control, float left, float top, double wid
     if (width < 0 || height < 0) Raise(kInvalidPropertyValue, u"frmMorvaneQt.Move", u"Invalid property value");
     int pixelHeight = TwipsToPixels(height, DpiY());
     // The message list shows whole lines only and takes the height that holds them.
-    if (control == LayoutControl::Info) pixelHeight = lstInfo->WholeLinesHeight(pixelHeight, TwipsToPixels(width, DpiX()));
+    if (control == LayoutControl::Info)
+        pixelHeight = lstInfo->WholeLinesHeight(pixelHeight, TwipsToPixels(width, DpiX()));
     mTwips[Slot(control)] = TwipsRect{left, top, static_cast<float>(width), height};
-    Widget(control)->setGeometry(TwipsToPixels(left, DpiX()), TwipsToPixels(top, DpiY()),
-                                 TwipsToPixels(width, DpiX()), pixelHeight);
+    Widget(control)->setGeometry(TwipsToPixels(left, DpiX()), TwipsToPixels(top, DpiY()), TwipsToPixels(width, DpiX()),
+                                 pixelHeight);
 }
 
 }  // namespace morvane

@@ -14,9 +14,7 @@ namespace morvane {
 
 std::shared_ptr<IDebug> mDebug;
 
-Text TracePrefixOf(const QString& programFile) {
-    return QFileInfo(programFile).completeBaseName().toStdU16String();
-}
+Text TracePrefixOf(const QString& programFile) { return QFileInfo(programFile).completeBaseName().toStdU16String(); }
 
 void Main() {
     InitLogs();

@@ -17,8 +17,7 @@ const wchar_t* W(const Text& text) { return reinterpret_cast<const wchar_t*>(tex
 Text FromWide(const wchar_t* text) { return Text(reinterpret_cast<const char16_t*>(text)); }
 
 bool SameName(const Text& a, const Text& b) {
-    return CompareStringOrdinal(W(a), static_cast<int>(a.size()), W(b), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
+    return CompareStringOrdinal(W(a), static_cast<int>(a.size()), W(b), static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
 // The full path of a folder without a trailing separator ("C:\" for a root); empty when it is
@@ -107,8 +106,8 @@ void CDirTree::Fill(HTREEITEM item) {
 
     const Text pattern = PathOf(item) + (PathOf(item).back() == u'\\' ? u"*" : u"\\*");
     WIN32_FIND_DATAW found{};
-    const HANDLE search = FindFirstFileExW(W(pattern), FindExInfoBasic, &found, FindExSearchLimitToDirectories,
-                                           nullptr, 0);
+    const HANDLE search =
+        FindFirstFileExW(W(pattern), FindExInfoBasic, &found, FindExSearchLimitToDirectories, nullptr, 0);
     if (search != INVALID_HANDLE_VALUE) {
         do {
             if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) continue;

@@ -27,10 +27,10 @@ void RegisterInfoListClass(WNDPROC proc) {
 
 void CInfoList::Create(HWND parent, int id) {
     RegisterInfoListClass(&CInfoList::Proc);
-    mHwnd = CreateWindowExW(WS_EX_CLIENTEDGE, kInfoListClass, L"",
-                            WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL, 0, 0, 10,
-                            10, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
-                            this);
+    mHwnd =
+        CreateWindowExW(WS_EX_CLIENTEDGE, kInfoListClass, L"",
+                        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL, 0, 0, 10, 10,
+                        parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), this);
     UpdateScroll();
 }
 
@@ -62,10 +62,21 @@ void CInfoList::UpdateScroll() {
     const int page = VisibleRows();
     mTop = std::clamp(mTop, 0, std::max(0, Count() - page));
     mLeft = std::clamp(mLeft, 0, std::max(0, mExtent - static_cast<int>(client.right)));
-    SCROLLINFO v{sizeof(v), SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, std::max(0, Count() - 1), static_cast<UINT>(page), mTop, 0};
+    SCROLLINFO v{sizeof(v),
+                 SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL,
+                 0,
+                 std::max(0, Count() - 1),
+                 static_cast<UINT>(page),
+                 mTop,
+                 0};
     SetScrollInfo(mHwnd, SB_VERT, &v, TRUE);
-    SCROLLINFO h{sizeof(h), SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL, 0, std::max(0, mExtent - 1),
-                 static_cast<UINT>(std::max<LONG>(1, client.right)), mLeft, 0};
+    SCROLLINFO h{sizeof(h),
+                 SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL,
+                 0,
+                 std::max(0, mExtent - 1),
+                 static_cast<UINT>(std::max<LONG>(1, client.right)),
+                 mLeft,
+                 0};
     SetScrollInfo(mHwnd, SB_HORZ, &h, TRUE);
 }
 
@@ -117,8 +128,8 @@ void CInfoList::Paint() {
         if (selected) FillRect(dc, &line, GetSysColorBrush(enabled ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
         SetTextColor(dc, GetSysColor(!enabled ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
         const Text& text = mLines[static_cast<std::size_t>(row)];
-        ExtTextOutW(dc, 2 - mLeft, y, ETO_CLIPPED, &line, Wide(text), static_cast<UINT>(std::min<std::size_t>(text.size(), 8192)),
-                    nullptr);
+        ExtTextOutW(dc, 2 - mLeft, y, ETO_CLIPPED, &line, Wide(text),
+                    static_cast<UINT>(std::min<std::size_t>(text.size(), 8192)), nullptr);
         if (selected && GetFocus() == mHwnd) DrawFocusRect(dc, &line);
     }
     SelectObject(dc, old);
@@ -127,111 +138,110 @@ void CInfoList::Paint() {
 
 LRESULT CInfoList::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_PAINT: Paint(); return 0;
-        case WM_ERASEBKGND: return 1;
-        case WM_SETFONT: {
-            mFont = reinterpret_cast<HFONT>(wParam);
-            const HDC dc = GetDC(mHwnd);
-            const HGDIOBJ old = SelectObject(dc, mFont);
-            TEXTMETRICW metrics{};
-            GetTextMetricsW(dc, &metrics);
-            SelectObject(dc, old);
-            ReleaseDC(mHwnd, dc);
-            mRowHeight = std::max<LONG>(1, metrics.tmHeight);
-            UpdateScroll();
-            if (LOWORD(lParam)) InvalidateRect(mHwnd, nullptr, TRUE);
-            return 0;
+    case WM_PAINT: Paint(); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_SETFONT: {
+        mFont = reinterpret_cast<HFONT>(wParam);
+        const HDC dc = GetDC(mHwnd);
+        const HGDIOBJ old = SelectObject(dc, mFont);
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        SelectObject(dc, old);
+        ReleaseDC(mHwnd, dc);
+        mRowHeight = std::max<LONG>(1, metrics.tmHeight);
+        UpdateScroll();
+        if (LOWORD(lParam)) InvalidateRect(mHwnd, nullptr, TRUE);
+        return 0;
+    }
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(mFont);
+    case WM_WINDOWPOSCHANGING: {
+        // Whole lines only: the height snaps down to a whole number of lines.
+        auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+        if ((pos->flags & SWP_NOSIZE) == 0) {
+            RECT window{};
+            RECT client{};
+            GetWindowRect(mHwnd, &window);
+            GetClientRect(mHwnd, &client);
+            const int frame = (window.bottom - window.top) - client.bottom;
+            const int rows = std::max(0, (pos->cy - frame) / mRowHeight);
+            pos->cy = std::min(pos->cy, frame + rows * mRowHeight);
         }
-        case WM_GETFONT: return reinterpret_cast<LRESULT>(mFont);
-        case WM_WINDOWPOSCHANGING: {
-            // Whole lines only: the height snaps down to a whole number of lines.
-            auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
-            if ((pos->flags & SWP_NOSIZE) == 0) {
-                RECT window{};
-                RECT client{};
-                GetWindowRect(mHwnd, &window);
-                GetClientRect(mHwnd, &client);
-                const int frame = (window.bottom - window.top) - client.bottom;
-                const int rows = std::max(0, (pos->cy - frame) / mRowHeight);
-                pos->cy = std::min(pos->cy, frame + rows * mRowHeight);
-            }
-            return 0;
-        }
-        case WM_SIZE: UpdateScroll(); InvalidateRect(mHwnd, nullptr, TRUE); return 0;
-        case WM_ENABLE:
-        case WM_SETFOCUS:
-        case WM_KILLFOCUS: InvalidateRect(mHwnd, nullptr, TRUE); return 0;
-        case WM_GETDLGCODE: return DLGC_WANTARROWS;
-        case WM_LBUTTONDOWN: {
-            SetFocus(mHwnd);
-            const int row = mTop + static_cast<short>(HIWORD(lParam)) / mRowHeight;
-            if (row < Count()) Select(row);
-            return 0;
-        }
-        case WM_MOUSEWHEEL:
-            ScrollTo(mTop - 3 * static_cast<short>(HIWORD(wParam)) / WHEEL_DELTA, mLeft);
-            return 0;
-        case WM_KEYDOWN: {
-            const int page = VisibleRows();
-            switch (wParam) {
-                case VK_UP: Select(mCurrent - 1); return 0;
-                case VK_DOWN: Select(mCurrent + 1); return 0;
-                case VK_PRIOR: Select(mCurrent - page); return 0;
-                case VK_NEXT: Select(mCurrent + page); return 0;
-                case VK_HOME: Select(0); return 0;
-                case VK_END: Select(Count() - 1); return 0;
-                case VK_LEFT: ScrollTo(mTop, mLeft - mRowHeight); return 0;
-                case VK_RIGHT: ScrollTo(mTop, mLeft + mRowHeight); return 0;
-                default: break;
-            }
-            break;
-        }
-        case WM_VSCROLL:
-        case WM_HSCROLL: {
-            const bool vertical = message == WM_VSCROLL;
-            SCROLLINFO info{sizeof(info), SIF_ALL};
-            GetScrollInfo(mHwnd, vertical ? SB_VERT : SB_HORZ, &info);
-            const int step = vertical ? 1 : mRowHeight;
-            int pos = info.nPos;
-            switch (LOWORD(wParam)) {
-                case SB_LINEUP: pos -= step; break;
-                case SB_LINEDOWN: pos += step; break;
-                case SB_PAGEUP: pos -= static_cast<int>(info.nPage); break;
-                case SB_PAGEDOWN: pos += static_cast<int>(info.nPage); break;
-                case SB_THUMBTRACK:
-                case SB_THUMBPOSITION: pos = info.nTrackPos; break;
-                case SB_TOP: pos = 0; break;
-                case SB_BOTTOM: pos = info.nMax; break;
-                default: break;
-            }
-            if (vertical) ScrollTo(pos, mLeft);
-            else ScrollTo(mTop, pos);
-            return 0;
-        }
-        case LB_GETCOUNT: return Count();
-        case LB_GETTEXTLEN:
-            if (wParam >= mLines.size()) return LB_ERR;
-            return static_cast<LRESULT>(mLines[wParam].size());
-        case LB_GETTEXT: {
-            if (wParam >= mLines.size() || lParam == 0) return LB_ERR;
-            const Text& text = mLines[wParam];
-            auto* out = reinterpret_cast<wchar_t*>(lParam);
-            std::copy(text.begin(), text.end(), out);
-            out[text.size()] = L'\0';
-            return static_cast<LRESULT>(text.size());
-        }
-        case LB_ADDSTRING:
-            Append({FromWide(reinterpret_cast<const wchar_t*>(lParam))});
-            return Count() - 1;
-        case LB_GETITEMHEIGHT: return mRowHeight;
-        case LB_GETTOPINDEX: return mTop;
-        case LB_GETCURSEL: return mCurrent < 0 ? LB_ERR : mCurrent;
-        case LB_SETHORIZONTALEXTENT:
-            mExtent = static_cast<int>(wParam);
-            UpdateScroll();
-            return 0;
-        case LB_GETHORIZONTALEXTENT: return mExtent;
+        return 0;
+    }
+    case WM_SIZE:
+        UpdateScroll();
+        InvalidateRect(mHwnd, nullptr, TRUE);
+        return 0;
+    case WM_ENABLE:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: InvalidateRect(mHwnd, nullptr, TRUE); return 0;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS;
+    case WM_LBUTTONDOWN: {
+        SetFocus(mHwnd);
+        const int row = mTop + static_cast<short>(HIWORD(lParam)) / mRowHeight;
+        if (row < Count()) Select(row);
+        return 0;
+    }
+    case WM_MOUSEWHEEL: ScrollTo(mTop - 3 * static_cast<short>(HIWORD(wParam)) / WHEEL_DELTA, mLeft); return 0;
+    case WM_KEYDOWN: {
+        const int page = VisibleRows();
+        switch (wParam) {
+        case VK_UP: Select(mCurrent - 1); return 0;
+        case VK_DOWN: Select(mCurrent + 1); return 0;
+        case VK_PRIOR: Select(mCurrent - page); return 0;
+        case VK_NEXT: Select(mCurrent + page); return 0;
+        case VK_HOME: Select(0); return 0;
+        case VK_END: Select(Count() - 1); return 0;
+        case VK_LEFT: ScrollTo(mTop, mLeft - mRowHeight); return 0;
+        case VK_RIGHT: ScrollTo(mTop, mLeft + mRowHeight); return 0;
         default: break;
+        }
+        break;
+    }
+    case WM_VSCROLL:
+    case WM_HSCROLL: {
+        const bool vertical = message == WM_VSCROLL;
+        SCROLLINFO info{sizeof(info), SIF_ALL};
+        GetScrollInfo(mHwnd, vertical ? SB_VERT : SB_HORZ, &info);
+        const int step = vertical ? 1 : mRowHeight;
+        int pos = info.nPos;
+        switch (LOWORD(wParam)) {
+        case SB_LINEUP: pos -= step; break;
+        case SB_LINEDOWN: pos += step; break;
+        case SB_PAGEUP: pos -= static_cast<int>(info.nPage); break;
+        case SB_PAGEDOWN: pos += static_cast<int>(info.nPage); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: pos = info.nTrackPos; break;
+        case SB_TOP: pos = 0; break;
+        case SB_BOTTOM: pos = info.nMax; break;
+        default: break;
+        }
+        if (vertical) ScrollTo(pos, mLeft);
+        else ScrollTo(mTop, pos);
+        return 0;
+    }
+    case LB_GETCOUNT: return Count();
+    case LB_GETTEXTLEN:
+        if (wParam >= mLines.size()) return LB_ERR;
+        return static_cast<LRESULT>(mLines[wParam].size());
+    case LB_GETTEXT: {
+        if (wParam >= mLines.size() || lParam == 0) return LB_ERR;
+        const Text& text = mLines[wParam];
+        auto* out = reinterpret_cast<wchar_t*>(lParam);
+        std::copy(text.begin(), text.end(), out);
+        out[text.size()] = L'\0';
+        return static_cast<LRESULT>(text.size());
+    }
+    case LB_ADDSTRING: Append({FromWide(reinterpret_cast<const wchar_t*>(lParam))}); return Count() - 1;
+    case LB_GETITEMHEIGHT: return mRowHeight;
+    case LB_GETTOPINDEX: return mTop;
+    case LB_GETCURSEL: return mCurrent < 0 ? LB_ERR : mCurrent;
+    case LB_SETHORIZONTALEXTENT:
+        mExtent = static_cast<int>(wParam);
+        UpdateScroll();
+        return 0;
+    case LB_GETHORIZONTALEXTENT: return mExtent;
+    default: break;
     }
     return DefWindowProcW(mHwnd, message, wParam, lParam);
 }

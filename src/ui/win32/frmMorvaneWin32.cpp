@@ -40,8 +40,7 @@ HFONT MakeFont(const wchar_t* face, double points, bool bold, BYTE pitchAndFamil
     return CreateFontIndirectW(&font);
 }
 
-HWND MakeChild(HWND parent, const wchar_t* windowClass, const wchar_t* text, DWORD style, int id,
-               DWORD exStyle = 0) {
+HWND MakeChild(HWND parent, const wchar_t* windowClass, const wchar_t* text, DWORD style, int id, DWORD exStyle = 0) {
     return CreateWindowExW(exStyle, windowClass, text, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, 0, 0, 10, 10,
                            parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
                            nullptr);
@@ -95,7 +94,9 @@ bool DirectoryTakesFiles(const Text& dir) {
 
 }  // namespace
 
-void frmMorvaneWin32::SetUnhandledFailureHandler(FailureHandler handler) { UnhandledFailureHandler() = std::move(handler); }
+void frmMorvaneWin32::SetUnhandledFailureHandler(FailureHandler handler) {
+    UnhandledFailureHandler() = std::move(handler);
+}
 
 frmMorvaneWin32::frmMorvaneWin32(MorvaneWin32Services services)
     : mServices(std::move(services)), mForm(*this, mServices) {
@@ -106,8 +107,8 @@ frmMorvaneWin32::frmMorvaneWin32(MorvaneWin32Services services)
     // A tool window with a sizable border and a close button: no minimise or maximise button,
     // not in the task bar.
     mHwnd = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT, kWindowClass, L"Morvane",
-                            WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, CW_USEDEFAULT,
-                            CW_USEDEFAULT, 600, 500, nullptr, nullptr, GetModuleHandleW(nullptr), this);
+                            WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, CW_USEDEFAULT, CW_USEDEFAULT, 600,
+                            500, nullptr, nullptr, GetModuleHandleW(nullptr), this);
     if (mHwnd == nullptr) {
         Raise(static_cast<std::int32_t>(GetLastError()), u"frmMorvaneWin32", u"The window cannot be made");
     }
@@ -151,8 +152,8 @@ void frmMorvaneWin32::CreateFonts() {
     metrics.cbSize = sizeof(metrics);
     if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) {
         const UINT screenDpi = WindowDpi(nullptr);
-        metrics.lfMessageFont.lfHeight = MulDiv(metrics.lfMessageFont.lfHeight, static_cast<int>(mDpi),
-                                                static_cast<int>(screenDpi));
+        metrics.lfMessageFont.lfHeight =
+            MulDiv(metrics.lfMessageFont.lfHeight, static_cast<int>(mDpi), static_cast<int>(screenDpi));
         mDefaultFont = CreateFontIndirectW(&metrics.lfMessageFont);
     }
     if (mDefaultFont == nullptr) mDefaultFont = MakeFont(L"MS Shell Dlg 2", 8.25, false, DEFAULT_PITCH, mDpi);
@@ -171,12 +172,11 @@ void frmMorvaneWin32::CreateControls() {
     lstInfo = mInfo.Handle();
     cmdRun = MakeChild(mHwnd, WC_BUTTONW, L"Run", WS_TABSTOP | BS_DEFPUSHBUTTON, kIdRun);
     cmdCancel = MakeChild(mHwnd, WC_BUTTONW, L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, kIdCancel);
-    lblStatus = MakeChild(mHwnd, WC_STATICW, L"", SS_LEFTNOWORDWRAP | SS_CENTERIMAGE | SS_ENDELLIPSIS | SS_NOPREFIX,
-                          kIdStatus);
+    lblStatus =
+        MakeChild(mHwnd, WC_STATICW, L"", SS_LEFTNOWORDWRAP | SS_CENTERIMAGE | SS_ENDELLIPSIS | SS_NOPREFIX, kIdStatus);
     prgRun = MakeChild(mHwnd, PROGRESS_CLASSW, L"", 0, kIdProgress);
     ShowWindow(prgRun, SW_HIDE);
-    lblProgress = MakeChild(mHwnd, WC_STATICW, L"", SS_LEFTNOWORDWRAP | SS_CENTERIMAGE | SS_NOPREFIX,
-                            kIdProgressLabel);
+    lblProgress = MakeChild(mHwnd, WC_STATICW, L"", SS_LEFTNOWORDWRAP | SS_CENTERIMAGE | SS_NOPREFIX, kIdProgressLabel);
     ShowWindow(lblProgress, SW_HIDE);
     // The frame lies under the controls it holds.
     SetWindowPos(frDbOpen, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -215,13 +215,13 @@ void frmMorvaneWin32::AddTool(HWND control, const Text& text) {
 
 HWND frmMorvaneWin32::Control(WindowControl control) const {
     switch (control) {
-        case WindowControl::txtDb: return txtDb;
-        case WindowControl::cmdOpen: return cmdOpen;
-        case WindowControl::cmdRun: return cmdRun;
-        case WindowControl::cmdCancel: return cmdCancel;
-        case WindowControl::lstInfo: return lstInfo;
-        case WindowControl::Dir: return Dir.Handle();
-        case WindowControl::Status: return lblStatus;
+    case WindowControl::txtDb: return txtDb;
+    case WindowControl::cmdOpen: return cmdOpen;
+    case WindowControl::cmdRun: return cmdRun;
+    case WindowControl::cmdCancel: return cmdCancel;
+    case WindowControl::lstInfo: return lstInfo;
+    case WindowControl::Dir: return Dir.Handle();
+    case WindowControl::Status: return lblStatus;
     }
     Raise(errc::InvalidCall, u"frmMorvaneWin32.Control");
 }
@@ -251,57 +251,55 @@ LRESULT CALLBACK frmMorvaneWin32::WindowProc(HWND hwnd, UINT message, WPARAM wPa
 
 LRESULT frmMorvaneWin32::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_COMMAND:
-            OnCommand(LOWORD(wParam), HIWORD(wParam));
-            return 0;
-        case DM_GETDEFID: return MAKELRESULT(kIdRun, DC_HASDEFID);
-        case WM_NOTIFY: {
-            const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-            if (header->hwndFrom == Dir.Handle() && Dir.OnNotify(*header, lParam) && mLoaded) mForm.Dir_Change();
-            return 0;
-        }
-        case WM_SIZE:
-            if (mLoaded) mForm.Form_Resize(wParam == SIZE_MINIMIZED);
-            return 0;
-        case WM_DPICHANGED: {
-            // The size in twips as it was at the old DPI (the user may have resized the window).
-            mOuterWidth = OuterWidth();
-            mOuterHeight = OuterHeight();
-            mDpi = HIWORD(wParam) > 0 ? HIWORD(wParam) : mDpi;
-            CreateFonts();
-            ApplyFonts();
-            mWidestLine = 0;
-            WidenList(InfoLines());
-            for (std::size_t c = 0; c < kLayoutControlCount; ++c) Place(static_cast<LayoutControl>(c));
-            const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-            // The window keeps its size in twips; the layout runs on the resize.
-            SetWindowPos(mHwnd, nullptr, suggested->left, suggested->top, Px(mOuterWidth), Px(mOuterHeight),
-                         SWP_NOZORDER | SWP_NOACTIVATE);
-            mForm.Form_Resize(false);
-            return 0;
-        }
-        case WM_PAINT: {
-            // The frame's etched edge, also where a group box without a caption draws none
-            // itself (Wine); where it does, it draws the same edge on top.
-            PAINTSTRUCT paint;
-            const HDC dc = BeginPaint(mHwnd, &paint);
-            RECT frame{};
-            GetWindowRect(frDbOpen, &frame);
-            MapWindowPoints(HWND_DESKTOP, mHwnd, reinterpret_cast<POINT*>(&frame), 2);
-            const HGDIOBJ old = SelectObject(dc, mDefaultFont);
-            TEXTMETRICW metrics{};
-            GetTextMetricsW(dc, &metrics);
-            SelectObject(dc, old);
-            frame.top += metrics.tmHeight / 2 - 1;
-            DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
-            EndPaint(mHwnd, &paint);
-            return 0;
-        }
-        case WM_CLOSE:
-            if (mForm.Form_QueryUnload()) DestroyWindow(mHwnd);
-            return 0;
-        case WM_DESTROY: mHwnd = nullptr; return 0;
-        default: break;
+    case WM_COMMAND: OnCommand(LOWORD(wParam), HIWORD(wParam)); return 0;
+    case DM_GETDEFID: return MAKELRESULT(kIdRun, DC_HASDEFID);
+    case WM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header->hwndFrom == Dir.Handle() && Dir.OnNotify(*header, lParam) && mLoaded) mForm.Dir_Change();
+        return 0;
+    }
+    case WM_SIZE:
+        if (mLoaded) mForm.Form_Resize(wParam == SIZE_MINIMIZED);
+        return 0;
+    case WM_DPICHANGED: {
+        // The size in twips as it was at the old DPI (the user may have resized the window).
+        mOuterWidth = OuterWidth();
+        mOuterHeight = OuterHeight();
+        mDpi = HIWORD(wParam) > 0 ? HIWORD(wParam) : mDpi;
+        CreateFonts();
+        ApplyFonts();
+        mWidestLine = 0;
+        WidenList(InfoLines());
+        for (std::size_t c = 0; c < kLayoutControlCount; ++c) Place(static_cast<LayoutControl>(c));
+        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+        // The window keeps its size in twips; the layout runs on the resize.
+        SetWindowPos(mHwnd, nullptr, suggested->left, suggested->top, Px(mOuterWidth), Px(mOuterHeight),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        mForm.Form_Resize(false);
+        return 0;
+    }
+    case WM_PAINT: {
+        // The frame's etched edge, also where a group box without a caption draws none
+        // itself (Wine); where it does, it draws the same edge on top.
+        PAINTSTRUCT paint;
+        const HDC dc = BeginPaint(mHwnd, &paint);
+        RECT frame{};
+        GetWindowRect(frDbOpen, &frame);
+        MapWindowPoints(HWND_DESKTOP, mHwnd, reinterpret_cast<POINT*>(&frame), 2);
+        const HGDIOBJ old = SelectObject(dc, mDefaultFont);
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc, &metrics);
+        SelectObject(dc, old);
+        frame.top += metrics.tmHeight / 2 - 1;
+        DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+        EndPaint(mHwnd, &paint);
+        return 0;
+    }
+    case WM_CLOSE:
+        if (mForm.Form_QueryUnload()) DestroyWindow(mHwnd);
+        return 0;
+    case WM_DESTROY: mHwnd = nullptr; return 0;
+    default: break;
     }
     return DefWindowProcW(mHwnd, message, wParam, lParam);
 }
@@ -309,13 +307,13 @@ LRESULT frmMorvaneWin32::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 void frmMorvaneWin32::OnCommand(int id, int code) {
     if (code != BN_CLICKED) return;
     switch (id) {
-        case kIdOpen: mForm.cmdOpen_Click(); break;
-        // Enter presses Run only while it is enabled.
-        case kIdRun:
-            if (IsWindowEnabled(cmdRun)) mForm.cmdRun_Click();
-            break;
-        case kIdCancel: mForm.cmdCancel_Click(); break;
-        default: break;
+    case kIdOpen: mForm.cmdOpen_Click(); break;
+    // Enter presses Run only while it is enabled.
+    case kIdRun:
+        if (IsWindowEnabled(cmdRun)) mForm.cmdRun_Click();
+        break;
+    case kIdCancel: mForm.cmdCancel_Click(); break;
+    default: break;
     }
 }
 
@@ -365,20 +363,20 @@ void frmMorvaneWin32::DoEvents() {
 void frmMorvaneWin32::SetText(WindowControl control, const Text& text) {
     ShowPendingLines();
     switch (control) {
-        case WindowControl::txtDb:
-        case WindowControl::cmdOpen:
-        case WindowControl::cmdRun:
-        case WindowControl::cmdCancel: SetWindowTextW(Control(control), Wide(text)); return;
-        case WindowControl::Status:
-            mShowingProgress = false;
-            ShowWindow(prgRun, SW_HIDE);
-            ShowWindow(lblProgress, SW_HIDE);
-            SetWindowTextW(lblStatus, Wide(text));
-            ShowWindow(lblStatus, SW_SHOW);
-            AddTool(lblStatus, text);
-            return;
-        case WindowControl::lstInfo:
-        case WindowControl::Dir: break;
+    case WindowControl::txtDb:
+    case WindowControl::cmdOpen:
+    case WindowControl::cmdRun:
+    case WindowControl::cmdCancel: SetWindowTextW(Control(control), Wide(text)); return;
+    case WindowControl::Status:
+        mShowingProgress = false;
+        ShowWindow(prgRun, SW_HIDE);
+        ShowWindow(lblProgress, SW_HIDE);
+        SetWindowTextW(lblStatus, Wide(text));
+        ShowWindow(lblStatus, SW_SHOW);
+        AddTool(lblStatus, text);
+        return;
+    case WindowControl::lstInfo:
+    case WindowControl::Dir: break;
     }
     Raise(errc::InvalidCall, u"frmMorvaneWin32.SetText");
 }

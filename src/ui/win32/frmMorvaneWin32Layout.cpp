@@ -47,14 +47,14 @@ void frmMorvaneWin32::SetDesignedGeometry() {
 
 HWND frmMorvaneWin32::Window(LayoutControl control) const {
     switch (control) {
-        case LayoutControl::Run: return cmdRun;
-        case LayoutControl::Cancel: return cmdCancel;
-        case LayoutControl::Frame: return frDbOpen;
-        case LayoutControl::Dir: return Dir.Handle();
-        case LayoutControl::TxtDb: return txtDb;
-        case LayoutControl::Open: return cmdOpen;
-        case LayoutControl::Info: return lstInfo;
-        case LayoutControl::Status: return lblStatus;
+    case LayoutControl::Run: return cmdRun;
+    case LayoutControl::Cancel: return cmdCancel;
+    case LayoutControl::Frame: return frDbOpen;
+    case LayoutControl::Dir: return Dir.Handle();
+    case LayoutControl::TxtDb: return txtDb;
+    case LayoutControl::Open: return cmdOpen;
+    case LayoutControl::Info: return lstInfo;
+    case LayoutControl::Status: return lblStatus;
     }
     Raise(errc::InvalidCall, u"frmMorvaneWin32.Window");
 }

@@ -236,12 +236,14 @@ TEST_F(MorvaneGenWin32, WritesBothModulesThenBacksThemUpAndChecks) {
 
 TEST_F(MorvaneGenWin32, AModuleHeldByAnotherProcessIsAbortedWithoutAConsole) {
     std::ofstream(Module(L"modDbQryDefs.bas"), std::ios::binary) << "the old query module";
-    const testkit::HelperProcess holder({L"hold", Module(L"modDbQryDefs.bas").wstring(), fs::path(dir.Path("held")).wstring()},
-                                        fs::path(dir.Path("held")));
+    const testkit::HelperProcess holder(
+        {L"hold", Module(L"modDbQryDefs.bas").wstring(), fs::path(dir.Path("held")).wstring()},
+        fs::path(dir.Path("held")));
     const Ran ran = RunGen({Database(), out.wstring()});
     EXPECT_EQ(ran.Status, 4u);
     const std::string path = TextToUtf8(out.u16string()) + "\\modDbQryDefs.bas";
-    EXPECT_EQ(ran.Err, "morvane-gen: " + path + ": the file is locked (error 70); aborted, as there is no terminal to ask for Retry\r\n")
+    EXPECT_EQ(ran.Err, "morvane-gen: " + path +
+                           ": the file is locked (error 70); aborted, as there is no terminal to ask for Retry\r\n")
         << "text mode: CR LF when redirected";
     EXPECT_TRUE(fs::exists(Module(L"modDbTblDefs.bas"))) << "the table module was written before";
 }

@@ -25,8 +25,8 @@ using namespace std::chrono_literals;
 
 class ViewerTest : public DiagnosticsTest {};
 
-#define START_X_SERVER(server)                              \
-    XServer server;                                         \
+#define START_X_SERVER(server) \
+    XServer server;            \
     if (!server.Start()) GTEST_SKIP() << server.Why()
 
 std::vector<platform::WindowHandle> gOrder;

@@ -38,8 +38,8 @@ bool XServer::Start() {
     ::posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    char a0[] = "Xvfb", a1[] = "-displayfd", a2[] = "3", a3[] = "-nolisten", a4[] = "tcp", a5[] = "-screen",
-         a6[] = "0", a7[] = "320x240x24";
+    char a0[] = "Xvfb", a1[] = "-displayfd", a2[] = "3", a3[] = "-nolisten", a4[] = "tcp", a5[] = "-screen", a6[] = "0",
+         a7[] = "320x240x24";
     char* argv[] = {a0, a1, a2, a3, a4, a5, a6, a7, nullptr};
     const int rc = ::posix_spawnp(&mPid, "Xvfb", &actions, nullptr, argv, environ);
     ::posix_spawn_file_actions_destroy(&actions);
@@ -118,6 +118,5 @@ void XClient::SetClientList(const std::vector<std::uint32_t>& windows) {
 }
 
 void XClient::Sync() { std::free(xcb_get_input_focus_reply(mConnection, xcb_get_input_focus(mConnection), nullptr)); }
-
 
 }  // namespace morvane::test

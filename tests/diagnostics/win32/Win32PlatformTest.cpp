@@ -107,8 +107,8 @@ private:
 // The text as the system hands it to the listener: converted in the process's code page.
 std::string InCodePage(const std::wstring& text) {
     std::string out(text.size() * 4 + 1, '\0');
-    const int n = ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out.data(), static_cast<int>(out.size()),
-                                        nullptr, nullptr);
+    const int n =
+        ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out.data(), static_cast<int>(out.size()), nullptr, nullptr);
     out.resize(n > 0 ? static_cast<std::size_t>(n - 1) : 0);
     return out;
 }
@@ -120,7 +120,9 @@ TEST_F(Win32PlatformTest, DebugOutputReachesADebugViewer) {
     ASSERT_TRUE(listener.Listening());
     const platform::DebugOutputSink captured = platform::SetDebugOutputSink({});
     // Windows-1252 bytes in; the listener gets the same characters in the code page.
-    platform::OutputDebugStringA("Trace: mark-1 Gr\xF6\xDF" "e \x80");
+    platform::OutputDebugStringA(
+        "Trace: mark-1 Gr\xF6\xDF"
+        "e \x80");
     platform::SetDebugOutputSink(captured);
     const auto text = listener.WaitFor("mark-1");
     ASSERT_TRUE(text.has_value()) << "nothing reached the DBWIN_BUFFER listener";

@@ -28,7 +28,8 @@ DWORD RunGen(const fs::path& database, const fs::path& directory) {
     std::wstring self(MAX_PATH * 4, L'\0');
     self.resize(::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
     const fs::path program = fs::path(self).parent_path() / L"morvane-gen.exe";
-    std::wstring line = L"\"" + program.wstring() + L"\" -q \"" + database.wstring() + L"\" \"" + directory.wstring() + L"\"";
+    std::wstring line =
+        L"\"" + program.wstring() + L"\" -q \"" + database.wstring() + L"\" \"" + directory.wstring() + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};

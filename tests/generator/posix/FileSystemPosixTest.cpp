@@ -33,10 +33,10 @@ TEST(RealFileSystem, ErrnoMapsToBasicNumbers) {
         int number;
     };
     const Case cases[] = {
-        {EACCES, false, 70}, {EPERM, false, 70}, {EBUSY, false, 70},  {ETXTBSY, false, 70},
-        {ENOENT, false, 53}, {ENOENT, true, 76}, {ENOTDIR, false, 76}, {ENOSPC, false, 61},
-        {EDQUOT, false, 61}, {EEXIST, false, 58}, {EMFILE, false, 67}, {ENFILE, false, 67},
-        {EIO, false, 57},    {EROFS, false, 75}, {EINVAL, false, 75}, {ELOOP, false, 75},
+        {EACCES, false, 70}, {EPERM, false, 70},  {EBUSY, false, 70},   {ETXTBSY, false, 70},
+        {ENOENT, false, 53}, {ENOENT, true, 76},  {ENOTDIR, false, 76}, {ENOSPC, false, 61},
+        {EDQUOT, false, 61}, {EEXIST, false, 58}, {EMFILE, false, 67},  {ENFILE, false, 67},
+        {EIO, false, 57},    {EROFS, false, 75},  {EINVAL, false, 75},  {ELOOP, false, 75},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ErrorNumberOfErrno(c.err, c.directoryMissing), c.number) << "errno " << c.err;

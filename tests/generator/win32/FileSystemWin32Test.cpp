@@ -47,14 +47,30 @@ TEST(RealFileSystemWin32, ErrorCodesMapToBasicNumbers) {
         int number;
     };
     const Case cases[] = {
-        {ERROR_SHARING_VIOLATION, false, 70}, {ERROR_LOCK_VIOLATION, false, 70},  {ERROR_ACCESS_DENIED, false, 70},
-        {ERROR_WRITE_PROTECT, false, 70},     {ERROR_USER_MAPPED_FILE, false, 70}, {ERROR_DELETE_PENDING, false, 70},
-        {ERROR_FILE_NOT_FOUND, false, 53},    {ERROR_FILE_NOT_FOUND, true, 76},   {ERROR_PATH_NOT_FOUND, false, 76},
-        {ERROR_INVALID_DRIVE, false, 76},     {ERROR_BAD_NETPATH, false, 76},     {ERROR_DIRECTORY, false, 76},
-        {ERROR_DISK_FULL, false, 61},         {ERROR_HANDLE_DISK_FULL, false, 61}, {ERROR_DISK_QUOTA_EXCEEDED, false, 61},
-        {ERROR_ALREADY_EXISTS, false, 58},    {ERROR_FILE_EXISTS, false, 58},     {ERROR_TOO_MANY_OPEN_FILES, false, 67},
-        {ERROR_WRITE_FAULT, false, 57},       {ERROR_IO_DEVICE, false, 57},       {ERROR_CRC, false, 57},
-        {ERROR_NOT_SAME_DEVICE, false, 75},   {ERROR_INVALID_PARAMETER, false, 75}, {ERROR_FILENAME_EXCED_RANGE, false, 75},
+        {ERROR_SHARING_VIOLATION, false, 70},
+        {ERROR_LOCK_VIOLATION, false, 70},
+        {ERROR_ACCESS_DENIED, false, 70},
+        {ERROR_WRITE_PROTECT, false, 70},
+        {ERROR_USER_MAPPED_FILE, false, 70},
+        {ERROR_DELETE_PENDING, false, 70},
+        {ERROR_FILE_NOT_FOUND, false, 53},
+        {ERROR_FILE_NOT_FOUND, true, 76},
+        {ERROR_PATH_NOT_FOUND, false, 76},
+        {ERROR_INVALID_DRIVE, false, 76},
+        {ERROR_BAD_NETPATH, false, 76},
+        {ERROR_DIRECTORY, false, 76},
+        {ERROR_DISK_FULL, false, 61},
+        {ERROR_HANDLE_DISK_FULL, false, 61},
+        {ERROR_DISK_QUOTA_EXCEEDED, false, 61},
+        {ERROR_ALREADY_EXISTS, false, 58},
+        {ERROR_FILE_EXISTS, false, 58},
+        {ERROR_TOO_MANY_OPEN_FILES, false, 67},
+        {ERROR_WRITE_FAULT, false, 57},
+        {ERROR_IO_DEVICE, false, 57},
+        {ERROR_CRC, false, 57},
+        {ERROR_NOT_SAME_DEVICE, false, 75},
+        {ERROR_INVALID_PARAMETER, false, 75},
+        {ERROR_FILENAME_EXCED_RANGE, false, 75},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ErrorNumberOfWin32Error(c.code, c.directoryMissing), c.number) << "error " << c.code;
@@ -109,7 +125,10 @@ TEST(Win32Manifest, ProgramsRunWithTheUtf8CodePageAndModulesStayWindows1252) {
     TempDir dir;
     auto fs = RealFileSystem();
     fs->OpenTextFile(dir.Path("m.bas"), 8, true, 0)->Write(u"Gr\u00F6\u00DFe \u20AC");
-    EXPECT_EQ(dir.ReadFile("m.bas"), "Gr\xF6\xDF" "e \x80") << "our own conversion, whatever the code page";
+    EXPECT_EQ(dir.ReadFile("m.bas"),
+              "Gr\xF6\xDF"
+              "e \x80")
+        << "our own conversion, whatever the code page";
 }
 
 }  // namespace

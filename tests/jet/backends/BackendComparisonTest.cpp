@@ -48,8 +48,8 @@ TEST(JetBackends, EveryFileGetsTheSameAnswersFromBothBackends) {
         EXPECT_TRUE(verdicts[i].Same) << verdicts[i].Detail;
         total += exchanges[i];
         for (const auto& r : verdicts[i].Reordered)
-            std::printf("in another order from libmdb: %s: %s\n",
-                        std::filesystem::path(files[i]).filename().c_str(), r.c_str());
+            std::printf("in another order from libmdb: %s: %s\n", std::filesystem::path(files[i]).filename().c_str(),
+                        r.c_str());
     }
     std::printf("%zu files, %zu answers compared\n", files.size(), total);
 }
@@ -140,8 +140,7 @@ TEST(JetBackends, DamagedFixturesGetTheSameAnswersOrAKnownDifference) {
         std::string some;
         for (std::size_t n = 0; n < list.size() && n < 12; ++n) some += " " + std::to_string(list[n]);
         std::printf("  %4zu  %s:%s%s\n", list.size(), category.c_str(), some.c_str(), list.size() > 12 ? " ..." : "");
-        if (const Known* k = Explained(category))
-            std::printf("        right: %s\n", k->verdict);
+        if (const Known* k = Explained(category)) std::printf("        right: %s\n", k->verdict);
         else
             ADD_FAILURE() << "an unexplained difference: " << category << " (mutant " << list.front() << ": "
                           << details[list.front()] << ")";

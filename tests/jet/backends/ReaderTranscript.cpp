@@ -269,8 +269,10 @@ Verdict Compare(const Transcript& libmdb, const Transcript& own) {
                 std::sort(rowsB.begin(), rowsB.end());
                 if (rowsA != rowsB) {
                     std::vector<std::string> onlyA, onlyB;
-                    std::set_difference(rowsA.begin(), rowsA.end(), rowsB.begin(), rowsB.end(), std::back_inserter(onlyA));
-                    std::set_difference(rowsB.begin(), rowsB.end(), rowsA.begin(), rowsA.end(), std::back_inserter(onlyB));
+                    std::set_difference(rowsA.begin(), rowsA.end(), rowsB.begin(), rowsB.end(),
+                                        std::back_inserter(onlyA));
+                    std::set_difference(rowsB.begin(), rowsB.end(), rowsA.begin(), rowsA.end(),
+                                        std::back_inserter(onlyB));
                     return differ("records: values", x.Object + ": " + std::to_string(rowsA.size()) + " rows / " +
                                                          std::to_string(rowsB.size()) + ", " +
                                                          std::to_string(onlyA.size()) + " only from libmdb, " +
@@ -285,8 +287,9 @@ Verdict Compare(const Transcript& libmdb, const Transcript& own) {
         if (!SameAnswer(x.Answer, y.Answer)) {
             const std::string oa = Outcome(x.Answer), ob = Outcome(y.Answer);
             if (oa != ob)
-                return differ(step + ": libmdb " + oa + ", own " + ob,
-                              x.Object + (x.Object.empty() ? "" : ": ") + Message(x.Answer) + " / " + Message(y.Answer));
+                return differ(
+                    step + ": libmdb " + oa + ", own " + ob,
+                    x.Object + (x.Object.empty() ? "" : ": ") + Message(x.Answer) + " / " + Message(y.Answer));
             if (x.Kind == Step::Catalog) {
                 std::vector<std::string> ka = EntryKeys(x.Answer), kb = EntryKeys(y.Answer);
                 std::sort(ka.begin(), ka.end());

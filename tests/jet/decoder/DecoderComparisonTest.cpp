@@ -83,8 +83,10 @@ namespace morvane::decodertest {
 namespace {
 
 TEST(JetDecoderCatalog, TablesByNameAsTheCatalogListsThem) {
-    const jetdecoder::JetFile file(ReadWholeFile(std::string(MORVANE_ACCESS_FIXTURES) + "/jackcess/queryTestV2000.mdb"));
-    const Snapshot s = ThroughDecoder(ReadWholeFile(std::string(MORVANE_ACCESS_FIXTURES) + "/jackcess/queryTestV2000.mdb"));
+    const jetdecoder::JetFile file(
+        ReadWholeFile(std::string(MORVANE_ACCESS_FIXTURES) + "/jackcess/queryTestV2000.mdb"));
+    const Snapshot s =
+        ThroughDecoder(ReadWholeFile(std::string(MORVANE_ACCESS_FIXTURES) + "/jackcess/queryTestV2000.mdb"));
     ASSERT_FALSE(s.Tables.empty());
     for (const auto& e : s.Catalog) {
         if (e.Type != 1) continue;

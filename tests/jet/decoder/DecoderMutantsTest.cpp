@@ -21,7 +21,8 @@ std::vector<std::string> Seeds() {
     std::vector<std::string> out;
     for (const char* dir : {MORVANE_ACCESS_FIXTURES, MORVANE_E2E_FIXTURES}) {
         std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); ++it) {
+        for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+             ++it) {
             const auto ext = it->path().extension();
             if (it->is_regular_file() && (ext == ".mdb" || ext == ".accdb")) out.push_back(it->path().string());
         }
@@ -55,7 +56,8 @@ TEST(JetDecoderMutants, EveryMutantGivesDataOrANamedError) {
         }
         (anyFailed ? failedTables : whole)++;
     }
-    std::printf("mutants: %d read whole, %d with a table error, %d refused or catalog error\n", whole, failedTables, failedOpen);
+    std::printf("mutants: %d read whole, %d with a table error, %d refused or catalog error\n", whole, failedTables,
+                failedOpen);
     // The mutations are meant to hit structures: most must be noticed.
     EXPECT_GT(failedOpen + failedTables, kMutants / 4);
 }

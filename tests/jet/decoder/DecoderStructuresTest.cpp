@@ -84,7 +84,8 @@ TEST(JetDecoderHeader, NotJetFilesAreRefusedAsSuch) {
     badVersion[0x14] = 9;
     const std::string onePage = good.Bytes().substr(0, 4000);
     const std::string tiny = "short";
-    for (const std::string* bytes : std::initializer_list<const std::string*>{&badMagic, &badVersion, &onePage, &tiny}) {
+    for (const std::string* bytes :
+         std::initializer_list<const std::string*>{&badMagic, &badVersion, &onePage, &tiny}) {
         const std::string failure = FailureOf([&] { JetFile f(*bytes); });
         EXPECT_TRUE(StartsWith(failure, kNotJet)) << failure;
     }
@@ -107,7 +108,7 @@ std::string Jet4Definition(unsigned n, std::uint32_t map) {
     std::string d(0x3f, '\0');
     d[0] = 0x02;
     d[1] = 0x01;
-    B::Put32(d, 0x10, 42);  // rows
+    B::Put32(d, 0x10, 42);                             // rows
     B::Put16(d, 0x29, static_cast<std::uint16_t>(n));  // the most columns a row has
     B::Put16(d, 0x2b, 0);
     B::Put16(d, 0x2d, static_cast<std::uint16_t>(n));
@@ -168,17 +169,22 @@ TEST(JetDecoderTableDef, DamagedDefinitionsAreNamedErrors) {
     };
     const Case cases[] = {
         {"continuation loops", [](B& b) { B::Put32(b.Page(4), 4, 2); }, "definition pages loop at page 2"},
-        {"continuation past the end", [](B& b) { B::Put32(b.Page(2), 4, 77); }, "page 77 past the end of the file (6 pages)"},
+        {"continuation past the end", [](B& b) { B::Put32(b.Page(2), 4, 77); },
+         "page 77 past the end of the file (6 pages)"},
         {"continuation not a definition", [](B& b) { b.Page(4)[0] = 0x01; }, "page 4 is not a table definition page"},
-        {"more columns than fit", [](B& b) { B::Put16(b.Page(2), 0x2d, 250); }, "column names past the end of the definition"},
+        {"more columns than fit", [](B& b) { B::Put16(b.Page(2), 0x2d, 250); },
+         "column names past the end of the definition"},
         {"too many columns", [](B& b) { B::Put16(b.Page(2), 0x2d, 256); }, "256 columns"},
-        {"index count past the definition", [](B& b) { B::Put32(b.Page(2), 0x33, 0x10000000); }, "index count past the end"},
+        {"index count past the definition", [](B& b) { B::Put32(b.Page(2), 0x33, 0x10000000); },
+         "index count past the end"},
         {"a column number past the rows' columns", [](B& b) { B::Put16(b.Page(2), 0x3f + 5, 200); },
          "column number 200 past the rows' 200 columns"},
         {"two columns of one number", [](B& b) { B::Put16(b.Page(2), 0x3f + 25 + 5, 199); },
          "two columns numbered 199"},
-        {"usage map page past the end", [](B& b) { B::Put32(b.Page(2), 0x37, 0x900); }, "usage map of T: page 9 past the end"},
-        {"usage map row not on the page", [](B& b) { B::Put32(b.Page(2), 0x37, 0x507); }, "usage map of T: row 7 of page 5 not among its 1 rows"},
+        {"usage map page past the end", [](B& b) { B::Put32(b.Page(2), 0x37, 0x900); },
+         "usage map of T: page 9 past the end"},
+        {"usage map row not on the page", [](B& b) { B::Put32(b.Page(2), 0x37, 0x507); },
+         "usage map of T: row 7 of page 5 not among its 1 rows"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -275,7 +281,8 @@ TEST(JetDecoderRows, TypeOneMapsListBitmapPages) {
 
     // The second bitmap page covers pages from (4096 - 4) * 8 on: past this file.
     t.UsageMap = std::string("\x01", 1) + B::Le32(0) + B::Le32(10);
-    EXPECT_EQ(FailureOf([&] { (void)Walk(f, t); }), std::string(kDamaged) + "usage map of T: page 32745 past the end of the file (12 pages)");
+    EXPECT_EQ(FailureOf([&] { (void)Walk(f, t); }),
+              std::string(kDamaged) + "usage map of T: page 32745 past the end of the file (12 pages)");
 }
 
 TEST(JetDecoderRows, DamagedPagesAndRowsAreNamedErrors) {
@@ -286,15 +293,33 @@ TEST(JetDecoderRows, DamagedPagesAndRowsAreNamedErrors) {
         const char* message;
     };
     const Case cases[] = {
-        {"map lists a page past the end", std::string("\0\0\0\0\0\0\x10", 7), [](B&) {}, "usage map of T: page 12 past the end of the file (12 pages)"},
+        {"map lists a page past the end", std::string("\0\0\0\0\0\0\x10", 7), [](B&) {},
+         "usage map of T: page 12 past the end of the file (12 pages)"},
         {"unknown map type", std::string("\x07\0\0\0\0", 5), [](B&) {}, "unknown map type 7"},
-        {"type 1 map names a non-bitmap page", std::string("\x01\x03\0\0\0", 5), [](B&) {}, "page 3 is not a usage bitmap page"},
-        {"row offset table past the page", std::string("\0\0\0\0\0\x08", 6), [](B& b) { B::Put16(b.Page(3), 0x0c, 3000); }, "row offset table past the page end"},
-        {"row starts inside the offset table", std::string("\0\0\0\0\0\x08", 6), [](B& b) { B::Put16(b.Page(3), 0x0e, 0x0004); }, "outside the page"},
-        {"overflow pointer past the end", std::string("\0\0\0\0\0\x08", 6), [](B& b) { b.AddRow(3, B::Le32(0x4000), kRowOverflow); }, "page 64 past the end"},
-        {"overflow into another table", std::string("\0\0\0\0\0\x08", 6), [](B& b) { b.DataPage(6, 1); b.AddRow(6, Jet4Row(1, "")); b.AddRow(3, B::Le32(0x600), kRowOverflow); }, "overflow page 6 is not a data page of the table"},
-        {"variable offsets past the row", std::string("\0\0\0\0\0\x08", 6), [](B& b) { std::string r = Jet4Row(1, U16Text("ab")); B::Put16(r, r.size() - 5, 400); b.AddRow(3, r); }, "variable column outside the row"},
-        {"null mask longer than the row", std::string("\0\0\0\0\0\x08", 6), [](B& b) { b.AddRow(3, B::Le16(900) + "xy"); }, "null mask past the row"},
+        {"type 1 map names a non-bitmap page", std::string("\x01\x03\0\0\0", 5), [](B&) {},
+         "page 3 is not a usage bitmap page"},
+        {"row offset table past the page", std::string("\0\0\0\0\0\x08", 6),
+         [](B& b) { B::Put16(b.Page(3), 0x0c, 3000); }, "row offset table past the page end"},
+        {"row starts inside the offset table", std::string("\0\0\0\0\0\x08", 6),
+         [](B& b) { B::Put16(b.Page(3), 0x0e, 0x0004); }, "outside the page"},
+        {"overflow pointer past the end", std::string("\0\0\0\0\0\x08", 6),
+         [](B& b) { b.AddRow(3, B::Le32(0x4000), kRowOverflow); }, "page 64 past the end"},
+        {"overflow into another table", std::string("\0\0\0\0\0\x08", 6),
+         [](B& b) {
+             b.DataPage(6, 1);
+             b.AddRow(6, Jet4Row(1, ""));
+             b.AddRow(3, B::Le32(0x600), kRowOverflow);
+         },
+         "overflow page 6 is not a data page of the table"},
+        {"variable offsets past the row", std::string("\0\0\0\0\0\x08", 6),
+         [](B& b) {
+             std::string r = Jet4Row(1, U16Text("ab"));
+             B::Put16(r, r.size() - 5, 400);
+             b.AddRow(3, r);
+         },
+         "variable column outside the row"},
+        {"null mask longer than the row", std::string("\0\0\0\0\0\x08", 6),
+         [](B& b) { b.AddRow(3, B::Le16(900) + "xy"); }, "null mask past the row"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -439,7 +464,10 @@ TEST(JetDecoderValues, DecimalsAsText) {
         {"zero with a scale", false, {0, 0, 0, 0}, 3, "0.000"},
         {"beyond 64 bits", false, {0, 0, 1, 0}, 0, "4294967296"},
         {"28 digits", false, {0, 0x204FCE5E, 0x3E250261, 0x0FFFFFFF}, 0, "9999999999999999999999999999"},
-        {"full 128 bits", false, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, 38,
+        {"full 128 bits",
+         false,
+         {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF},
+         38,
          "3.40282366920938463463374607431768211455"},
     };
     for (const auto& c : cases) {

@@ -49,7 +49,8 @@ std::string Mutate(const std::string& seed, std::mt19937& rng) {
             if (!data.empty()) {
                 const std::size_t d = pick(data);
                 const std::size_t at = d * page + 14 + rng() % (page - 18);
-                Put32(m, at, rng() % 2 ? ((past << 8) | (rng() % 8)) : ((static_cast<std::uint32_t>(d) << 8) | (rng() % 4)));
+                Put32(m, at,
+                      rng() % 2 ? ((past << 8) | (rng() % 8)) : ((static_cast<std::uint32_t>(d) << 8) | (rng() % 4)));
             }
             break;
         case 4:  // a row offset with flags or out of the page

@@ -34,9 +34,13 @@ void PageBuilder::LongValuePage(std::uint32_t n) {
 unsigned PageBuilder::AddRow(std::uint32_t n, const std::string& row, std::uint16_t flags) {
     std::string& p = Page(n);
     const std::size_t rco = RowCountOffset();
-    const std::uint16_t rows = static_cast<std::uint16_t>(static_cast<unsigned char>(p[rco]) | (static_cast<unsigned char>(p[rco + 1]) << 8));
+    const std::uint16_t rows =
+        static_cast<std::uint16_t>(static_cast<unsigned char>(p[rco]) | (static_cast<unsigned char>(p[rco + 1]) << 8));
     std::size_t end = mPageSize;
-    if (rows > 0) end = (static_cast<unsigned char>(p[rco + 2 * rows]) | (static_cast<unsigned char>(p[rco + 2 * rows + 1]) << 8)) & 0x1FFF;
+    if (rows > 0)
+        end =
+            (static_cast<unsigned char>(p[rco + 2 * rows]) | (static_cast<unsigned char>(p[rco + 2 * rows + 1]) << 8)) &
+            0x1FFF;
     if (row.size() > end || end - row.size() < rco + 4 + 2u * rows) throw std::length_error("row does not fit");
     const std::size_t start = end - row.size();
     p.replace(start, row.size(), row);
@@ -61,6 +65,8 @@ std::string PageBuilder::Bytes() const {
 void PageBuilder::Put16(std::string& s, std::size_t at, std::uint16_t v) { s.replace(at, 2, Le16(v)); }
 void PageBuilder::Put32(std::string& s, std::size_t at, std::uint32_t v) { s.replace(at, 4, Le32(v)); }
 std::string PageBuilder::Le16(std::uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
-std::string PageBuilder::Le32(std::uint32_t v) { return Le16(static_cast<std::uint16_t>(v & 0xFFFF)) + Le16(static_cast<std::uint16_t>(v >> 16)); }
+std::string PageBuilder::Le32(std::uint32_t v) {
+    return Le16(static_cast<std::uint16_t>(v & 0xFFFF)) + Le16(static_cast<std::uint16_t>(v >> 16));
+}
 
 }  // namespace morvane::decodertest

@@ -51,9 +51,13 @@ std::vector<const CatalogEntry*> Tables(const std::vector<CatalogEntry>& catalog
 bool SameValue(const WireValue& a, const WireValue& b) {
     if (a.Tag != b.Tag) return false;
     switch (a.Tag) {
-    case kInt: case kCurrency: case kBool: return a.Int == b.Int;
-    case kDouble: case kDate: return std::memcmp(&a.Real, &b.Real, sizeof a.Real) == 0;
-    case kText: case kBinary: return a.Bytes == b.Bytes;
+    case kInt:
+    case kCurrency:
+    case kBool: return a.Int == b.Int;
+    case kDouble:
+    case kDate: return std::memcmp(&a.Real, &b.Real, sizeof a.Real) == 0;
+    case kText:
+    case kBinary: return a.Bytes == b.Bytes;
     case kNull: return true;
     }
     return false;
@@ -280,8 +284,15 @@ std::string Key(const std::vector<WireValue>& row) {
 }
 std::string Key(const CatalogEntry& e) {
     Writer w;
-    w.Str(e.Name).I32(e.Id).I32(e.Type).I32(e.Flags).Value(e.DateCreate).Value(e.DateUpdate).Str(e.Connect)
-        .Str(e.Database).Str(e.ForeignName);
+    w.Str(e.Name)
+        .I32(e.Id)
+        .I32(e.Type)
+        .I32(e.Flags)
+        .Value(e.DateCreate)
+        .Value(e.DateUpdate)
+        .Str(e.Connect)
+        .Str(e.Database)
+        .Str(e.ForeignName);
     return w.Payload();
 }
 template <class T>
@@ -309,7 +320,8 @@ std::vector<std::string> Differences(const Snapshot& libmdbIn, const Snapshot& o
         b.Catalog = std::move(y);
     }
     for (auto& x : a.Tables) {
-        const auto found = std::find_if(b.Tables.begin(), b.Tables.end(), [&](const TableSnapshot& t) { return t.Name == x.Name; });
+        const auto found =
+            std::find_if(b.Tables.begin(), b.Tables.end(), [&](const TableSnapshot& t) { return t.Name == x.Name; });
         if (found == b.Tables.end()) continue;
         auto& y = *found;
         if (y.OverflowRows > 0) {
@@ -328,7 +340,8 @@ std::vector<std::string> Differences(const Snapshot& libmdbIn, const Snapshot& o
     auto kind = [](const std::string& f) { return f.substr(0, f.find(':')); };
     if (kind(a.Failure) != kind(b.Failure)) add("open: libmdb \"" + a.Failure + "\", own \"" + b.Failure + "\"");
     if (a.Catalog.size() != b.Catalog.size())
-        add("catalog: libmdb " + std::to_string(a.Catalog.size()) + " entries, own " + std::to_string(b.Catalog.size()));
+        add("catalog: libmdb " + std::to_string(a.Catalog.size()) + " entries, own " +
+            std::to_string(b.Catalog.size()));
     for (std::size_t i = 0; i < std::min(a.Catalog.size(), b.Catalog.size()); ++i) {
         const auto &x = a.Catalog[i], &y = b.Catalog[i];
         if (x.Name != y.Name || x.Id != y.Id || x.Type != y.Type || x.Flags != y.Flags ||
@@ -340,15 +353,15 @@ std::vector<std::string> Differences(const Snapshot& libmdbIn, const Snapshot& o
     if (a.Tables.size() != b.Tables.size())
         add("tables: libmdb " + std::to_string(a.Tables.size()) + ", own " + std::to_string(b.Tables.size()));
     for (const auto& x : a.Tables) {
-        const auto found = std::find_if(b.Tables.begin(), b.Tables.end(), [&](const TableSnapshot& t) { return t.Name == x.Name; });
+        const auto found =
+            std::find_if(b.Tables.begin(), b.Tables.end(), [&](const TableSnapshot& t) { return t.Name == x.Name; });
         if (found == b.Tables.end()) {
             add("table " + x.Name + ": not read by the decoder");
             continue;
         }
         const auto& y = *found;
         const std::string t = "table " + x.Name + ": ";
-        if (x.Failure.empty() != y.Failure.empty())
-            add(t + "libmdb \"" + x.Failure + "\", own \"" + y.Failure + "\"");
+        if (x.Failure.empty() != y.Failure.empty()) add(t + "libmdb \"" + x.Failure + "\", own \"" + y.Failure + "\"");
         if (x.NumRows != y.NumRows)
             add(t + "row count libmdb " + std::to_string(x.NumRows) + ", own " + std::to_string(y.NumRows));
         if (x.Columns.size() != y.Columns.size())

@@ -169,7 +169,10 @@ TEST(ReaderProcessWin32, FramesKeepEveryByteBothWays) {
     FakeReader reader("echo");
     ASSERT_TRUE(reader.Started);
     // Line feeds, carriage returns and 0x1A (the end of a text file) must pass untouched.
-    std::string request("a\nb\r\nc\x1a" "d", 8);
+    std::string request(
+        "a\nb\r\nc\x1a"
+        "d",
+        8);
     request += std::string(1, '\0') + std::string(200000, '\n');
     for (int round = 0; round < 3; ++round) {
         std::string answer;
@@ -193,10 +196,12 @@ TEST(ReaderProcessWin32, OnlyThePipesAreInherited) {
     testkit::TempDir dir;
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     const std::wstring path = std::filesystem::path(dir.Path("inherit-me.txt")).wstring();
-    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inheritable,
+                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    ::SetEnvironmentVariableA("MORVANE_FAKE_READER_ARG", std::to_string(reinterpret_cast<std::uintptr_t>(file)).c_str());
+    ::SetEnvironmentVariableA("MORVANE_FAKE_READER_ARG",
+                              std::to_string(reinterpret_cast<std::uintptr_t>(file)).c_str());
     FakeReader reader("inherited");
     ::SetEnvironmentVariableA("MORVANE_FAKE_READER_ARG", nullptr);
     ASSERT_TRUE(reader.Started);
@@ -234,8 +239,8 @@ TEST(ReaderProcessWin32, TheReaderEndsWithTheProgramThatStartedIt) {
     std::wstring command = L"\"" + std::filesystem::path(Utf8ToText(SelfPath())).wstring() + L"\"";
     ::SetEnvironmentVariableA("MORVANE_FAKE_READER", "parent");
     PROCESS_INFORMATION parent{};
-    const BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                          &startup, &parent);
+    const BOOL started =
+        ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &parent);
     ::SetEnvironmentVariableA("MORVANE_FAKE_READER", nullptr);
     ::CloseHandle(writeEnd);
     ASSERT_TRUE(started);
@@ -308,8 +313,9 @@ TEST(DatabaseOpenWin32, ADatabaseHeldByAnotherProcess) {
         testkit::TempDir dir;
         dir.WriteFile("app.mdb", std::string(4096, '\0'));
         const std::filesystem::path database(dir.Path("app.mdb"));
-        const testkit::HelperProcess holder({c.how, database.wstring(), std::filesystem::path(dir.Path("held")).wstring()},
-                                            std::filesystem::path(dir.Path("held")));
+        const testkit::HelperProcess holder(
+            {c.how, database.wstring(), std::filesystem::path(dir.Path("held")).wstring()},
+            std::filesystem::path(dir.Path("held")));
         JetEngineOptions options;
         options.ReaderPath = dir.Path("no-reader.exe");
         JetSchemaEngine engine(options);

@@ -102,7 +102,8 @@ TEST(ReaderWin32, MutantsOfTheFixturesGiveDataOrTheClearError) {
         JetSchemaEngine engine(ReaderOptions(watchdog));
         for (int i; (i = next++) < count;) {
             const std::string bytes = jettest::FixtureMutant(seeds, i);
-            std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            std::ofstream(path, std::ios::binary | std::ios::trunc)
+                .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
             const auto start = std::chrono::steady_clock::now();
             try {
                 auto db = engine.OpenDatabase(Utf8ToText(path.string()));
@@ -110,8 +111,8 @@ TEST(ReaderWin32, MutantsOfTheFixturesGiveDataOrTheClearError) {
                 ++data;
             } catch (const VbError& e) {
                 const ErrRecord& r = e.Record();
-                if (r.Number == errc::NotValidPassword ||
-                    (Contains(r.Description, Utf8ToText(path.string())) && Contains(r.Description, u"damaged or not supported"))) {
+                if (r.Number == errc::NotValidPassword || (Contains(r.Description, Utf8ToText(path.string())) &&
+                                                           Contains(r.Description, u"damaged or not supported"))) {
                     ++clear;
                     if (Contains(r.Description, u"reader ended")) ++died;
                     if (Contains(r.Description, u"timeout")) ++timedOut;
@@ -137,9 +138,10 @@ TEST(ReaderWin32, MutantsOfTheFixturesGiveDataOrTheClearError) {
     EXPECT_EQ(died.load(), 0) << "the decoder reader must not crash on a damaged file";
     EXPECT_EQ(timedOut.load(), 0) << "nor hang";
     EXPECT_LT(slowest, 6.0 * watchdog);
-    std::printf("mutants: %d gave data, %d the clear error (reader died %d, timed out %d, memory limit %d), "
-                "slowest %.1f s\n",
-                data.load(), clear.load(), died.load(), timedOut.load(), memory.load(), slowest);
+    std::printf(
+        "mutants: %d gave data, %d the clear error (reader died %d, timed out %d, memory limit %d), "
+        "slowest %.1f s\n",
+        data.load(), clear.load(), died.load(), timedOut.load(), memory.load(), slowest);
 }
 
 }  // namespace

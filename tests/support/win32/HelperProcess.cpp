@@ -35,8 +35,8 @@ HelperProcess::HelperProcess(const std::vector<std::wstring>& args, const fs::pa
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                          &startup, &process)) {
+    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &process)) {
         throw std::runtime_error("cannot start the helper: error " + std::to_string(::GetLastError()));
     }
     ::CloseHandle(process.hThread);

@@ -37,8 +37,8 @@ int Hold(const wchar_t* path, const wchar_t* ready, DWORD sharing, DWORD access 
 }
 
 int Window(const wchar_t* title, const wchar_t* ready) {
-    const HWND w = ::CreateWindowExW(0, L"STATIC", title, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
-                                     nullptr, nullptr);
+    const HWND w =
+        ::CreateWindowExW(0, L"STATIC", title, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
     if (w == nullptr) return 2;
     if (!Touch(ready)) return 3;
     MSG msg;
@@ -63,7 +63,8 @@ int Viewer() {
     const int n = ::WideCharToMultiByte(CP_UTF8, 0, line, -1, buffer, sizeof buffer, nullptr, nullptr);
     if (n > 1) note.append(buffer, static_cast<std::size_t>(n - 1));
     const std::wstring temp = dir + L"\\dbgview.ran.tmp";
-    const HANDLE h = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h =
+        ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return 1;
     DWORD written = 0;
     ::WriteFile(h, note.data(), static_cast<DWORD>(note.size()), &written, nullptr);
@@ -76,7 +77,8 @@ int Viewer() {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc == 4 && std::wstring(argv[1]) == L"hold") return Hold(argv[2], argv[3], 0);
-    if (argc == 4 && std::wstring(argv[1]) == L"share") return Hold(argv[2], argv[3], FILE_SHARE_READ | FILE_SHARE_WRITE);
+    if (argc == 4 && std::wstring(argv[1]) == L"share")
+        return Hold(argv[2], argv[3], FILE_SHARE_READ | FILE_SHARE_WRITE);
     if (argc == 4 && std::wstring(argv[1]) == L"share-all") {
         return Hold(argv[2], argv[3], FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     GENERIC_READ | GENERIC_WRITE | DELETE);

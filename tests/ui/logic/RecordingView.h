@@ -144,13 +144,13 @@ public:
 
     static std::string Name(WindowControl control) {
         switch (control) {
-            case WindowControl::txtDb: return "txtDb";
-            case WindowControl::cmdOpen: return "cmdOpen";
-            case WindowControl::cmdRun: return "cmdRun";
-            case WindowControl::cmdCancel: return "cmdCancel";
-            case WindowControl::lstInfo: return "lstInfo";
-            case WindowControl::Dir: return "Dir";
-            case WindowControl::Status: return "Status";
+        case WindowControl::txtDb: return "txtDb";
+        case WindowControl::cmdOpen: return "cmdOpen";
+        case WindowControl::cmdRun: return "cmdRun";
+        case WindowControl::cmdCancel: return "cmdCancel";
+        case WindowControl::lstInfo: return "lstInfo";
+        case WindowControl::Dir: return "Dir";
+        case WindowControl::Status: return "Status";
         }
         return "?";
     }
@@ -172,7 +172,7 @@ public:
     // Scripts and hooks.
     Text Initial = u"/program/dir";
     std::deque<std::function<Text(const FileDialogRequest&)>> Dialogs;  // empty: Cancel
-    std::deque<int> Answers;                                             // empty: Abort
+    std::deque<int> Answers;                                            // empty: Abort
     std::function<void(int yield)> OnYield;
 
     // Layout.

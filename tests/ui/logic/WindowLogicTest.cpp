@@ -334,10 +334,10 @@ TEST_F(WindowLogic, RunWritesBothModulesAndShowsProgressAndOutcome) {
     const auto firstQuery = std::find_if(w.View.Progress.begin(), w.View.Progress.end(),
                                          [](const auto& p) { return StartsWith(p.Label, u"queries "); });
     ASSERT_NE(firstQuery, w.View.Progress.end());
-    EXPECT_TRUE(std::any_of(w.View.Progress.begin(), firstQuery,
-                            [](const auto& p) { return p.Label == u"tables 2/2"; }));
-    EXPECT_TRUE(std::all_of(firstQuery, w.View.Progress.end(),
-                            [](const auto& p) { return StartsWith(p.Label, u"queries "); }));
+    EXPECT_TRUE(
+        std::any_of(w.View.Progress.begin(), firstQuery, [](const auto& p) { return p.Label == u"tables 2/2"; }));
+    EXPECT_TRUE(
+        std::all_of(firstQuery, w.View.Progress.end(), [](const auto& p) { return StartsWith(p.Label, u"queries "); }));
     EXPECT_EQ(w.View.Progress.back().Label, u"queries 1/1");
 
     // After the run, one status line, set after the last progress.
@@ -361,8 +361,7 @@ TEST_F(WindowLogic, CancelThenASecondRunAppends) {
     ASSERT_NE(w.Form->Generator(), nullptr);
     EXPECT_TRUE(w.Form->Generator()->LastRunCancelled());
     EXPECT_EQ(w.Tbl().find("T00049"), std::string::npos);
-    EXPECT_TRUE(StartsWith(w.Status(), u"Cancelled: the modules in " + w.Dir + u" are incomplete"))
-        << A(w.Status());
+    EXPECT_TRUE(StartsWith(w.Status(), u"Cancelled: the modules in " + w.Dir + u" are incomplete")) << A(w.Status());
     EXPECT_TRUE(w.Form->CancelRequested()) << "kept until the next run";
     const std::vector<Text> firstRun = w.View.Lines;
     ASSERT_FALSE(firstRun.empty());
@@ -595,8 +594,7 @@ TEST_F(WindowLogic, StatusLineAfterRealRuns) {
                         return u"Done with 1 error: 2 table blocks, 0 enumerations and 1 query block written to " +
                                w.Dir;
                     }});
-    rows.push_back({"cancelled, earlier modules kept",
-                    ManyTables(50),
+    rows.push_back({"cancelled, earlier modules kept", ManyTables(50),
                     [](Window& w) {
                         w.temp.WriteFile("modDbTblDefs.bas", "earlier");
                         w.temp.WriteFile("modDbTblDefs.basbak0", "older");
@@ -610,23 +608,21 @@ TEST_F(WindowLogic, StatusLineAfterRealRuns) {
                                u" are incomplete; the earlier ones are kept as modDbTblDefs.basbak1 and "
                                u"modDbQryDefs.basbak0";
                     }});
-    rows.push_back({"locked module, Abort",
-                    SmallDatabase(),
-                    [](Window& w) { w.temp.WriteFile("modDbQryDefs.bas", "held"); },
-                    [](const Window& w) {
-                        return u"Failed moving " + w.temp.Path("modDbQryDefs.bas") + u" aside: error 70 (Permission denied)";
-                    },
-                    true, locked});
-    rows.push_back({"database not opened",
-                    failOpen,
-                    [](Window& w) {
-                        w.Engine->FailOpen =
-                            testkit::Fault::Record(ErrRecord{3049, u"DAO.Workspace", u"Cannot open database."});
-                    },
-                    [](const Window& w) {
-                        return u"Failed: the database could not be opened (" + w.temp.Path("db.mdb") +
-                               u"): error 3049 (Cannot open database.)";
-                    }});
+    rows.push_back(
+        {"locked module, Abort", SmallDatabase(), [](Window& w) { w.temp.WriteFile("modDbQryDefs.bas", "held"); },
+         [](const Window& w) {
+             return u"Failed moving " + w.temp.Path("modDbQryDefs.bas") + u" aside: error 70 (Permission denied)";
+         },
+         true, locked});
+    rows.push_back(
+        {"database not opened", failOpen,
+         [](Window& w) {
+             w.Engine->FailOpen = testkit::Fault::Record(ErrRecord{3049, u"DAO.Workspace", u"Cannot open database."});
+         },
+         [](const Window& w) {
+             return u"Failed: the database could not be opened (" + w.temp.Path("db.mdb") +
+                    u"): error 3049 (Cannot open database.)";
+         }});
     rows.push_back({"no table has the built-in prefix", WithoutPrefixes(), nullptr, [hint](const Window& w) {
                         return u"Done: 0 table blocks, 0 enumerations and 1 query block written to " + w.Dir +
                                u"; no table name starts with tbl" + hint;
@@ -648,7 +644,8 @@ TEST_F(WindowLogic, StatusLineAfterRealRuns) {
                     [](const Window& w) {
                         return u"Not run: " + w.temp.Path("morvane.ini") + u": cannot be read: Permission denied";
                     },
-                    false, nullptr, [](const Text&) {
+                    false, nullptr,
+                    [](const Text&) {
                         SettingsFileRead read;
                         read.State = SettingsFileRead::Result::Unreadable;
                         read.Cause = u"Permission denied";
@@ -931,8 +928,7 @@ TEST(StatusText, Outcomes) {
          u"Cancelled: the modules in /home/u/out are incomplete; the earlier ones are kept as "
          u"modDbTblDefs.basbak2 and modDbQryDefs.basbak0"},
         {"cancelled, first run", cancelledFirst, u"Cancelled: the modules in /home/u/out are incomplete"},
-        {"failed write", failed,
-         u"Failed writing /home/u/out/modDbQryDefs.bas: error 61 (Disk full)"},
+        {"failed write", failed, u"Failed writing /home/u/out/modDbQryDefs.bas: error 61 (Disk full)"},
         {"abort on a locked module", abort, u"Failed moving modDbTblDefs.bas aside: error 70"},
         {"failed, nothing known but the number", bare, u"Failed: error 70"},
         {"open failed", notOpened,

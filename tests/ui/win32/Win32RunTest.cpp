@@ -61,8 +61,8 @@ TEST(Win32WindowRun, FullRunMatchesTheGeneratorsOwnModules) {
     MorvaneServices services;
     services.Engine = std::make_shared<testkit::MemoryEngine>(db);
     CDbMorvane generator(std::move(services));
-    ASSERT_TRUE(generator.Init(w.temp.Path("db.mdb"), alone.Path("modDbTblDefs.bas"), alone.Path("modDbQryDefs.bas"),
-                               false));
+    ASSERT_TRUE(
+        generator.Init(w.temp.Path("db.mdb"), alone.Path("modDbTblDefs.bas"), alone.Path("modDbQryDefs.bas"), false));
     generator.Run();
 
     for (const char* module : {"modDbTblDefs.bas", "modDbQryDefs.bas"}) {

@@ -314,8 +314,8 @@ TEST(Win32Window, RunListsTheModulesLines) {
 
     // The horizontal extent holds the widest line in the list's font.
     const HWND list = w.Get(W::lstInfo);
-    const auto widest = std::max_element(lines.begin(), lines.end(),
-                                         [](const Text& a, const Text& b) { return a.size() < b.size(); });
+    const auto widest =
+        std::max_element(lines.begin(), lines.end(), [](const Text& a, const Text& b) { return a.size() < b.size(); });
     const HDC dc = GetDC(list);
     const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
     SIZE size{};

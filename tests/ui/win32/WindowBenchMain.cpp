@@ -76,8 +76,8 @@ bool RunGenerator(const Text& database, const Text& directory) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(line.data()), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &process)) {
+    if (!CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(line.data()), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
         return false;
     }
     WaitForSingleObject(process.hProcess, INFINITE);
@@ -107,7 +107,8 @@ int RealFile(int reps, const Text& file) {
             window.push_back(Seconds(std::chrono::steady_clock::now() - start));
             lines = static_cast<std::size_t>(SendMessageW(w.Get(WindowControl::lstInfo), LB_GETCOUNT, 0, 0));
             if (w.Tbl().empty() || w.Qry().empty()) {
-                std::fprintf(stderr, "the window wrote no modules: %s\n", TextToUtf8(w.Text_(WindowControl::Status)).c_str());
+                std::fprintf(stderr, "the window wrote no modules: %s\n",
+                             TextToUtf8(w.Text_(WindowControl::Status)).c_str());
                 return EXIT_FAILURE;
             }
         }
@@ -184,9 +185,10 @@ int main(int argc, char** argv) {
             }
             reporting.push_back(Seconds(std::chrono::steady_clock::now() - start));
         }
-        std::printf("turn %d: window %.3f s (%zu lines), generator alone %.3f s, generator reporting its lines to a "
-                    "plain list %.3f s\n",
-                    rep + 1, window.back(), lines, alone.back(), reporting.back());
+        std::printf(
+            "turn %d: window %.3f s (%zu lines), generator alone %.3f s, generator reporting its lines to a "
+            "plain list %.3f s\n",
+            rep + 1, window.back(), lines, alone.back(), reporting.back());
         std::fflush(stdout);
     }
     const double ratio = Median(window) / Median(alone);

@@ -15,7 +15,8 @@ std::string DirectoryHint(const std::string& modulePath) {
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD code = ::GetLastError();
-        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return "the directory '" + dir + "' does not exist";
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+            return "the directory '" + dir + "' does not exist";
         return "'" + dir + "': " + TextToUtf8(platform::win32::ErrorMessage(code));
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return "'" + dir + "' is not a directory";

@@ -54,7 +54,8 @@ private:
         if (whole > 0) {
             const std::wstring text = Wide(Utf8ToText(std::string_view(mBytes, whole)));
             DWORD written = 0;
-            if (!text.empty() && !::WriteConsoleW(mConsole, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
+            if (!text.empty() &&
+                !::WriteConsoleW(mConsole, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
                 return -1;
             }
         }

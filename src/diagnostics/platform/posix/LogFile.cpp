@@ -20,15 +20,15 @@ constexpr char16_t kSource[] = u"LogFile";
 [[noreturn]] void RaiseErrno(int code) {
     std::int32_t number = errc::PathFileAccess;
     switch (code) {
-        case ENOENT:
-        case ENOTDIR: number = errc::PathNotFound; break;
-        case EACCES:
-        case EPERM:
-        case EROFS: number = errc::PermissionDenied; break;
-        case ENOSPC:
-        case EDQUOT: number = errc::DiskFull; break;
-        case EIO: number = errc::DeviceIo; break;
-        default: break;
+    case ENOENT:
+    case ENOTDIR: number = errc::PathNotFound; break;
+    case EACCES:
+    case EPERM:
+    case EROFS: number = errc::PermissionDenied; break;
+    case ENOSPC:
+    case EDQUOT: number = errc::DiskFull; break;
+    case EIO: number = errc::DeviceIo; break;
+    default: break;
     }
     Raise(number, kSource, Utf8ToText(std::generic_category().message(code)));
 }

@@ -28,11 +28,11 @@ ProgramStartObserver& Observer() {
 
 std::int32_t ErrorNumberOf(int code) {
     switch (code) {
-        case ENOENT:
-        case ENOTDIR: return errc::FileNotFound;
-        case EACCES:
-        case EPERM: return errc::PermissionDenied;
-        default: return errc::PathFileAccess;
+    case ENOENT:
+    case ENOTDIR: return errc::FileNotFound;
+    case EACCES:
+    case EPERM: return errc::PermissionDenied;
+    default: return errc::PathFileAccess;
     }
 }
 

@@ -114,7 +114,8 @@ public:
     // The top-level windows, topmost first, then the window manager's clients not yet named.
     [[nodiscard]] std::vector<xcb_window_t> TopLevelWindows() const {
         std::vector<xcb_window_t> windows;
-        Reply<xcb_query_tree_reply_t> tree(mXcb->query_tree_reply(mConnection, mXcb->query_tree(mConnection, mRoot), nullptr));
+        Reply<xcb_query_tree_reply_t> tree(
+            mXcb->query_tree_reply(mConnection, mXcb->query_tree(mConnection, mRoot), nullptr));
         if (tree) {
             const xcb_window_t* children = mXcb->query_tree_children(tree.get());
             const int count = mXcb->query_tree_children_length(tree.get());
@@ -151,7 +152,8 @@ public:
 private:
     [[nodiscard]] xcb_atom_t Atom(const char* name) const {
         Reply<xcb_intern_atom_reply_t> reply(mXcb->intern_atom_reply(
-            mConnection, mXcb->intern_atom(mConnection, 1, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+            mConnection, mXcb->intern_atom(mConnection, 1, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr));
         return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     }
 
@@ -164,7 +166,8 @@ private:
         if (gotType != nullptr) *gotType = reply->type;
         const int length = mXcb->get_property_value_length(reply.get());
         if (length <= 0) return {};
-        return std::string(static_cast<const char*>(mXcb->get_property_value(reply.get())), static_cast<std::size_t>(length));
+        return std::string(static_cast<const char*>(mXcb->get_property_value(reply.get())),
+                           static_cast<std::size_t>(length));
     }
 
     const XcbCalls* mXcb = nullptr;
@@ -191,7 +194,6 @@ std::string AnsiTitle(WindowHandle window) {
     return TextToAnsi(display.Title(id));
 }
 
-
 bool EnumWindows(EnumWindowsProc vProc, std::intptr_t lParam) {
     const Display display;
     if (!display.Usable()) return false;
@@ -207,6 +209,5 @@ bool EnumWindows(EnumWindowsProc vProc, std::intptr_t lParam) {
     }
     return true;
 }
-
 
 }  // namespace morvane::platform

@@ -17,14 +17,14 @@ ProgramStartObserver& Observer() {
 
 std::int32_t ErrorNumberOf(DWORD code) {
     switch (code) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_NAME:
-        case ERROR_BAD_PATHNAME:
-        case ERROR_DIRECTORY: return errc::FileNotFound;
-        case ERROR_ACCESS_DENIED:
-        case ERROR_SHARING_VIOLATION: return errc::PermissionDenied;
-        default: return errc::PathFileAccess;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY: return errc::FileNotFound;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION: return errc::PermissionDenied;
+    default: return errc::PathFileAccess;
     }
 }
 

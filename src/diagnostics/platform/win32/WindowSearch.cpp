@@ -37,13 +37,11 @@ std::string AnsiTitle(WindowHandle window) {
     return TextToAnsi(win32::FromWide(title));
 }
 
-
 bool EnumWindows(EnumWindowsProc vProc, std::intptr_t lParam) {
     Enumeration e{vProc, lParam};
     // EnumWindows reports failure also when the callback stopped it; either way it has run.
     ::EnumWindows(&Trampoline, reinterpret_cast<LPARAM>(&e));
     return true;
 }
-
 
 }  // namespace morvane::platform

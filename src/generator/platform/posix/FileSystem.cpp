@@ -120,11 +120,11 @@ public:
         if (format != 0) Raise(errc::InvalidCall, u"FileSystem.OpenTextFile");
         int flags = O_CLOEXEC;
         switch (ioMode) {
-            case 1: flags |= O_RDONLY; break;
-            case 2: flags |= O_WRONLY | O_TRUNC; break;
-            case kForAppending: flags |= O_WRONLY | O_APPEND; break;
-            case kForAppendingNewFile: flags |= O_WRONLY | O_APPEND | O_EXCL; break;
-            default: Raise(errc::InvalidCall, u"FileSystem.OpenTextFile");
+        case 1: flags |= O_RDONLY; break;
+        case 2: flags |= O_WRONLY | O_TRUNC; break;
+        case kForAppending: flags |= O_WRONLY | O_APPEND; break;
+        case kForAppendingNewFile: flags |= O_WRONLY | O_APPEND | O_EXCL; break;
+        default: Raise(errc::InvalidCall, u"FileSystem.OpenTextFile");
         }
         if ((create && ioMode != 1) || ioMode == kForAppendingNewFile) flags |= O_CREAT;
         int fd;
@@ -150,14 +150,19 @@ public:
 int ErrorNumberOfErrno(int errnoValue, bool directoryMissing) {
     if (directoryMissing) return errc::PathNotFound;
     switch (errnoValue) {
-        case EACCES: case EPERM: case EBUSY: case ETXTBSY: return errc::PermissionDenied;
-        case ENOENT: return errc::FileNotFound;
-        case ENOTDIR: return errc::PathNotFound;
-        case ENOSPC: case EDQUOT: return errc::DiskFull;
-        case EEXIST: return errc::FileAlreadyExists;
-        case EMFILE: case ENFILE: return errc::TooManyFiles;
-        case EIO: return errc::DeviceIo;
-        default: return errc::PathFileAccess;
+    case EACCES:
+    case EPERM:
+    case EBUSY:
+    case ETXTBSY: return errc::PermissionDenied;
+    case ENOENT: return errc::FileNotFound;
+    case ENOTDIR: return errc::PathNotFound;
+    case ENOSPC:
+    case EDQUOT: return errc::DiskFull;
+    case EEXIST: return errc::FileAlreadyExists;
+    case EMFILE:
+    case ENFILE: return errc::TooManyFiles;
+    case EIO: return errc::DeviceIo;
+    default: return errc::PathFileAccess;
     }
 }
 

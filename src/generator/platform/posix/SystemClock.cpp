@@ -10,7 +10,7 @@ namespace {
 
 Text Now(const char* format) {
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&now, &local);
     char buf[128];
     const std::size_t n = std::strftime(buf, sizeof buf, format, &local);

@@ -132,23 +132,23 @@ public:
         DWORD access = 0;
         DWORD disposition = 0;
         switch (ioMode) {
-            case 1:
-                access = GENERIC_READ;
-                disposition = OPEN_EXISTING;
-                break;
-            case 2:
-                access = GENERIC_WRITE;
-                disposition = create ? CREATE_ALWAYS : TRUNCATE_EXISTING;
-                break;
-            case kForAppending:
-                access = FILE_APPEND_DATA | SYNCHRONIZE;
-                disposition = create ? OPEN_ALWAYS : OPEN_EXISTING;
-                break;
-            case kForAppendingNewFile:
-                access = FILE_APPEND_DATA | SYNCHRONIZE;
-                disposition = CREATE_NEW;
-                break;
-            default: Raise(errc::InvalidCall, u"FileSystem.OpenTextFile");
+        case 1:
+            access = GENERIC_READ;
+            disposition = OPEN_EXISTING;
+            break;
+        case 2:
+            access = GENERIC_WRITE;
+            disposition = create ? CREATE_ALWAYS : TRUNCATE_EXISTING;
+            break;
+        case kForAppending:
+            access = FILE_APPEND_DATA | SYNCHRONIZE;
+            disposition = create ? OPEN_ALWAYS : OPEN_EXISTING;
+            break;
+        case kForAppendingNewFile:
+            access = FILE_APPEND_DATA | SYNCHRONIZE;
+            disposition = CREATE_NEW;
+            break;
+        default: Raise(errc::InvalidCall, u"FileSystem.OpenTextFile");
         }
         if (IsDirectory(native)) RaiseWin32(ERROR_INVALID_FUNCTION, u"FileSystem.OpenTextFile", path, false);
         // Others may read the module while it is written, as an editor that has it open does.
@@ -169,30 +169,30 @@ public:
 int ErrorNumberOfWin32Error(std::uint32_t code, bool directoryMissing) {
     if (directoryMissing) return errc::PathNotFound;
     switch (code) {
-        case ERROR_ACCESS_DENIED:
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION:
-        case ERROR_WRITE_PROTECT:
-        case ERROR_USER_MAPPED_FILE:
-        case ERROR_DELETE_PENDING: return errc::PermissionDenied;
-        case ERROR_FILE_NOT_FOUND: return errc::FileNotFound;
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_DRIVE:
-        case ERROR_BAD_NETPATH:
-        case ERROR_BAD_NET_NAME:
-        case ERROR_DIRECTORY: return errc::PathNotFound;
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-        case ERROR_DISK_QUOTA_EXCEEDED: return errc::DiskFull;
-        case ERROR_ALREADY_EXISTS:
-        case ERROR_FILE_EXISTS: return errc::FileAlreadyExists;
-        case ERROR_TOO_MANY_OPEN_FILES: return errc::TooManyFiles;
-        case ERROR_WRITE_FAULT:
-        case ERROR_READ_FAULT:
-        case ERROR_GEN_FAILURE:
-        case ERROR_CRC:
-        case ERROR_IO_DEVICE: return errc::DeviceIo;
-        default: return errc::PathFileAccess;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_USER_MAPPED_FILE:
+    case ERROR_DELETE_PENDING: return errc::PermissionDenied;
+    case ERROR_FILE_NOT_FOUND: return errc::FileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_DIRECTORY: return errc::PathNotFound;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_QUOTA_EXCEEDED: return errc::DiskFull;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS: return errc::FileAlreadyExists;
+    case ERROR_TOO_MANY_OPEN_FILES: return errc::TooManyFiles;
+    case ERROR_WRITE_FAULT:
+    case ERROR_READ_FAULT:
+    case ERROR_GEN_FAILURE:
+    case ERROR_CRC:
+    case ERROR_IO_DEVICE: return errc::DeviceIo;
+    default: return errc::PathFileAccess;
     }
 }
 

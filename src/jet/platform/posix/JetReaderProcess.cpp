@@ -99,7 +99,7 @@ bool AwaitExit(pid_t pid, int outputFd, int ms) {
 }
 
 bool LooksLikeMemoryLimit(const std::string& err) {
-    static const char* const kSigns[] = {"failed to allocate", "bad_alloc", "out of memory",
+    static const char* const kSigns[] = {"failed to allocate",     "bad_alloc",     "out of memory",
                                          "Cannot allocate memory", "Out of memory", "failed to map segment"};
     return std::any_of(std::begin(kSigns), std::end(kSigns),
                        [&](const char* s) { return err.find(s) != std::string::npos; });
@@ -116,11 +116,15 @@ bool JetReaderProcess::Start() {
     int in[2], out[2], err[2];
     if (::pipe2(in, O_CLOEXEC) != 0) return Fail(JetReaderFault::StartFailed);
     if (::pipe2(out, O_CLOEXEC) != 0) {
-        ::close(in[0]); ::close(in[1]);
+        ::close(in[0]);
+        ::close(in[1]);
         return Fail(JetReaderFault::StartFailed);
     }
     if (::pipe2(err, O_CLOEXEC) != 0) {
-        ::close(in[0]); ::close(in[1]); ::close(out[0]); ::close(out[1]);
+        ::close(in[0]);
+        ::close(in[1]);
+        ::close(out[0]);
+        ::close(out[1]);
         return Fail(JetReaderFault::StartFailed);
     }
     // The environment without MDBPATH, then MDBPATH empty: libmdb must never look for the
@@ -178,8 +182,7 @@ bool JetReaderProcess::Start() {
     mPid = pid;
     // The reader waits for its first request, so the limits are in place before it reads
     // anything of the file.
-    struct rlimit as = {static_cast<rlim_t>(mLimits.AddressSpaceBytes),
-                        static_cast<rlim_t>(mLimits.AddressSpaceBytes)};
+    struct rlimit as = {static_cast<rlim_t>(mLimits.AddressSpaceBytes), static_cast<rlim_t>(mLimits.AddressSpaceBytes)};
     struct rlimit core = {0, 0};
     if ((mLimits.AddressSpaceBytes != 0 && ::prlimit(mPid, RLIMIT_AS, &as, nullptr) != 0) ||
         ::prlimit(mPid, RLIMIT_CORE, &core, nullptr) != 0) {

@@ -11,8 +11,9 @@ namespace morvane::platform {
 bool ReadDatabaseBytes(const std::string& path, std::string& bytes, std::size_t limit) {
     bytes.clear();
     const std::wstring wide = win32::Wide(Utf8ToText(path));
-    const HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const HANDLE file =
+        ::CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     bool ok = true;
     char buffer[1 << 16];

@@ -47,24 +47,24 @@ std::string CheckedDatabasePath(const Text& path) {
     if (file.Get() == INVALID_HANDLE_VALUE) {
         const DWORD code = ::GetLastError();
         switch (code) {
-            case ERROR_FILE_NOT_FOUND:
-            case ERROR_PATH_NOT_FOUND:
-            case ERROR_INVALID_NAME:
-            case ERROR_INVALID_DRIVE:
-            case ERROR_BAD_NETPATH:
-            case ERROR_BAD_NET_NAME:
-                Raise(jeterr::CouldNotFindFile, jetsource::kSource, u"Could not find file '" + path + u"'.");
-            case ERROR_SHARING_VIOLATION:
-            case ERROR_LOCK_VIOLATION:
-                Raise(jeterr::FileInUse, jetsource::kSource, u"Could not use '" + path + u"'; file already in use.");
-            default:
-                if (const DWORD a = ::GetFileAttributesW(wide.c_str());
-                    a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-                    Raise(jeterr::UnrecognizedFormat, jetsource::kSource,
-                          u"The database file '" + path + u"' is not supported: it is not a regular file.");
-                }
-                Raise(jeterr::CannotOpen, jetsource::kSource,
-                      u"The database file '" + path + u"' cannot be opened: " + win32::ErrorMessage(code) + u".");
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+            Raise(jeterr::CouldNotFindFile, jetsource::kSource, u"Could not find file '" + path + u"'.");
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            Raise(jeterr::FileInUse, jetsource::kSource, u"Could not use '" + path + u"'; file already in use.");
+        default:
+            if (const DWORD a = ::GetFileAttributesW(wide.c_str());
+                a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                Raise(jeterr::UnrecognizedFormat, jetsource::kSource,
+                      u"The database file '" + path + u"' is not supported: it is not a regular file.");
+            }
+            Raise(jeterr::CannotOpen, jetsource::kSource,
+                  u"The database file '" + path + u"' cannot be opened: " + win32::ErrorMessage(code) + u".");
         }
     }
     if (::GetFileType(file.Get()) != FILE_TYPE_DISK)

@@ -81,8 +81,8 @@ void AppendQuoted(std::wstring& line, const std::wstring& word) {
 }
 
 bool LooksLikeMemoryLimit(const std::string& err) {
-    static const char* const kSigns[] = {"failed to allocate", "bad_alloc", "out of memory", "Out of memory",
-                                         "not enough memory", "Not enough memory"};
+    static const char* const kSigns[] = {"failed to allocate", "bad_alloc",         "out of memory",
+                                         "Out of memory",      "not enough memory", "Not enough memory"};
     return std::any_of(std::begin(kSigns), std::end(kSigns),
                        [&](const char* s) { return err.find(s) != std::string::npos; });
 }
@@ -95,14 +95,15 @@ struct JetReaderProcess::Native {
     HANDLE ToChild = nullptr;
     HANDLE FromChild = nullptr;
     HANDLE ErrFromChild = nullptr;
-    OVERLAPPED Io{};      // the pending read or write of a transfer
-    OVERLAPPED ErrIo{};   // the pending read of standard error
+    OVERLAPPED Io{};     // the pending read or write of a transfer
+    OVERLAPPED ErrIo{};  // the pending read of standard error
     bool ErrPending = false;
     char ErrBytes[4096];
     bool PeakOverLimit(std::uint64_t limit) const {
         if (limit == 0 || Job == nullptr) return false;
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
-        if (!::QueryInformationJobObject(Job, JobObjectExtendedLimitInformation, &info, sizeof info, nullptr)) return false;
+        if (!::QueryInformationJobObject(Job, JobObjectExtendedLimitInformation, &info, sizeof info, nullptr))
+            return false;
         // A failed allocation leaves the peak just below the limit.
         return info.PeakProcessMemoryUsed + (64u << 20) >= limit;
     }
@@ -145,7 +146,8 @@ bool JetReaderProcess::Start() {
     };
     // Room for a whole batch of records, so that the reader can write the batch asked for
     // ahead while this side is still busy with the last one.
-    if (!MakePipe(true, 64 * 1024, native->ToChild, childIn) || !MakePipe(false, 1 << 20, native->FromChild, childOut) ||
+    if (!MakePipe(true, 64 * 1024, native->ToChild, childIn) ||
+        !MakePipe(false, 1 << 20, native->FromChild, childOut) ||
         !MakePipe(false, 64 * 1024, native->ErrFromChild, childErr)) {
         closeChildEnds();
         return StartFailed("the pipes");
@@ -158,7 +160,8 @@ bool JetReaderProcess::Start() {
         return StartFailed("the job object");
     }
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
     if (mLimits.AddressSpaceBytes != 0) {
         limits.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_PROCESS_MEMORY;
         limits.ProcessMemoryLimit = static_cast<SIZE_T>(mLimits.AddressSpaceBytes);
@@ -205,10 +208,10 @@ bool JetReaderProcess::Start() {
     BOOL started = FALSE;
     DWORD createError = ERROR_SUCCESS;
     for (int attempt = 1;; ++attempt) {
-        started = ::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                   CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT |
-                                       EXTENDED_STARTUPINFO_PRESENT,
-                                   nullptr, nullptr, &startup.StartupInfo, &process);
+        started = ::CreateProcessW(
+            application.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+            CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+            nullptr, &startup.StartupInfo, &process);
         createError = started ? ERROR_SUCCESS : ::GetLastError();
         if (started || createError != ERROR_INTERNAL_ERROR || attempt == kStartAttempts) break;
         ::Sleep(static_cast<DWORD>(10 * attempt));
@@ -280,7 +283,8 @@ JetReaderProcess::Wait JetReaderProcess::Transfer(bool toChild, char* data, std:
     ::ResetEvent(n.Io.hEvent);
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 20));
     DWORD moved = 0;
-    const BOOL now = toChild ? ::WriteFile(pipe, data, chunk, &moved, &n.Io) : ::ReadFile(pipe, data, chunk, &moved, &n.Io);
+    const BOOL now =
+        toChild ? ::WriteFile(pipe, data, chunk, &moved, &n.Io) : ::ReadFile(pipe, data, chunk, &moved, &n.Io);
     if (!now && ::GetLastError() != ERROR_IO_PENDING) return Wait::Failed;
     while (true) {
         if (::GetOverlappedResult(pipe, &n.Io, &moved, FALSE)) {
@@ -297,7 +301,8 @@ JetReaderProcess::Wait JetReaderProcess::Transfer(bool toChild, char* data, std:
         HANDLE events[3] = {n.Io.hEvent, n.Process, nullptr};
         DWORD count = 2;
         if (n.ErrPending) events[count++] = n.ErrIo.hEvent;
-        const DWORD woke = ::WaitForMultipleObjects(count, events, FALSE, static_cast<DWORD>(std::min<long long>(left, 1000)));
+        const DWORD woke =
+            ::WaitForMultipleObjects(count, events, FALSE, static_cast<DWORD>(std::min<long long>(left, 1000)));
         if (woke == WAIT_OBJECT_0 + 2) DrainStderr();
         if (woke == WAIT_OBJECT_0 + 1) {
             // The reader ended: what it wrote before is still in the pipe; after that the
