@@ -15,6 +15,18 @@ float LayoutMinHeight(float txtDbHeight, float runHeight) {
 
 float LayoutMinWidth(float runWidth) { return 5.0F * runWidth + 50.0F + 50.0F; }
 
+void PlaceDesignedControls(ILayoutSurface& surface) {
+    using C = LayoutControl;
+    surface.Move(C::Frame, 120, 120, 10695, 1815);
+    surface.Move(C::Dir, 120, 240, 1815, 1440);
+    surface.Move(C::TxtDb, 2160, 240, 8415, 375);
+    surface.Move(C::Open, 2160, 840, 8415, kDesignedOpenHeight);
+    surface.Move(C::Info, 120, 2280, 10695, 5730);
+    surface.Move(C::Run, 120, 8160, 1215, 375);
+    surface.Move(C::Cancel, 1440, 8160, 1215, 375);
+    surface.Move(C::Status, 2755, 8160, 8190, 375);
+}
+
 void ArrangeControls(ILayoutSurface& s, std::int32_t& busy) {
     if (busy != 0) return;
     busy = 1;

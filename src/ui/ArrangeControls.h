@@ -45,6 +45,14 @@ public:
 // would otherwise make the frame taller on every pass.
 inline constexpr float kDesignedOpenHeight = 855.0F;
 
+// The window's designed size (twips).
+inline constexpr float kDesignedWidth = 10995.0F;
+inline constexpr float kDesignedHeight = 8625.0F;
+
+// Places every control at its designed position and size (twips, client coordinates), as the
+// window is drawn before its first arrangement; both views start from these figures.
+void PlaceDesignedControls(ILayoutSurface& surface);
+
 // Keeps the window at least at its minimum size and arranges the controls; last, the status
 // area takes the free space right of Cancel, at the buttons' top and height, 50 from the right
 // edge (no width when there is no room). busy is the window's

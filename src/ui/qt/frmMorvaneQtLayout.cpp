@@ -28,18 +28,10 @@ float ReadBack(float kept, int pixels, double dpi) {
 }  // namespace
 
 void frmMorvaneQt::SetDesignedGeometry() {
-    using C = LayoutControl;
-    mOuterWidth = 10995.0F;
-    mOuterHeight = 8625.0F;
+    mOuterWidth = kDesignedWidth;
+    mOuterHeight = kDesignedHeight;
     resize(TwipsToPixels(mOuterWidth, DpiX()), TwipsToPixels(mOuterHeight, DpiY()));
-    Move(C::Frame, 120, 120, 10695, 1815);
-    Move(C::Dir, 120, 240, 1815, 1440);
-    Move(C::TxtDb, 2160, 240, 8415, 375);
-    Move(C::Open, 2160, 840, 8415, 855);
-    Move(C::Info, 120, 2280, 10695, 5730);
-    Move(C::Run, 120, 8160, 1215, 375);
-    Move(C::Cancel, 1440, 8160, 1215, 375);
-    Move(C::Status, 2755, 8160, 8190, 375);
+    PlaceDesignedControls(*this);
 }
 
 double frmMorvaneQt::DpiX() const { return logicalDpiX() > 0 ? logicalDpiX() : 96.0; }

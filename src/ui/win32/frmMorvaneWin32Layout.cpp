@@ -26,23 +26,15 @@ int frmMorvaneWin32::Px(double twips) const { return TwipsToPixels(twips, mDpi);
 float frmMorvaneWin32::Twips(int pixels) const { return PixelsToTwips(pixels, mDpi); }
 
 void frmMorvaneWin32::SetDesignedGeometry() {
-    using C = LayoutControl;
-    // The designed client area is 10995 x 8625 twips; the outer size adds the border.
-    RECT outer{0, 0, Px(10995), Px(8625)};
+    // The designed size is the client area here; the outer size adds the border.
+    RECT outer{0, 0, Px(kDesignedWidth), Px(kDesignedHeight)};
     AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(mHwnd, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongPtrW(mHwnd, GWL_EXSTYLE)));
     mOuterWidth = Twips(outer.right - outer.left);
     mOuterHeight = Twips(outer.bottom - outer.top);
     SetWindowPos(mHwnd, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    Move(C::Frame, 120, 120, 10695, 1815);
-    Move(C::Dir, 120, 240, 1815, 1440);
-    Move(C::TxtDb, 2160, 240, 8415, 375);
-    Move(C::Open, 2160, 840, 8415, 855);
-    Move(C::Info, 120, 2280, 10695, 5730);
-    Move(C::Run, 120, 8160, 1215, 375);
-    Move(C::Cancel, 1440, 8160, 1215, 375);
-    Move(C::Status, 2755, 8160, 8190, 375);
+    PlaceDesignedControls(*this);
 }
 
 HWND frmMorvaneWin32::Window(LayoutControl control) const {
