@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "jet/JetMessages.h"
 #include "jet/decoder/JetDecodeError.h"
 #include "jet/decoder/JetTableDef.h"
 #include "jet/decoder/JetFile.h"
@@ -23,8 +24,6 @@ using namespace jetwire;
 namespace {
 
 constexpr std::int32_t kTableType = 1;
-
-std::string Ask(jetreader::JetFileSession& s, const Writer& w) { return s.Handle(w.Payload()); }
 
 // "" for kOk, else the failure as "kind: text".
 std::string FailureOf(const std::string& answer) {
@@ -89,73 +88,39 @@ Snapshot ThroughLibmdb(const std::string& bytes) {
     jetreader::JetFileSession session;
     s.Failure = FailureOf(session.OpenBuffer(bytes));
     if (!s.Failure.empty()) return s;
-    Writer cat;
-    cat.U8(kCatalog);
-    const std::string answer = Ask(session, cat);
-    s.Failure = FailureOf(answer);
+    // Each request through the reader's own codec; an answer that does not decode is a failure.
+    auto ask = [&](const Request& request, auto& answer) -> std::string {
+        const std::string payload = session.Handle(EncodeRequest(request));
+        std::string failure = FailureOf(payload);
+        if (failure.empty() && !DecodeAnswer(OpenEnvelope(payload).Body, answer)) failure = "answer does not parse";
+        return failure;
+    };
+    CatalogAnswer catalog;
+    s.Failure = ask(CatalogRequest{}, catalog);
     if (!s.Failure.empty()) return s;
-    Reader r(std::string_view(answer).substr(1));
-    for (std::uint32_t i = 0, n = r.Count(18); i < n && !r.Failed(); ++i) {
-        CatalogEntry e;
-        e.Name = r.Str();
-        e.Id = r.I32();
-        e.Type = r.I32();
-        e.Flags = r.I32();
-        e.DateCreate = r.Value();
-        e.DateUpdate = r.Value();
-        e.Connect = r.Str();
-        e.Database = r.Str();
-        e.ForeignName = r.Str();
-        s.Catalog.push_back(std::move(e));
-    }
+    s.Catalog = std::move(catalog.Entries);
     for (const CatalogEntry* e : Tables(s.Catalog)) {
         TableSnapshot t;
         t.Name = e->Name;
-        Writer tw;
-        tw.U8(kTable).Str(e->Name);
-        const std::string ta = Ask(session, tw);
-        t.Failure = FailureOf(ta);
+        TableAnswer table;
+        t.Failure = ask(TableRequest{e->Name}, table);
         if (t.Failure.empty()) {
-            Reader tr(std::string_view(ta).substr(1));
-            t.NumRows = tr.U32();
-            for (std::uint32_t b = 0, nb = tr.Count(8); b < nb && !tr.Failed(); ++b) {
-                (void)tr.Str();
-                (void)tr.Props();
-            }
-            for (std::uint32_t c = 0, nc = tr.Count(18); c < nc && !tr.Failed(); ++c) {
-                Column col;
-                col.Name = tr.Str();
-                col.Type = tr.U8();
-                col.Size = tr.I32();
-                col.Fixed = tr.U8();
-                col.AutoNumber = tr.U8();
-                col.Precision = tr.I32();
-                col.Scale = tr.I32();
-                t.Columns.push_back(std::move(col));
-            }
-            Writer rw;
-            rw.U8(kRecords).Str(e->Name).Str("");  // no column mask: every column
-            const std::string ra = Ask(session, rw);
-            t.Failure = FailureOf(ra);
-            if (t.Failure.empty()) {
-                Reader rr(std::string_view(ra).substr(1));
-                const std::uint32_t cursor = rr.U32();
-                for (bool done = false; !done && t.Failure.empty();) {
-                    Writer nw;
-                    nw.U8(kNext).U32(cursor).U32(100000);
-                    const std::string na = Ask(session, nw);
-                    t.Failure = FailureOf(na);
-                    if (!t.Failure.empty()) break;
-                    Reader nr(std::string_view(na).substr(1));
-                    done = nr.U8() != 0;
-                    const std::uint32_t count = nr.U32(), cols = nr.U32();
-                    for (std::uint32_t k = 0; k < count && !nr.Failed(); ++k) {
-                        std::vector<WireValue> row(cols);
-                        for (auto& v : row) v = nr.Value();
-                        t.Rows.push_back(std::move(row));
-                    }
-                    if (nr.Failed()) t.Failure = "answer does not parse";
+            t.NumRows = table.Rows;
+            t.Columns = std::move(table.Columns);
+            RecordsAnswer records;
+            t.Failure = ask(RecordsRequest{e->Name, ""}, records);  // no column mask: every column
+            for (bool done = false; !done && t.Failure.empty();) {
+                NextAnswer batch;
+                t.Failure = ask(NextRequest{records.Cursor, 100000}, batch);
+                if (!t.Failure.empty()) break;
+                done = batch.Done;
+                Reader values(batch.Values);
+                for (std::uint32_t k = 0; k < batch.Rows && !values.Failed(); ++k) {
+                    std::vector<WireValue> row(batch.Columns);
+                    for (auto& v : row) v = values.Value();
+                    t.Rows.push_back(std::move(row));
                 }
+                if (values.Failed()) t.Failure = "answer does not parse";
             }
         }
         s.Tables.push_back(std::move(t));
@@ -282,19 +247,7 @@ std::string Key(const std::vector<WireValue>& row) {
     for (const auto& v : row) k += Key(v);
     return k;
 }
-std::string Key(const CatalogEntry& e) {
-    Writer w;
-    w.Str(e.Name)
-        .I32(e.Id)
-        .I32(e.Type)
-        .I32(e.Flags)
-        .Value(e.DateCreate)
-        .Value(e.DateUpdate)
-        .Str(e.Connect)
-        .Str(e.Database)
-        .Str(e.ForeignName);
-    return w.Payload();
-}
+std::string Key(const CatalogEntry& e) { return EncodeAnswer(CatalogAnswer{{e}}); }
 template <class T>
 void SortByKey(std::vector<T>& v) {
     std::stable_sort(v.begin(), v.end(), [](const T& x, const T& y) { return Key(x) < Key(y); });
