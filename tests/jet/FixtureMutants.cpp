@@ -6,6 +6,21 @@
 
 namespace morvane::jettest {
 
+void WalkEverything(IDatabase& db) {
+    for (auto& t : db.TableDefs()) {
+        for (auto& p : t->Properties()) (void)p->Name();
+        for (auto& f : t->Fields())
+            for (auto& p : f->Properties()) (void)p->Name();
+        auto rs = t->OpenRecordset();
+        for (; !rs->IsEOF(); rs->MoveNext())
+            for (auto& f : rs->Fields()) (void)f->Value();
+    }
+    for (auto& q : db.QueryDefs()) {
+        (void)q->Fields();
+        (void)q->Parameters();
+    }
+}
+
 const std::vector<std::string>& MutantSeedNames() {
     static const std::vector<std::string> names = {
         "jackcess/queryTestV1997.mdb",  "jackcess/queryTestV2000.mdb",  "jackcess/testV1997.mdb",

@@ -7,7 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "generator/SchemaSource.h"
+
 namespace morvane::jettest {
+
+// The generator's walk over a database: every table's properties, fields and records, every
+// query's fields and parameters. Throws the first failure.
+void WalkEverything(IDatabase& db);
 
 inline constexpr int kFixtureMutants = 2000;
 

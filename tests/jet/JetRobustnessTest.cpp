@@ -370,23 +370,6 @@ TEST(JetRobustness, LongValueChainPointingAtItselfEndsAtItsDeclaredLength) {
 
 // ---- Mutants of the real fixtures through the real reader. ----
 
-// The generator's walk: every table's properties, fields and records, every query's fields
-// and parameters. Throws the first failure.
-void WalkEverything(IDatabase& db) {
-    for (auto& t : db.TableDefs()) {
-        for (auto& p : t->Properties()) (void)p->Name();
-        for (auto& f : t->Fields())
-            for (auto& p : f->Properties()) (void)p->Name();
-        auto rs = t->OpenRecordset();
-        for (; !rs->IsEOF(); rs->MoveNext())
-            for (auto& f : rs->Fields()) (void)f->Value();
-    }
-    for (auto& q : db.QueryDefs()) {
-        (void)q->Fields();
-        (void)q->Parameters();
-    }
-}
-
 long RssKb() {
     std::ifstream in("/proc/self/status");
     std::string line;
@@ -424,7 +407,7 @@ TEST(JetRobustness, MutantsOfTheFixturesGiveDataOrTheClearError) {
             auto start = std::chrono::steady_clock::now();
             try {
                 auto db = engine.OpenDatabase(Utf8ToText(path));
-                WalkEverything(*db);
+                jettest::WalkEverything(*db);
                 ++data;
             } catch (const VbError& e) {
                 const auto& r = e.Record();

@@ -30,21 +30,6 @@ namespace fs = std::filesystem;
 
 bool Contains(const Text& text, const Text& part) { return text.find(part) != Text::npos; }
 
-void WalkEverything(IDatabase& db) {
-    for (auto& t : db.TableDefs()) {
-        for (auto& p : t->Properties()) (void)p->Name();
-        for (auto& f : t->Fields())
-            for (auto& p : f->Properties()) (void)p->Name();
-        auto rs = t->OpenRecordset();
-        for (; !rs->IsEOF(); rs->MoveNext())
-            for (auto& f : rs->Fields()) (void)f->Value();
-    }
-    for (auto& q : db.QueryDefs()) {
-        (void)q->Fields();
-        (void)q->Parameters();
-    }
-}
-
 JetEngineOptions ReaderOptions(int watchdog) {
     JetEngineOptions options;
     options.ReaderPath = Utf8ToText(MORVANE_JET_READER);
@@ -59,7 +44,7 @@ TEST(ReaderWin32, TheSeedFixturesAreReadWhole) {
         try {
             auto db = engine.OpenDatabase(Utf8ToText(path.string()));
             EXPECT_FALSE(db->TableDefs().empty()) << name;
-            WalkEverything(*db);
+            jettest::WalkEverything(*db);
         } catch (const VbError& e) {
             ADD_FAILURE() << name << ": " << e.Record().Number << " " << TextToUtf8(e.Record().Description);
         }
@@ -79,7 +64,7 @@ TEST(ReaderWin32, ADatabaseSharedByAnotherProgramIsRead) {
         try {
             auto db = engine.OpenDatabase(Utf8ToText(database.string()));
             EXPECT_FALSE(db->TableDefs().empty());
-            WalkEverything(*db);
+            jettest::WalkEverything(*db);
         } catch (const VbError& e) {
             ADD_FAILURE() << e.Record().Number << " " << TextToUtf8(e.Record().Description);
         }
@@ -107,7 +92,7 @@ TEST(ReaderWin32, MutantsOfTheFixturesGiveDataOrTheClearError) {
             const auto start = std::chrono::steady_clock::now();
             try {
                 auto db = engine.OpenDatabase(Utf8ToText(path.string()));
-                WalkEverything(*db);
+                jettest::WalkEverything(*db);
                 ++data;
             } catch (const VbError& e) {
                 const ErrRecord& r = e.Record();
