@@ -1,12 +1,6 @@
 #include "support/win32/HelperProcess.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "diagnostics/platform/win32/Win32.h"
 
 #include <stdexcept>
 #include <system_error>
