@@ -113,13 +113,16 @@ void AnswerOpenAndCatalog() {
         std::abort();
     }
     if (mode == "late-memory-message") {
-        // Output closed first; the reason follows on standard error a moment later, then the end.
+        // Output closed first; the reason follows on standard error, then the end. The pauses
+        // only make the program see the closed output before the reason in most runs; whichever
+        // it sees first, it waits for the end (up to a second, far beyond them), so the verdict
+        // does not depend on them.
         NextRequest(req);
         ::close(1);
-        usleep(100 * 1000);
+        usleep(20 * 1000);
         const char msg[] = "(process:1): GLib-ERROR **: failed to allocate 73400320 bytes\n";
         (void)!::write(2, msg, sizeof msg - 1);
-        usleep(100 * 1000);
+        usleep(20 * 1000);
         std::abort();
     }
     if (mode == "close-and-spin") {
