@@ -1,3 +1,8 @@
+// The three protected fixtures (a Jet 4 database password, agile encryption with header 4.4,
+// RC4 CryptoAPI encryption with header 4.2; password "password") read through the reader
+// session and our decoder, on both systems: with the right password each gives its one table
+// Table1 (columns ID and Data, three rows, as the fixture's source documents); with a wrong or
+// no password it is a Password failure that never repeats the password.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -6,6 +11,7 @@
 #include <vector>
 
 #include "jet/JetMessages.h"
+#include "jet/JetProtocol.h"
 #include "jet/reader/DecoderBackend.h"
 #include "jet/reader/JetFileSession.h"
 
@@ -19,30 +25,88 @@ std::string ReadAll(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-TEST(Probe, Print) {
-    for (const std::string path : {std::string(MORVANE_ACCESS_FIXTURES "/mdb-reader/V2000-with-password.mdb"),
-                                   std::string(MORVANE_ACCESS_FIXTURES "/mdb-reader/office-agile-encrypted.accdb"),
-                                   std::string(MORVANE_PROTECTED_FIXTURES "/office-agile-4.2-encrypted.accdb")}) {
+const std::vector<std::string>& ProtectedFiles() {
+    static const std::vector<std::string> files = {
+        MORVANE_ACCESS_FIXTURES "/mdb-reader/V2000-with-password.mdb",
+        MORVANE_ACCESS_FIXTURES "/mdb-reader/office-agile-encrypted.accdb",
+        MORVANE_PROTECTED_FIXTURES "/office-agile-4.2-encrypted.accdb",
+    };
+    return files;
+}
+
+// Asks and keeps the answer, whose envelope points into it.
+struct Asked {
+    std::string Payload;
+    Envelope Answer;
+};
+Asked Ask(JetFileSession& s, const Request& q) {
+    Asked a;
+    a.Payload = s.Handle(EncodeRequest(q));
+    a.Answer = OpenEnvelope(a.Payload);
+    return a;
+}
+
+TEST(ProtectedFiles, TheRightPasswordGivesTheFilesTablesAndRows) {
+    for (const std::string& path : ProtectedFiles()) {
+        SCOPED_TRACE(path);
+        const std::string bytes = ReadAll(path);
+        ASSERT_GT(bytes.size(), 8192u);
         JetFileSession s(MakeDecoderBackend());
-        const Envelope open = OpenEnvelope(s.OpenBuffer(ReadAll(path), "password"));
-        std::printf("%s: %d %s\n", path.c_str(), open.Status, std::string(open.Message).c_str());
-        if (open.Status != Envelope::kOk) continue;
-        const std::string answer = s.Handle(EncodeRequest(CatalogRequest{}));
-        const Envelope e = OpenEnvelope(answer);
+        const std::string opened = s.OpenBuffer(bytes, "password");
+        ASSERT_EQ(OpenEnvelope(opened).Status, Envelope::kOk) << OpenEnvelope(opened).Message;
+
+        const Asked catalog = Ask(s, CatalogRequest{});
         CatalogAnswer cat;
-        if (e.Status != Envelope::kOk || !DecodeAnswer(e.Body, cat)) { std::printf("  catalog: %s\n", std::string(e.Message).c_str()); continue; }
-        for (const auto& c : cat.Entries) {
-            if (c.Name.rfind("MSys", 0) == 0) continue;
-            std::printf("  %d %s\n", c.Type, c.Name.c_str());
-            if (c.Type != 1) continue;
-            const std::string ans = s.Handle(EncodeRequest(TableRequest{c.Name}));
-            const Envelope t = OpenEnvelope(ans);
-            TableAnswer ta;
-            if (t.Status == Envelope::kOk && DecodeAnswer(t.Body, ta)) {
-                std::printf("    rows %u:", ta.Rows);
-                for (auto& col : ta.Columns) std::printf(" %s", col.Name.c_str());
-                std::printf("\n");
-            } else std::printf("    %s\n", std::string(t.Message).c_str());
+        ASSERT_TRUE(catalog.Answer.Status == Envelope::kOk && DecodeAnswer(catalog.Answer.Body, cat));
+        std::vector<std::string> tables;
+        for (const auto& e : cat.Entries)
+            if (e.Type == 1 && e.Name.rfind("MSys", 0) != 0) tables.push_back(e.Name);
+        EXPECT_EQ(tables, std::vector<std::string>{"Table1"});
+        EXPECT_GT(cat.Entries.size(), 10u);  // the system tables and containers too
+
+        const Asked table = Ask(s, TableRequest{"Table1"});
+        TableAnswer def;
+        ASSERT_TRUE(table.Answer.Status == Envelope::kOk && DecodeAnswer(table.Answer.Body, def));
+        std::vector<std::string> columns;
+        for (const auto& c : def.Columns) columns.push_back(c.Name);
+        EXPECT_EQ(columns, (std::vector<std::string>{"ID", "Data"}));
+        EXPECT_EQ(def.Rows, 3u);
+
+        // The rows themselves lie on data pages that only decode with the right key.
+        const Asked records = Ask(s, RecordsRequest{"Table1", ""});
+        RecordsAnswer cursor;
+        ASSERT_TRUE(records.Answer.Status == Envelope::kOk && DecodeAnswer(records.Answer.Body, cursor));
+        const Asked next = Ask(s, NextRequest{cursor.Cursor, 100});
+        ASSERT_EQ(next.Answer.Status, Envelope::kOk) << next.Answer.Message;
+        NextAnswer batch;
+        ASSERT_TRUE(DecodeAnswer(next.Answer.Body, batch));
+        EXPECT_EQ(batch.Rows, 3u);
+        EXPECT_EQ(batch.Columns, 2u);
+        Reader values(batch.Values);
+        std::vector<std::int64_t> ids;
+        for (std::uint32_t r = 0; r < batch.Rows; ++r) {
+            const WireValue id = values.Value();
+            const WireValue data = values.Value();
+            ids.push_back(id.Int);
+            EXPECT_EQ(data.Tag, kText);
+        }
+        EXPECT_FALSE(values.Failed());
+        EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 2, 3}));
+    }
+}
+
+TEST(ProtectedFiles, AWrongOrMissingPasswordIsAPasswordFailure) {
+    // Letter case counts; a longer password whose first 20 characters are wrong is wrong.
+    for (const std::string& path : ProtectedFiles()) {
+        const std::string bytes = ReadAll(path);
+        for (const char* given : {"", "Password", "PASSWORD", "passwor", "password ", "wrong-Qx7-\xc3\xa9"}) {
+            SCOPED_TRACE(path + " with '" + given + "'");
+            JetFileSession s(MakeDecoderBackend());
+            const Envelope e = OpenEnvelope(s.OpenBuffer(bytes, given));
+            ASSERT_EQ(e.Status, Envelope::kFailed);
+            EXPECT_EQ(e.Kind, FailureKind::Password);
+            EXPECT_EQ(e.Message.find("Qx7"), std::string::npos);
+            EXPECT_EQ(Ask(s, CatalogRequest{}).Answer.Status, Envelope::kFailed);
         }
     }
 }
