@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "jet/JetMessages.h"
+#include "jet/decoder/JetDecodeError.h"
+#include "jet/decoder/JetFile.h"
 #include "jet/JetProtocol.h"
 #include "jet/reader/DecoderBackend.h"
 #include "jet/reader/JetFileSession.h"
@@ -107,6 +109,69 @@ TEST(ProtectedFiles, AWrongOrMissingPasswordIsAPasswordFailure) {
             EXPECT_EQ(e.Kind, FailureKind::Password);
             EXPECT_EQ(e.Message.find("Qx7"), std::string::npos);
             EXPECT_EQ(Ask(s, CatalogRequest{}).Answer.Status, Envelope::kFailed);
+        }
+    }
+}
+
+// The agile fixture with its encryption header changed at the edges: an encryption of another
+// kind is named, never taken for damage; a header of the known kind that does not hold
+// together is damage.
+TEST(ProtectedFiles, EncryptionsThatCannotBeReadAreNamed) {
+    using jetdecoder::DecodeError;
+    using jetdecoder::DecodeErrorKind;
+    const std::string agile = ReadAll(ProtectedFiles()[1]);
+    ASSERT_GT(agile.size(), 8192u);
+    constexpr std::size_t kInfo = 0x299;  // length, then major and minor version
+    auto withVersion = [&](std::uint16_t major, std::uint16_t minor, std::uint32_t flags) {
+        std::string b = agile;
+        b[kInfo + 2] = static_cast<char>(major);
+        b[kInfo + 4] = static_cast<char>(minor);
+        for (int i = 0; i < 4; ++i) b[kInfo + 6 + i] = static_cast<char>((flags >> (8 * i)) & 0xFF);
+        return b;
+    };
+    auto withXml = [&](const std::string& from, const std::string& to) {
+        std::string b = agile;
+        const std::size_t at = b.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        const std::size_t length = static_cast<unsigned char>(b[kInfo]) | (static_cast<unsigned char>(b[kInfo + 1]) << 8);
+        const std::size_t grown = length + to.size() - from.size();
+        b.replace(at, from.size(), to);
+        b.erase(4096, to.size() - from.size());  // the page keeps its size (its tail is zeros)
+        b[kInfo] = static_cast<char>(grown & 0xFF);
+        b[kInfo + 1] = static_cast<char>(grown >> 8);
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        DecodeErrorKind kind;
+        const char* names;  // in the message
+    };
+    const std::vector<Case> cases = {
+        {"extensible encryption", withVersion(4, 3, 0), DecodeErrorKind::Encrypted, "(extensible encryption)"},
+        {"standard AES encryption", withVersion(4, 2, 0x24), DecodeErrorKind::Encrypted, "AES"},
+        {"the binary formats' RC4", withVersion(1, 1, 0), DecodeErrorKind::Encrypted, "RC4 encryption of the binary"},
+        {"an unknown version", withVersion(9, 7, 0), DecodeErrorKind::Encrypted, "version 9.7"},
+        {"no encryption header", [&] { std::string b = agile; b[kInfo] = b[kInfo + 1] = 0; return b; }(),
+         DecodeErrorKind::Encrypted, "(no encryption header)"},
+        {"another hash", withXml("hashAlgorithm=\"SHA512\" saltValue=\"DAyc", "hashAlgorithm=\"SHA384\" saltValue=\"DAyc"),
+         DecodeErrorKind::Encrypted, "SHA384"},
+        {"a spin count past the standard's limit", withXml("spinCount=\"100000\"", "spinCount=\"99999999\""),
+         DecodeErrorKind::Damaged, "spin count"},
+        {"a salt that is not base64", withXml("saltValue=\"DAyc", "saltValue=\"*Ayc"), DecodeErrorKind::Damaged,
+         "saltValue"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            jetdecoder::JetFile f(c.bytes, "password");
+            ADD_FAILURE() << "opened";
+        } catch (const DecodeError& e) {
+            EXPECT_EQ(e.Kind(), c.kind) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.names), std::string::npos) << e.what();
+            if (c.kind == DecodeErrorKind::Encrypted) {
+                EXPECT_EQ(std::string(e.what()).rfind("this kind of encryption is not supported (", 0), 0u) << e.what();
+            }
         }
     }
 }
