@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <mutex>
 
 #include "jet/decoder/JetBytes.h"
 #include "jet/decoder/JetDecodeError.h"
@@ -186,14 +187,19 @@ public:
     AgileCipher(std::uint32_t databaseKey, HashAlgorithm hash, std::string salt, std::size_t blockSize, std::string key)
         : mDatabaseKey(databaseKey), mHash(hash), mSalt(std::move(salt)), mBlockSize(blockSize), mKey(std::move(key)) {}
 
-    void Decode(std::uint32_t page, char* data, std::size_t size) const override {
-        const std::string iv = FixLength(mHash.Digest({mSalt, PageKey(mDatabaseKey, page)}), mBlockSize, 0x36);
+    void Apply(std::uint32_t page, char* data, std::size_t size) const override {
+        std::string iv;
+        {
+            const std::lock_guard<std::mutex> hold(mLock);  // pages may be read from several threads
+            iv = FixLength(mHash.Digest({mSalt, PageKey(mDatabaseKey, page)}), mBlockSize, 0x36);
+        }
         // A page is a whole number of blocks (4096 bytes); a cut-off tail stays as it is.
         crypto::AesCbcDecrypt(mKey.Bytes, iv, data, size - size % 16);
     }
 
 private:
     std::uint32_t mDatabaseKey;
+    mutable std::mutex mLock;
     mutable crypto::Hasher mHash;
     std::string mSalt;
     std::size_t mBlockSize;
@@ -254,19 +260,24 @@ public:
     // The RC4 key of a block: the first bytes of SHA-1(base + block); a 40-bit key is followed
     // by 88 zero bits.
     std::string BlockKey(std::string_view block) const {
-        std::string key = mHash.Digest({mBase.Bytes, block});
+        std::string key;
+        {
+            const std::lock_guard<std::mutex> hold(mLock);  // pages may be read from several threads
+            key = mHash.Digest({mBase.Bytes, block});
+        }
         key.resize(mKeyBytes);
         if (mKeyBytes == 5) key.resize(16, '\0');
         return key;
     }
 
-    void Decode(std::uint32_t page, char* data, std::size_t size) const override {
+    void Apply(std::uint32_t page, char* data, std::size_t size) const override {
         Secret key(BlockKey(PageKey(mDatabaseKey, page)));
         Rc4(key.Bytes, data, size);
     }
 
 private:
     std::uint32_t mDatabaseKey;
+    mutable std::mutex mLock;
     mutable crypto::Hasher mHash{HashAlgorithm::Sha1};
     Secret mBase;
     std::size_t mKeyBytes;

@@ -62,7 +62,7 @@ JetFile::JetFile(std::string bytes, std::string_view password) : mBytes(std::mov
     mPassword = HasDatabasePassword(mFormat, h);
     // The password is checked and the pages after the header decoded with the file's cipher.
     if (const auto cipher = OpenPageCipher(mFormat, h, password)) {
-        for (std::uint32_t n = 1; n < mPageCount; ++n) cipher->Decode(n, mBytes.data() + n * mPageSize, mPageSize);
+        for (std::uint32_t n = 1; n < mPageCount; ++n) cipher->Apply(n, mBytes.data() + n * mPageSize, mPageSize);
     }
 }
 

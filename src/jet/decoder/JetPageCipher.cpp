@@ -12,7 +12,7 @@ namespace {
 class JetRc4Cipher final : public PageCipher {
 public:
     explicit JetRc4Cipher(std::uint32_t key) : mKey(key) {}
-    void Decode(std::uint32_t page, char* data, std::size_t size) const override {
+    void Apply(std::uint32_t page, char* data, std::size_t size) const override {
         const std::string key = PageKey(mKey, page);
         Rc4(key, data, size);
     }

@@ -27,7 +27,7 @@ public:
     PageCipher& operator=(const PageCipher&) = delete;
 
     // Turns page n (n >= 1) as stored into the page in the clear, in place.
-    virtual void Decode(std::uint32_t page, char* data, std::size_t size) const = 0;
+    virtual void Apply(std::uint32_t page, char* data, std::size_t size) const = 0;
 };
 
 // The four bytes that key page n: the database key XOR n, little-endian.
