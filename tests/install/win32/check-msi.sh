@@ -67,6 +67,8 @@ version=$(run reg query "$keys" /v DisplayVersion | sed -n 's/^ *DisplayVersion 
 package_version=$(msiinfo export "$msi" Property | tr -d '\r' | awk -F '\t' '$1 == "ProductVersion" { print $2 }')
 [ -n "$version" ] && [ "$version" = "$package_version" ] ||
     fail "the entry's version '$version' is not the package's ($package_version)"
+location=$(run reg query "$keys" /v InstallLocation | sed -n 's/^ *InstallLocation *REG_SZ *//p')
+[ "${location%\\}" = "$local_app\\Programs\\Morvane" ] || fail "the entry's folder is '$location'"
 echo "installed: $install_dir, version $version, PATH $path"
 
 echo "== the installed morvane-gen.exe on the example"
