@@ -106,8 +106,14 @@ if [ "$run_tests" -eq 1 ]; then
     msi_file="$build_dir/morvane-$version-win64.msi"
     cp "$msi_file" "$build_dir/_msi/first.msi"
     cmake --build "$build_dir" --target morvane_msi >/dev/null
+    # And a newer version of the same files, which replaces the installed one.
+    newer=$(awk -F. '{ printf "%d.%d.%d", $1, $2, $3 + 1 }' <<<"$version")
+    reader=0
+    [ -f "$build_dir/_msi/stage/morvane-jet-reader.exe" ] && reader=1
+    sh packaging/windows/make-msi.sh packaging/windows/morvane.wxs "$build_dir/_msi/stage" src/ui/win32/morvane.ico \
+        "$newer" "$build_dir/_msi/newer.msi" "$reader"
     tests/install/win32/check-msi.sh "$build_dir/_msi/first.msi" "$PWD/${BUILD_DIR:-build}/examples/example.mdb" \
-        "$msi_file"
+        "$msi_file" "$build_dir/_msi/newer.msi"
     echo "installer: $msi_file"
 elif [ -n "$(command -v wixl)" ]; then
     cmake --build "$build_dir" --target morvane_msi >/dev/null

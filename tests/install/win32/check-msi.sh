@@ -2,13 +2,15 @@
 # The Windows installer under Wine, as a user would meet it: installs without a question into
 # %LOCALAPPDATA%\Programs\Morvane, with its Start menu shortcut (working folder: the user's
 # documents), morvane-gen.exe on the user's PATH and an entry in Apps & features; the installed
-# morvane-gen.exe writes the example's modules; the same package installed again, and a rebuilt
-# one of the same version, leave one product; the uninstall leaves nothing behind.
-# Usage: check-msi.sh MSI EXAMPLE_MDB REBUILT_MSI
-#   REBUILT_MSI: the same version made once more (another product code, the same upgrade code).
+# morvane-gen.exe writes the example's modules; the same package installed again, a rebuilt
+# one of the same version and a newer version leave one product (an older one is refused); the
+# uninstall leaves nothing behind.
+# Usage: check-msi.sh MSI EXAMPLE_MDB REBUILT_MSI NEWER_MSI
+#   REBUILT_MSI: the same version made once more (another product code, the same upgrade code);
+#   NEWER_MSI: the same files as a higher version.
 # WINEPREFIX and the wine server are the caller's (scripts/build-windows.sh --test).
 set -euo pipefail
-msi=$1 example=$2 rebuilt=$3
+msi=$1 example=$2 rebuilt=$3 newer=$4
 fail() { echo "check-msi: FAIL: $*" >&2; exit 1; }
 run() { wine "$@" </dev/null 2>/dev/null | tr -d '\r'; }
 msiexec() {  # msiexec's status is that of the wine command
@@ -40,8 +42,7 @@ cleanup() {
     local status=$?
     rm -rf "$out"
     if [ "$status" -ne 0 ]; then  # a failed check takes back what it installed
-        msiexec /x "$(winepath -w "$rebuilt")" /qn || true
-        msiexec /x "$(winepath -w "$msi")" /qn || true
+        for package in "$newer" "$rebuilt" "$msi"; do msiexec /x "$(winepath -w "$package")" /qn || true; done
     fi
 }
 trap cleanup EXIT
@@ -63,10 +64,11 @@ path=$(user_path)
 grep -qiF "$local_app\\Programs\\Morvane" <<<"$path" || fail "the user's PATH lacks the program folder: $path"
 keys=$(products)
 [ "$(grep -c . <<<"$keys")" -eq 1 ] || fail "expected one Apps & features entry, found: $keys"
-version=$(run reg query "$keys" /v DisplayVersion | sed -n 's/^ *DisplayVersion *REG_SZ *//p')
-package_version=$(msiinfo export "$msi" Property | tr -d '\r' | awk -F '\t' '$1 == "ProductVersion" { print $2 }')
-[ -n "$version" ] && [ "$version" = "$package_version" ] ||
-    fail "the entry's version '$version' is not the package's ($package_version)"
+package_version() { msiinfo export "$1" Property | tr -d '\r' | awk -F '\t' '$1 == "ProductVersion" { print $2 }'; }
+entry_version() { run reg query "$(products)" /v DisplayVersion | sed -n 's/^ *DisplayVersion *REG_SZ *//p'; }
+version=$(entry_version)
+[ -n "$version" ] && [ "$version" = "$(package_version "$msi")" ] ||
+    fail "the entry's version '$version' is not the package's ($(package_version "$msi"))"
 location=$(run reg query "$keys" /v InstallLocation | sed -n 's/^ *InstallLocation *REG_SZ *//p')
 [ "${location%\\}" = "$local_app\\Programs\\Morvane" ] || fail "the entry's folder is '$location'"
 echo "installed: $install_dir, version $version, PATH $path"
@@ -91,8 +93,15 @@ keys=$(products)
 [ -f "$install_dir/morvane-gen.exe" ] || fail "the upgrade lost the programs"
 [ "$(user_path | grep -o 'Programs\\Morvane' | grep -c .)" -eq 1 ] || fail "the PATH entry doubled: $(user_path)"
 
+echo "== a newer version, then the older one again"
+msiexec /i "$(winepath -w "$newer")" /qn || fail "the newer package did not install (status $?)"
+[ "$(products | grep -c .)" -eq 1 ] || fail "the newer package installed beside the older: $(products)"
+[ "$(entry_version)" = "$(package_version "$newer")" ] || fail "Apps & features shows $(entry_version) after the upgrade"
+if msiexec /i "$(winepath -w "$msi")" /qn; then fail "the older package installed over the newer"; fi
+[ "$(entry_version)" = "$(package_version "$newer")" ] || fail "the older package replaced the newer"
+
 echo "== msiexec /x /qn"
-msiexec /x "$(winepath -w "$rebuilt")" /qn || fail "the uninstall failed (status $?)"
+msiexec /x "$(winepath -w "$newer")" /qn || fail "the uninstall failed (status $?)"
 [ ! -e "$install_dir" ] || fail "the uninstall left $(cd "$install_dir" && find . | tr '\n' ' ')"
 [ ! -e "$shortcut" ] || fail "the uninstall left the shortcut"
 if grep -qiF 'Programs\Morvane' <<<"$(user_path)"; then fail "the uninstall left the PATH entry: $(user_path)"; fi
