@@ -98,7 +98,12 @@ then refers to them through these constants instead of literal names.
 
 The package holds the window morvane, the command line morvane-gen (with a
 --check mode for build servers) and the reader program that both use.")
-set(CPACK_PACKAGE_CONTACT "Morvane developers <morvane@example.org>")
+# The package's maintainer: the project's maintainers' address, a role and not a person.
+set(MORVANE_PACKAGE_MAINTAINER "Morvane Maintainers <maintainers@morvane.org>" CACHE STRING
+    "The Maintainer field of the Debian package")
+set(CPACK_PACKAGE_CONTACT "${MORVANE_PACKAGE_MAINTAINER}")
+# The completion of morvane-gen's options and files works with bash-completion's loader.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bash-completion")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs and tests with mingw-w64 into build-windows/ (BUILD_DIR may
-# change that). With --test, also runs the Windows suites under Wine (further arguments go to
-# ctest) and makes and checks the ZIP package (build-windows/morvane-VERSION-win64.zip). The
+# change that) and makes the installer (build-windows/morvane-VERSION-win64.msi). With --test,
+# also runs the Windows suites under Wine (further arguments go to ctest), makes and checks the
+# ZIP package (build-windows/morvane-VERSION-win64.zip) and installs, runs and uninstalls the
+# installer under Wine. The
 # end-to-end suite reads the fixtures of the Linux build (build/, or BUILD_DIR), when it exists.
 # GoogleTest for the target and the Wine prefix are made once and kept in the build tree.
 set -euo pipefail
@@ -70,11 +72,49 @@ if [ "$run_tests" -eq 1 ]; then
     (cd "$build_dir" && cpack -G ZIP >/dev/null)
     zip_file="$(ls "$build_dir"/morvane-*-win64.zip)"
     listing="$(unzip -Z1 "$zip_file")"
-    expected="morvane-gen.exe copyright.txt README.txt licences/gcc-runtime.txt licences/mingw-w64-runtime.txt"
+    expected="morvane-gen.exe copyright.txt README.txt LICENSE.txt licences/gcc-runtime.txt licences/mingw-w64-runtime.txt"
     [ -f "$build_dir/bin/morvane-jet-reader.exe" ] && expected="$expected morvane-jet-reader.exe"
     [ -f "$build_dir/bin/morvane.exe" ] && expected="$expected morvane.exe"
     for name in $expected; do
         grep -qx "morvane-[0-9.]*-win64/$name" <<<"$listing" || { echo "$zip_file lacks $name" >&2; exit 1; }
     done
+    # The texts: Windows line ends; the README names the version and the window first; the
+    # notices are those of what the Windows programs carry (no libraries of the Linux build).
+    version=$(sed -n 's/^project(Morvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+    top="morvane-$version-win64"
+    for text in README.txt copyright.txt LICENSE.txt; do
+        lines=$(unzip -p "$zip_file" "$top/$text" | grep -c '')
+        crlf=$(unzip -p "$zip_file" "$top/$text" | grep -c $'\r$')
+        [ "$lines" -gt 0 ] && [ "$lines" -eq "$crlf" ] || { echo "$text: not every line ends in CR LF" >&2; exit 1; }
+    done
+    readme=$(unzip -p "$zip_file" "$top/README.txt" | tr -d '\r')
+    grep -q "version $version" <<<"$readme" || { echo "README.txt does not name version $version" >&2; exit 1; }
+    window_at=$(grep -n 'morvane\.exe ' <<<"$readme" | head -n1 | cut -d: -f1)
+    cli_at=$(grep -n 'morvane-gen\.exe ' <<<"$readme" | head -n1 | cut -d: -f1)
+    [ -n "$window_at" ] && [ -n "$cli_at" ] && [ "$window_at" -lt "$cli_at" ] ||
+        { echo "README.txt does not introduce the window before the command line" >&2; exit 1; }
+    if unzip -p "$zip_file" "$top/copyright.txt" | grep -qiE 'libmdb|glib|qt ?6'; then
+        echo "copyright.txt names libraries the Windows build does not ship" >&2
+        exit 1
+    fi
+    unzip -p "$zip_file" "$top/LICENSE.txt" | grep -q '^MIT License' || { echo "LICENSE.txt is not the licence" >&2; exit 1; }
     echo "package: $zip_file"
+
+    # The installer, built twice (each build is another product of the same version), installed,
+    # run, upgraded in place and removed under Wine.
+    cmake --build "$build_dir" --target morvane_msi >/dev/null
+    msi_file="$build_dir/morvane-$version-win64.msi"
+    cp "$msi_file" "$build_dir/_msi/first.msi"
+    cmake --build "$build_dir" --target morvane_msi >/dev/null
+    # And a newer version of the same files, which replaces the installed one.
+    newer=$(awk -F. '{ printf "%d.%d.%d", $1, $2, $3 + 1 }' <<<"$version")
+    reader=0
+    [ -f "$build_dir/_msi/stage/morvane-jet-reader.exe" ] && reader=1
+    sh packaging/windows/make-msi.sh packaging/windows/morvane.wxs "$build_dir/_msi/stage" src/ui/win32/morvane.ico \
+        "$newer" "$build_dir/_msi/newer.msi" "$reader"
+    tests/install/win32/check-msi.sh "$build_dir/_msi/first.msi" "$PWD/${BUILD_DIR:-build}/examples/example.mdb" \
+        "$msi_file" "$build_dir/_msi/newer.msi"
+    echo "installer: $msi_file"
+elif [ -n "$(command -v wixl)" ]; then
+    cmake --build "$build_dir" --target morvane_msi >/dev/null
 fi

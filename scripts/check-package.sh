@@ -31,6 +31,14 @@ depends=$(printf '%s\n' "$info" | sed -n 's/^ Depends: //p')
 for dep in libmdb3 libqt6widgets6; do
     [[ $depends == *"$dep"* ]] || fail "the package does not depend on $dep"
 done
+# A maintainer one can write to, the completion's loader recommended, the licence named.
+maintainer=$(printf '%s\n' "$info" | sed -n 's/^ Maintainer: //p')
+[[ $maintainer == *"<"*"@"*">" && $maintainer != *example.* && $maintainer != *.invalid* ]] ||
+    fail "the package's maintainer is no address: $maintainer"
+[[ $(printf '%s\n' "$info" | sed -n 's/^ Recommends: //p') == *bash-completion* ]] ||
+    fail "the package does not recommend bash-completion"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/morvane/copyright | grep -q '^License: Expat$' ||
+    fail "the package's copyright file does not name the project's licence"
 
 echo "== lintian"
 # lintian warns when run as root, and only that, on standard error.

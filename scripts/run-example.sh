@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Sets up, builds, and generates both modules of the bundled example database into out/.
+# Sets up, builds, and generates both modules of the bundled example database into out/. It
+# installs and builds only what that needs (morvane-gen, its reader and the example, without
+# the window or the tests), in a build tree of its own (build-example/, or BUILD_DIR).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-scripts/build.sh
-build_dir="${BUILD_DIR:-build}"
+scripts/setup.sh --example
+build_dir="${BUILD_DIR:-build-example}"
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
+    -DMORVANE_GUI=OFF -DMORVANE_TESTS=OFF ${CMAKE_ARGS:-} >/dev/null
+cmake --build "$build_dir" -j "${JOBS:-$(nproc)}"
 rm -rf out && mkdir -p out
 "$build_dir/bin/morvane-gen" "$build_dir/examples/example.mdb" out
 echo

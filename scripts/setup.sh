@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need on Debian 12, when it is missing.
+# Installs what the build and the tests need on Debian 12, when it is missing. With --example,
+# only what building morvane-gen and the example database needs (scripts/run-example.sh): no
+# window toolkit, no test tools, no Windows cross build.
 set -euo pipefail
-pkgs=(build-essential cmake ninja-build pkg-config git python3
-      libgtest-dev libgmock-dev libbenchmark-dev
-      mdbtools mdbtools-dev libglib2.0-dev nlohmann-json3-dev
-      qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
-      xvfb xauth x11-utils fonts-dejavu-core
-      help2man groff-base man-db lintian binutils dpkg-dev
-      libssl-dev nodejs npm)
-# The Windows cross build (scripts/build-windows.sh), its tests under Wine and its ZIP package.
-pkgs+=(g++-mingw-w64-x86-64-posix googletest wine wine64 unzip)
+# The example: the compiler, the build tools and the libraries of morvane-gen and its reader
+# (libmdb is the reader's default backend where it is there; libcrypto opens protected files),
+# help2man for the man page.
+pkgs=(build-essential cmake ninja-build pkg-config
+      nlohmann-json3-dev mdbtools-dev libglib2.0-dev libxcb1-dev libssl-dev help2man)
+if [ "${1:-}" != "--example" ]; then
+    # The window, the tests, the benchmarks and the package check.
+    pkgs+=(git python3 libgtest-dev libgmock-dev libbenchmark-dev mdbtools
+           qt6-base-dev qt6-base-dev-tools libgl-dev
+           xvfb xauth x11-utils fonts-dejavu-core
+           groff-base man-db lintian binutils dpkg-dev
+           nodejs npm)
+    # The Windows cross build (scripts/build-windows.sh), its tests under Wine, its ZIP package
+    # and its installer (wixl and msitools).
+    pkgs+=(g++-mingw-w64-x86-64-posix googletest wine wine64 unzip wixl msitools)
+fi
 missing=()
 for p in "${pkgs[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -30,6 +39,6 @@ if [ "${#missing[@]}" -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
 fi
 # The second reader of the tests (mdb-reader), pinned by its lock file.
-if [ -f tools/mdbcheck/package.json ] && [ ! -d tools/mdbcheck/node_modules ]; then
+if [ "${1:-}" != "--example" ] && [ -f tools/mdbcheck/package.json ] && [ ! -d tools/mdbcheck/node_modules ]; then
     (cd tools/mdbcheck && npm ci --silent --no-audit --no-fund)
 fi

@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh
+# The tests and the window, also in a tree that was configured without them.
+CMAKE_ARGS="-DMORVANE_TESTS=ON -DMORVANE_GUI=ON ${CMAKE_ARGS:-}" scripts/build.sh
 build_dir="${BUILD_DIR:-build}"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 status=0

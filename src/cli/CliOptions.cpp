@@ -1,5 +1,7 @@
 #include "cli/CliOptions.h"
 
+#include "diagnostics/platform/LogFile.h"
+
 namespace morvane {
 
 namespace {
@@ -139,6 +141,8 @@ std::string CliUsageText() {
            "lines (errors and warnings of the generator) go to standard error only with -v;\n"
            "they are always in the log file. Messages have the form\n"
            "  morvane-gen: FILE: cause (error N)\n"
+           "\n" +
+           platform::LogLocationHelp("morvane-gen") +
            "\n"
            "On a terminal a progress line is shown on standard error, and a locked module asks\n"
            "  File PATH is locked! [A]bort, [R]etry, [I]gnore?\n"

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "cli/CliOptions.h"
 #include "cli/CommandLineRun.h"
 #include "cli/Console.h"
 #include "cli/InterruptFlag.h"
@@ -54,6 +55,13 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
 
     platform::PrepareStandardStreams();
+    const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
+    // Started by a double-click, the console would close before anyone could read a word.
+    if (platform::StartedOnItsOwnConsole(arguments.size())) {
+        std::cout << CliUsageText();
+        platform::WaitForKeyToClose();
+        return 0;
+    }
     Console console(std::cout, std::cerr, platform::IsTerminal(2));
     InterruptFlag::Install();
 
@@ -78,7 +86,7 @@ int main(int argc, char** argv) {
     context.PromptInput = 0;
     context.Interrupted = &InterruptFlag::Flag();
 
-    const int status = RunMorvaneGen(platform::ProgramArguments(argc, argv), context);
+    const int status = RunMorvaneGen(arguments, context);
     DbgReset();
     return status;
 }

@@ -1,9 +1,13 @@
 #include "diagnostics/CDebug.h"
 
+#include <chrono>
+#include <string>
+
+#include "diagnostics/LogTimestamp.h"
 #include "diagnostics/modDbgTraceIf.h"
 #include "diagnostics/modToolDbg.h"
 #include "diagnostics/platform/DebugOutput.h"
-#include "diagnostics/platform/InstallLayout.h"
+#include "diagnostics/platform/LogFile.h"
 #include "diagnostics/platform/ProgramPath.h"
 #include "text/Err.h"
 #include "text/modTool.h"
@@ -28,24 +32,15 @@ void HandOver(Deliver&& deliver) {
 
 CDebug::CDebug() {
     Step([] { StartDebugView(); });
-    Text name;
+    // The log lies in the user's state folder under the program's name, never beside the
+    // program: an installed program's folder is not the user's to write into, and a file there
+    // would outlive an uninstall. It is made with its first record, so a start that logs
+    // nothing (--help, a run without traces) leaves no file behind. Without such a folder
+    // there is no log; the debug output still gets every line.
     Step([&] {
-        name = platform::ProgramName();
-        mLogPath = platform::JoinPath(platform::ProgramDirectory(), name + u".txt");
+        const Text name = platform::ProgramName();
+        if (!name.empty()) mLogPath = platform::JoinPath(platform::StateDirectory(), name + u".txt");
     });
-    // Open (or create) the log beside the program. Where that is refused, or where the program
-    // was installed into a folder of the system, keep the log in the state directory under the
-    // same name, so that no trace line is lost and no stray file lands among installed ones.
-    bool installed = false;
-    Step([&] { installed = platform::IsInstalledProgramDirectory(platform::ProgramDirectory()); });
-    const bool opened = !installed && Step([&] { mLogFile.OpenAppend(mLogPath); });
-    if (!opened && !name.empty()) {
-        Step([&] {
-            const Text fallback = platform::JoinPath(platform::EnsureStateDirectory(), name + u".txt");
-            mLogFile.OpenAppend(fallback);
-            mLogPath = fallback;
-        });
-    }
 }
 
 void CDebug::Init(const Text& vPreFix, bool vStopOnError, bool vWriteToFile) {
@@ -124,9 +119,19 @@ void CDebug::Output(const Text& text) {
 }
 
 void CDebug::WriteLog(const Text& text) {
-    // Each step may fail on its own (no file open, disk full); the next one still runs, and the
-    // error being handled by whoever traced is left as it is.
-    Step([&] { mLogFile.Write("\"" + TextToAnsi(text) + "\"\r\n"); });
+    if (mLogPath.empty()) return;
+    // Each step may fail on its own (no folder, disk full); the next one still runs, and the
+    // error being handled by whoever traced is left as it is. A log that could not be opened
+    // is tried again with every record.
+    if (!mLogFile.IsOpen()) {
+        Step([&] {
+            (void)platform::EnsureStateDirectory();
+            mLogFile.OpenAppend(mLogPath);
+        });
+    }
+    // The record: the time stamp and the trace text, each in double quotes, joined by a comma.
+    const std::string stamp = LocalTimestamp(std::chrono::system_clock::now());
+    Step([&] { mLogFile.Write("\"" + stamp + "\",\"" + TextToAnsi(text) + "\"\r\n"); });
     Step([&] { mLogFile.Close(); });
     Step([&] { mLogFile.OpenAppend(mLogPath); });
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The working trace sink: every trace call becomes one trace text, which goes to the debug
-// output, to the log file beside the program (while WriteToFile is on) and to every registered
-// listener.
+// output, to the program's log file in the user's state folder (while WriteToFile is on) and to
+// every registered listener.
 
 #include <memory>
 
@@ -13,7 +13,8 @@ namespace morvane {
 
 class CDebug final : public IDebug {
 public:
-    // Starts the debug viewer when needed and opens the log file; nothing here fails.
+    // Starts the debug viewer when needed and names the log file (made with its first record);
+    // nothing here fails.
     CDebug();
     // Closes the log file, ignoring a failure.
     ~CDebug() override = default;
@@ -35,7 +36,8 @@ public:
     bool TraceWarn(const Text& sFunction, const Text& msg) override;
     void TraceThrough(const Text& msg) override;
 
-    // The full path of the log file.
+    // The full path of the log file, whether it exists yet or not; empty when the user has no
+    // state folder (no HOME, no LOCALAPPDATA).
     [[nodiscard]] const Text& LogPath() const noexcept { return mLogPath; }
 
 private:

@@ -134,6 +134,14 @@ TEST(CliOptions, HelpNamesEveryOptionAndExitStatus) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(help.find("--reader"), std::string::npos) << "--reader is for developers, not shown";
+    // Where the log lies and where the trace lines go besides, in the words of the system.
+#ifdef _WIN32
+    const char* where[] = {"%LOCALAPPDATA%\\Morvane\\morvane-gen.txt", "debug output"};
+#else
+    const char* where[] = {"$XDG_STATE_HOME/morvane/morvane-gen.txt", "~/.local/state/morvane/morvane-gen.txt",
+                           "SYSLOG_IDENTIFIER=morvane-gen"};
+#endif
+    for (const char* word : where) EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 
 }  // namespace

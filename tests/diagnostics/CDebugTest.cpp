@@ -1,12 +1,15 @@
-// The working trace sink: line formats, return values, the log file and its failures.
+// The working trace sink: line formats, return values, the log file, its records and its failures.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "DiagTestSupport.h"
 #include "diagnostics/CDebug.h"
+#include "diagnostics/LogTimestamp.h"
 #include "diagnostics/platform/ProgramPath.h"
 #include "text/Err.h"
 
@@ -183,7 +186,8 @@ TEST_F(CDebugTest, ReturnValuesFollowTheStopOnErrorSwitch) {
 }
 
 TEST_F(CDebugTest, LogFileGrowsAcrossSinkLifetimesRecordByRecord) {
-    const fs::path log = BesideLogPath();
+    const fs::path log = LogPath();
+    fs::create_directories(log.parent_path());
     WriteBytes(log, "\"from an earlier run\"\r\n");
     const std::size_t descriptors = OpenHandleCount();
     std::string expected = "\"from an earlier run\"\r\n";
@@ -194,12 +198,12 @@ TEST_F(CDebugTest, LogFileGrowsAcrossSinkLifetimesRecordByRecord) {
         first.Trace(kLabel14, u"say \"hi\"");
         expected += "\"Trace: Morvane.CDbMorvane.Run" + Spaces(18) + ": say \"hi\"\"\r\n";
         // Each record is complete in the file as soon as the call returns.
-        EXPECT_EQ(ReadBytes(log), expected);
+        EXPECT_EQ(ReadLogRecords(log), expected);
         ErrHandling handling(ErrRecord{70, u"CDbMorvane", u"Permission denied"});
         first.TraceError(kLabel14, u"", true);
         expected +=
             "\"ERROR: Morvane.CDbMorvane.Run" + Spaces(18) + ": \r\n" + Spaces(49) + "70: Permission denied\"\r\n";
-        EXPECT_EQ(ReadBytes(log), expected);
+        EXPECT_EQ(ReadLogRecords(log), expected);
     }
     EXPECT_EQ(OpenHandleCount(), descriptors) << "the sink's end closes its log";
     {
@@ -212,69 +216,95 @@ TEST_F(CDebugTest, LogFileGrowsAcrossSinkLifetimesRecordByRecord) {
     expected += "\"Warn:  Morvane.x" + Spaces(31) + ": Caf\xe9 \x80 ? \"\"\r\n";
     expected += "\"DBGVIEWCLEAR\"\r\n";
     expected += "\"\"\r\n";
-    EXPECT_EQ(ReadBytes(log), expected);
+    std::vector<std::string> stamps;
+    EXPECT_EQ(ReadLogRecords(log, &stamps), expected);
+    EXPECT_EQ(stamps.size(), 5u) << "one stamp per record, none on a second line";
+    EXPECT_TRUE(std::is_sorted(stamps.begin(), stamps.end())) << "the records of one zone sort by time";
 }
 
-TEST_F(CDebugTest, WriteToFileOffWritesNothingButTheLogIsCreated) {
-    const fs::path log = BesideLogPath();
-    CDebug dbg;
-    dbg.Init(u"App", false, false);
-    ASSERT_TRUE(fs::is_regular_file(log)) << "created at creation whatever the switch says";
-    dbg.Trace(u"L", u"one");
-    dbg.TraceError(u"L", u"two", true);
-    dbg.TraceClear();
-    EXPECT_EQ(ReadBytes(log), "");
-    EXPECT_EQ(mOutput.size(), 3u) << "the debug output still gets every line";
-    dbg.SetWriteToFile(true);
-    dbg.TraceThrough(u"three");
-    dbg.SetWriteToFile(false);
-    dbg.TraceThrough(u"four");
-    EXPECT_EQ(ReadBytes(log), "\"three\"\r\n");
-}
-
-TEST_F(CDebugTest, LogThatCouldNotBeOpenedLosesTheFirstLineOnly) {
-    // Neither beside the program nor in the state directory can a file be made: both lie below
-    // a regular file. (A check that really opens is needed: as root, every mode bit allows.)
-    const fs::path blocker = mTemp / "blocker";
-    WriteBytes(blocker, "");
-    UseProgramDirectory(blocker / "prog");
-    ScopedEnv state("XDG_STATE_HOME", (blocker / "state").string());
+TEST_F(CDebugTest, RecordsLeadWithTheLocalTimeOfTheirWriting) {
     CDebug dbg;
     dbg.Init(u"App", false, true);
-    const fs::path log = BesideLogPath();
+    const std::string before = LocalTimestamp(std::chrono::system_clock::now());
+    dbg.TraceThrough(u"now");
+    const std::string after = LocalTimestamp(std::chrono::system_clock::now());
+    std::vector<std::string> stamps;
+    EXPECT_EQ(ReadLogRecords(LogPath(), &stamps), "\"now\"\r\n");
+    ASSERT_EQ(stamps.size(), 1u);
+    EXPECT_EQ(ReadBytes(LogPath()), "\"" + stamps[0] + "\",\"now\"\r\n") << "the stamp is a quoted leading field";
+    EXPECT_LE(before, stamps[0]);
+    EXPECT_LE(stamps[0], after);
+    EXPECT_EQ(mOutput, std::vector<std::string>{"now"}) << "the debug output carries no stamp";
+}
+
+TEST_F(CDebugTest, LogIsMadeWithItsFirstRecordAndNeverBesideTheProgram) {
+    const fs::path log = LogPath();
+    {
+        CDebug dbg;
+        dbg.Init(u"App", true, true);
+        EXPECT_EQ(dbg.LogPath(), PathText(log));
+    }
+    EXPECT_FALSE(fs::exists(log.parent_path())) << "a start that logs nothing leaves nothing, not even the folder";
+    {
+        CDebug dbg;
+        dbg.Init(u"App", false, false);
+        dbg.Trace(u"L", u"one");
+        dbg.TraceError(u"L", u"two", true);
+        dbg.TraceClear();
+        EXPECT_EQ(mOutput.size(), 3u) << "the debug output still gets every line";
+        EXPECT_FALSE(fs::exists(log)) << "WriteToFile off: no file";
+        dbg.SetWriteToFile(true);
+        dbg.TraceThrough(u"three");
+        dbg.SetWriteToFile(false);
+        dbg.TraceThrough(u"four");
+    }
+    EXPECT_EQ(ReadLogRecords(log), "\"three\"\r\n");
+    EXPECT_TRUE(fs::is_empty(mProgramDir)) << "nothing is written into the program's own folder";
+}
+
+TEST_F(CDebugTest, LogThatCannotBeMadeIsTriedAgainWithEveryRecord) {
+    // The state folder cannot be made while its base is a regular file. (A check that really
+    // opens is needed: as root, every mode bit allows.)
+    const fs::path blocker = mTemp / "blocker";
+    WriteBytes(blocker, "");
+    ScopedEnv state(kStateVariable, blocker.string());
+    CDebug dbg;
+    dbg.Init(u"App", false, true);
+    const fs::path log = blocker / kStateFolder / (TextToUtf8(platform::ProgramName()) + ".txt");
     EXPECT_EQ(dbg.LogPath(), PathText(log));
-    dbg.TraceThrough(u"lost while nothing can be opened");
-    dbg.TraceThrough(u"lost again, the reopen is retried");
+    dbg.TraceThrough(u"lost while nothing can be made");
+    dbg.TraceThrough(u"lost again");
     fs::remove(blocker);
-    fs::create_directories(blocker / "prog");
-    dbg.TraceThrough(u"lost: no file was open for it");
-    EXPECT_TRUE(fs::is_regular_file(log)) << "the reopen creates the missing file";
+    fs::create_directories(blocker);
     dbg.TraceThrough(u"written");
     dbg.TraceThrough(u"written too");
-    EXPECT_EQ(ReadBytes(log), "\"written\"\r\n\"written too\"\r\n");
-    EXPECT_EQ(mOutput.size(), 5u);
+    EXPECT_EQ(ReadLogRecords(log), "\"written\"\r\n\"written too\"\r\n");
+    EXPECT_EQ(mOutput.size(), 4u);
+}
+
+TEST_F(CDebugTest, WithoutAStateFolderThereIsNoLogButTheDebugOutputGoesOn) {
+    ScopedEnv noState(kStateVariable, std::nullopt);
+    ScopedEnv noHome("HOME", std::nullopt);
+    CDebug dbg;
+    dbg.Init(u"App", false, true);
+    EXPECT_EQ(dbg.LogPath(), u"");
+    EXPECT_TRUE(dbg.Trace(u"L", u"m"));
+    EXPECT_EQ(mOutput.size(), 1u);
+    EXPECT_TRUE(fs::is_empty(mProgramDir));
 }
 
 TEST_F(CDebugTest, LogIsReopenedAfterEveryRecord) {
     // A log moved away between two lines (as a log rotation does) gets the next record, which
     // was written through the handle still open; the record after it lands in a new file.
-    const fs::path log = BesideLogPath();
+    const fs::path log = LogPath();
     CDebug dbg;
     dbg.Init(u"App", false, true);
     dbg.TraceThrough(u"one");
     fs::rename(log, mTemp / "moved.txt");
     dbg.TraceThrough(u"two");
     dbg.TraceThrough(u"three");
-    EXPECT_EQ(ReadBytes(mTemp / "moved.txt"), "\"one\"\r\n\"two\"\r\n");
-    EXPECT_EQ(ReadBytes(log), "\"three\"\r\n");
-}
-
-TEST_F(CDebugTest, LogBesideTheProgramIsJoinedWithoutLookingAtTheSeparator) {
-    const Text sep(1, platform::kDirectorySeparator);
-    const Text dir = mProgramDir.u16string() + sep;
-    UseProgramDirectory(fs::path(dir));
-    CDebug dbg;
-    EXPECT_EQ(dbg.LogPath(), dir + sep + platform::ProgramName() + u".txt");
+    EXPECT_EQ(ReadLogRecords(mTemp / "moved.txt"), "\"one\"\r\n\"two\"\r\n");
+    EXPECT_EQ(ReadLogRecords(log), "\"three\"\r\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <regex>
 #include <sstream>
 
 #include "diagnostics/modDbgTraceIf.h"
@@ -23,6 +24,27 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
 }
 
 Text PathText(const fs::path& path) { return path.u16string(); }
+
+std::string ReadLogRecords(const fs::path& path, std::vector<std::string>* stamps) {
+    static const std::regex stamp(R"re(^"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)",)re");
+    const std::string bytes = ReadBytes(path);
+    std::string records;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        std::size_t end = bytes.find("\r\n", pos);
+        end = end == std::string::npos ? bytes.size() : end + 2;
+        const std::string line = bytes.substr(pos, end - pos);
+        std::smatch match;
+        if (std::regex_search(line, match, stamp)) {
+            if (stamps != nullptr) stamps->push_back(match[1]);
+            records += line.substr(static_cast<std::size_t>(match.length(0)));
+        } else {
+            records += line;
+        }
+        pos = end;
+    }
+    return records;
+}
 
 namespace {
 
@@ -64,6 +86,7 @@ void DiagnosticsTest::SetUp() {
     mOldObserver = platform::SetProgramStartObserver([this](const Text& path) { mStarted.push_back(path); });
     mDisplay = std::make_unique<ScopedEnv>("DISPLAY", std::nullopt);
     // The log's fallback folder of each system, inside the test's directory.
+    fs::create_directories(mTemp / "state");
     mStateHome = std::make_unique<ScopedEnv>(kStateVariable, (mTemp / "state").string());
     InitLogs();
 }
@@ -84,7 +107,9 @@ void DiagnosticsTest::TearDown() {
     fs::remove_all(mTemp, ec);
 }
 
-fs::path DiagnosticsTest::BesideLogPath() const { return mProgramDir / (TextToUtf8(platform::ProgramName()) + ".txt"); }
+fs::path DiagnosticsTest::LogPath() const {
+    return mTemp / "state" / kStateFolder / (TextToUtf8(platform::ProgramName()) + ".txt");
+}
 
 void DiagnosticsTest::UseProgramDirectory(const fs::path& dir) {
     mProgramDir = dir;

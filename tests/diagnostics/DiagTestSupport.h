@@ -41,12 +41,20 @@ private:
     std::optional<std::string> mOld;
 };
 
-// The variable that names the base of the log's fallback folder.
+// The variable that names the base of the log's folder, and the folder's name under it.
 #ifdef _WIN32
 inline constexpr char kStateVariable[] = "LOCALAPPDATA";
+inline constexpr char kStateFolder[] = "Morvane";
 #else
 inline constexpr char kStateVariable[] = "XDG_STATE_HOME";
+inline constexpr char kStateFolder[] = "morvane";
 #endif
+
+// The log file's records with the leading time stamp field of each taken away, so that the
+// rest compares byte for byte: "STAMP","text" CR LF becomes "text" CR LF. Every stamp is
+// checked to be ISO 8601 local time with milliseconds and offset; *stamps (when given) gets
+// them in order. Lines that carry no stamp (a second line, an earlier log's) stay as they are.
+[[nodiscard]] std::string ReadLogRecords(const fs::path& path, std::vector<std::string>* stamps = nullptr);
 
 // Every test runs with a fresh registry, a temporary program directory, the debug output
 // captured, program starts noted and no display, so nothing of the machine is touched.
@@ -55,8 +63,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Where the log lies when the program directory is writable.
-    [[nodiscard]] fs::path BesideLogPath() const;
+    // Where the log lies: the program's name and ".txt" in the state folder of the test.
+    [[nodiscard]] fs::path LogPath() const;
     // Makes another directory the program's directory.
     void UseProgramDirectory(const fs::path& dir);
 

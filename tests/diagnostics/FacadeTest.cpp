@@ -34,7 +34,7 @@ TEST_F(FacadeTest, DbgInitWithoutASinkCreatesAWorkingOne) {
     EXPECT_TRUE(DbgTrace(u"modMain.Main", u"up"));
     ASSERT_EQ(mOutput.size(), 1u);
     EXPECT_EQ(mOutput[0], "Trace: Morvane.modMain.Main" + std::string(20, ' ') + ": up");
-    EXPECT_EQ(ReadBytes(BesideLogPath()), "\"" + mOutput[0] + "\"\r\n");
+    EXPECT_EQ(ReadLogRecords(LogPath()), "\"" + mOutput[0] + "\"\r\n");
 }
 
 TEST_F(FacadeTest, DbgInitAgainReplacesAndReleasesTheSink) {
@@ -128,8 +128,7 @@ TEST_F(FacadeTest, TracingLeavesTheErrorBeingHandledAsItWas) {
     // that fails.
     const fs::path blocker = mTemp / "blocker";
     WriteBytes(blocker, "");
-    UseProgramDirectory(blocker / "prog");
-    ScopedEnv state("XDG_STATE_HOME", (blocker / "state").string());
+    ScopedEnv state(kStateVariable, (blocker / "state").string());
     Journal journal;
     auto failing = std::make_shared<FailingLog>("failing", journal);
     const ErrRecord record{70, u"CDbMorvane", u"Permission denied"};

@@ -97,7 +97,7 @@ TEST_F(ListenerTest, AFailingListenerStopsTheHandOverAndReachesTheCaller) {
     EXPECT_EQ(journal, (Journal{{"first", "Trace", line}, {"failing", "Trace", line}}));
     // The text had gone to the debug output and the log already.
     ASSERT_EQ(mOutput.size(), 1u);
-    EXPECT_EQ(ReadBytes(BesideLogPath()), "\"" + TextToAnsi(line) + "\"\r\n");
+    EXPECT_EQ(ReadLogRecords(LogPath()), "\"" + TextToAnsi(line) + "\"\r\n");
 
     journal.clear();
     EXPECT_THROW(DbgTraceError(u"L", u"m"), VbError);
@@ -156,7 +156,7 @@ TEST_F(ListenerTest, WithoutListenersTheLineStillGoesOut) {
     EXPECT_FALSE(HasLogs());
     EXPECT_TRUE(dbg.Trace(u"L", u"m"));
     ASSERT_EQ(mOutput.size(), 1u);
-    EXPECT_EQ(ReadBytes(BesideLogPath()), "\"" + mOutput[0] + "\"\r\n");
+    EXPECT_EQ(ReadLogRecords(LogPath()), "\"" + mOutput[0] + "\"\r\n");
 }
 
 }  // namespace

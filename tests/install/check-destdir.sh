@@ -36,6 +36,11 @@ run() {
 }
 mkdir -p "$tmp/home" "$tmp/out" "$tmp/ref"
 run "$usr/bin/morvane-gen" --version >"$tmp/version" 2>&1 || fail "--version failed: $(cat "$tmp/version")"
+# A start that logs nothing writes nothing: no log, beside the program or in the state folder.
+run "$usr/bin/morvane-gen" --help >"$tmp/help" 2>&1 || fail "--help failed: $(cat "$tmp/help")"
+[ -z "$(ls -A "$usr/bin" | grep -v '^morvane')" ] && [ ! -e "$usr/bin/morvane-gen.txt" ] ||
+    fail "--help wrote into the program's folder: $(ls "$usr/bin")"
+[ ! -e "$tmp/state" ] || fail "--help made the state folder: $(find "$tmp/state")"
 run "$usr/bin/morvane-gen" "$example" "$tmp/out" >"$tmp/gen.out" 2>&1
 code=$?
 [ $code -eq 0 ] || fail "installed morvane-gen exited $code: $(cat "$tmp/gen.out")"
@@ -50,6 +55,9 @@ for m in modDbTblDefs.bas modDbQryDefs.bas; do
     sed 16d "$tmp/out/$m" >"$tmp/a" && sed 16d "$tmp/ref/$m" >"$tmp/b" && cmp -s "$tmp/a" "$tmp/b" ||
         fail "$m differs from the build tree's"
 done
+
+# The run's traces, if any, went to the state folder, never beside the program.
+[ ! -e "$usr/bin/morvane-gen.txt" ] || fail "the installed morvane-gen wrote its log beside itself"
 
 # The reader is what the installed program found in libexec: without it the open fails.
 rm "$usr/libexec/morvane/morvane-jet-reader"

@@ -3,6 +3,7 @@
 // as an error record, so the caller decides which steps it may skip.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "text/Text.h"
@@ -32,10 +33,18 @@ private:
     std::intptr_t mFd = -1;  // the file descriptor, or on Windows the file handle; -1 for none
 };
 
-// The directory for logs that cannot lie beside the program. POSIX: $XDG_STATE_HOME/morvane, or
-// ~/.local/state/morvane when XDG_STATE_HOME is unset, empty or not an absolute path, created
-// with mode 0700 when missing. Windows: %LOCALAPPDATA%\Morvane, created when missing. Fails
-// with 76 when there is no such base directory or it cannot be created.
+// The folder of the programs' logs, which lies with the user's own files and never beside the
+// programs (an installed program's folder is not the user's to write, and an uninstall would
+// leave the log behind). POSIX: $XDG_STATE_HOME/morvane, or ~/.local/state/morvane when
+// XDG_STATE_HOME is unset, empty or not an absolute path. Windows: %LOCALAPPDATA%\Morvane.
+// Nothing is created; fails with 76 "Path not found" when there is no such base directory.
+[[nodiscard]] Text StateDirectory();
+// StateDirectory(), created when missing (POSIX: with mode 0700, also for the missing parents).
+// Fails with 76 when there is no base directory or the folder cannot be made.
 [[nodiscard]] Text EnsureStateDirectory();
+
+// For --help: where the log file of the program vProgramName lies, in the words of the system
+// (the variable that decides it and its default), and where the trace lines go besides.
+[[nodiscard]] std::string LogLocationHelp(const std::string& vProgramName);
 
 }  // namespace morvane::platform

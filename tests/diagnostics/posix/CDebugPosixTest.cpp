@@ -1,8 +1,7 @@
-// The trace sink's POSIX side: the log's fallback folder under XDG_STATE_HOME or the home, and
-// the viewer start from the program directory.
+// The trace sink's POSIX side: the log's folder under XDG_STATE_HOME or the home, and the
+// viewer start from the program directory.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -10,7 +9,6 @@
 #include "DiagTestSupport.h"
 #include "diagnostics/CDebug.h"
 #include "diagnostics/platform/ProgramPath.h"
-#include "support/Unprivileged.h"
 
 namespace morvane::test {
 namespace {
@@ -23,16 +21,13 @@ struct FallbackCase {
     std::string expectedDir;                  // relative to the temporary directory
 };
 
-TEST_F(CDebugPosixTest, LogGoesToTheStateDirectoryWhenTheProgramDirectoryRefusesIt) {
+TEST_F(CDebugPosixTest, LogLiesInTheStateDirectory) {
     const FallbackCase cases[] = {
         {"XDG_STATE_HOME set, created when missing", "@xdg/state", "xdg/state/morvane"},
         {"XDG_STATE_HOME unset", std::nullopt, "home/.local/state/morvane"},
         {"XDG_STATE_HOME empty", "", "home/.local/state/morvane"},
         {"XDG_STATE_HOME relative is ignored", "relative/state", "home/.local/state/morvane"},
     };
-    const fs::path blocker = mTemp / "blocker";
-    WriteBytes(blocker, "");
-    UseProgramDirectory(blocker / "prog");
     ScopedEnv home("HOME", (mTemp / "home").string());
     const std::string name = TextToUtf8(platform::ProgramName()) + ".txt";
     for (const auto& c : cases) {
@@ -47,56 +42,25 @@ TEST_F(CDebugPosixTest, LogGoesToTheStateDirectoryWhenTheProgramDirectoryRefuses
             EXPECT_EQ(dbg.LogPath(), PathText(log));
             dbg.TraceThrough(u"kept");
         }
-        EXPECT_EQ(ReadBytes(log), "\"kept\"\r\n");
+        EXPECT_EQ(ReadLogRecords(log), "\"kept\"\r\n");
+        EXPECT_EQ(fs::status(log.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
         fs::remove(log);
     }
+    EXPECT_TRUE(fs::is_empty(mProgramDir));
 }
 
-TEST_F(CDebugPosixTest, AnInstalledProgramKeepsItsLogInTheStateDirectory) {
-    // bin/ with libexec/morvane beside it is an install prefix, even where root may write into it.
-    const struct {
-        const char* shows;
-        fs::path programDir;
-        bool helpers;
-        bool installed;
-    } cases[] = {
-        {"bin of a prefix with the helpers", mTemp / "prefix" / "bin", true, true},
-        {"bin without the helpers (a build tree)", mTemp / "tree" / "bin", false, false},
-        {"another folder beside the helpers", mTemp / "other" / "tools", true, false},
-    };
-    ScopedEnv state("XDG_STATE_HOME", (mTemp / "state").string());
-    const std::string name = TextToUtf8(platform::ProgramName()) + ".txt";
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.shows);
-        fs::create_directories(c.programDir);
-        if (c.helpers) fs::create_directories(c.programDir.parent_path() / "libexec" / "morvane");
-        UseProgramDirectory(c.programDir);
-        const fs::path expected = c.installed ? mTemp / "state" / "morvane" / name : c.programDir / name;
-        {
-            CDebug dbg;
-            dbg.Init(u"App", false, true);
-            EXPECT_EQ(dbg.LogPath(), PathText(expected));
-            dbg.TraceThrough(u"kept");
-        }
-        EXPECT_EQ(ReadBytes(expected), "\"kept\"\r\n");
-        EXPECT_EQ(fs::exists(c.programDir / name), !c.installed);
-        fs::remove(expected);
+TEST_F(CDebugPosixTest, AnInstalledProgramWritesNothingBesideItself) {
+    // The folder of an installed program, even where root may write into it.
+    const fs::path bin = mTemp / "prefix" / "bin";
+    fs::create_directories(bin);
+    UseProgramDirectory(bin);
+    {
+        CDebug dbg;
+        dbg.Init(u"App", false, true);
+        dbg.TraceThrough(u"kept");
     }
-}
-
-TEST_F(CDebugPosixTest, ReadOnlyProgramDirectorySendsTheLogToTheStateDirectory) {
-    if (::geteuid() == 0) {  // as root every directory is writable: the rest runs as nobody
-        const testkit::AsNobody as = testkit::ContinueAsNobody({mTemp.string()});
-        if (as == testkit::AsNobody::Unavailable) GTEST_SKIP() << "as root every directory is writable; no user nobody";
-        if (as == testkit::AsNobody::Parent) return;
-    }
-    fs::permissions(mProgramDir, fs::perms::owner_read | fs::perms::owner_exec);
-    CDebug dbg;
-    dbg.Init(u"App", false, true);
-    const fs::path log = mTemp / "state" / "morvane" / (TextToUtf8(platform::ProgramName()) + ".txt");
-    EXPECT_EQ(dbg.LogPath(), PathText(log));
-    dbg.TraceThrough(u"kept");
-    EXPECT_EQ(ReadBytes(log), "\"kept\"\r\n");
+    EXPECT_TRUE(fs::is_empty(bin));
+    EXPECT_EQ(ReadLogRecords(LogPath()), "\"kept\"\r\n");
 }
 
 TEST_F(CDebugPosixTest, CreationStartsTheViewerAndIgnoresAFailedStart) {
@@ -111,7 +75,9 @@ TEST_F(CDebugPosixTest, CreationStartsTheViewerAndIgnoresAFailedStart) {
     fs::permissions(viewer, fs::perms::owner_read | fs::perms::owner_write);
     CDebug dbg;
     EXPECT_TRUE(mStarted.empty());
-    EXPECT_TRUE(fs::is_regular_file(BesideLogPath())) << "the log is opened after the failed start";
+    dbg.Init(u"App", false, true);
+    dbg.TraceThrough(u"kept");
+    EXPECT_EQ(ReadLogRecords(LogPath()), "\"kept\"\r\n") << "the sink works after the failed start";
 }
 
 }  // namespace

@@ -198,12 +198,7 @@ TEST_F(Win32PlatformTest, ProgramPathUsesTheSystemsSeparator) {
     EXPECT_EQ(platform::JoinPath(u"C:\\", u"x.txt"), u"C:\\\\x.txt") << "joined as they are";
 }
 
-TEST_F(Win32PlatformTest, LogGoesToLocalAppDataWhenTheProgramDirectoryRefusesIt) {
-    // A program directory that cannot be made, as Program Files refuses a user's file.
-    const fs::path blocker = mTemp / "blocker";
-    WriteBytes(blocker, "");
-    UseProgramDirectory(blocker / "prog");
-    fs::create_directories(mTemp / "state");
+TEST_F(Win32PlatformTest, LogGoesToLocalAppData) {
     const fs::path log = mTemp / "state" / "Morvane" / (platform::ProgramName() + u".txt");
     {
         CDebug dbg;
@@ -211,18 +206,20 @@ TEST_F(Win32PlatformTest, LogGoesToLocalAppDataWhenTheProgramDirectoryRefusesIt)
         EXPECT_EQ(dbg.LogPath(), log.u16string());
         dbg.TraceThrough(u"kept");
     }
-    EXPECT_EQ(ReadBytes(log), "\"kept\"\r\n");
+    EXPECT_EQ(ReadLogRecords(log), "\"kept\"\r\n");
+    EXPECT_TRUE(fs::is_empty(mProgramDir)) << "nothing beside the program";
     {
         CDebug dbg;
         dbg.Init(u"App", false, true);
         dbg.TraceThrough(u"again");
     }
-    EXPECT_EQ(ReadBytes(log), "\"kept\"\r\n\"again\"\r\n") << "the folder is there already";
+    EXPECT_EQ(ReadLogRecords(log), "\"kept\"\r\n\"again\"\r\n") << "the folder is there already";
 }
 
 TEST_F(Win32PlatformTest, WithoutLocalAppDataTheFallbackFails) {
     ScopedEnv none(kStateVariable, std::nullopt);
     EXPECT_THROW((void)platform::EnsureStateDirectory(), VbError);
+    EXPECT_THROW((void)platform::StateDirectory(), VbError);
 }
 
 }  // namespace

@@ -107,8 +107,8 @@ struct FoundWindow {
     HWND Window = nullptr;
 };
 
-// Started, the program shows its window (the trace set up before it, with the program's name
-// as prefix, writes its log beside it); closing the window ends the program with status 0.
+// Started, the program shows its window; closing the window ends the program with status 0,
+// and nothing was written into the program's own folder (the log lies in the user's folder).
 TEST(Win32WindowRun, ProgramStartsShowsItsWindowAndEndsWhenClosed) {
     testkit::TempDir dir;
     const Text program = dir.Path("morvane.exe");
@@ -146,7 +146,7 @@ TEST(Win32WindowRun, ProgramStartsShowsItsWindowAndEndsWhenClosed) {
     EXPECT_EQ(status, 0U);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    EXPECT_TRUE(dir.Exists("morvane.txt")) << "the log beside the program, named after it";
+    EXPECT_FALSE(dir.Exists("morvane.txt")) << "no log beside the program";
 }
 
 }  // namespace

@@ -18,4 +18,8 @@ std::string StartProblem(const std::filesystem::path& program) {
     return {};
 }
 
+bool StartedOnItsOwnConsole(std::size_t /*argumentCount*/) { return false; }
+
+void WaitForKeyToClose() {}
+
 }  // namespace morvane::platform

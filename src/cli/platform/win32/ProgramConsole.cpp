@@ -1,5 +1,6 @@
 // The program's surroundings on Windows: the UTF-16 command line, standard streams that write
-// UTF-16 with WriteConsoleW on a console (and UTF-8 bytes when redirected), console detection.
+// UTF-16 with WriteConsoleW on a console (and UTF-8 bytes when redirected), console detection,
+// and the console made for the program alone by a double-click.
 #include "cli/platform/ProgramConsole.h"
 
 #include "diagnostics/platform/win32/Win32.h"
@@ -112,6 +113,24 @@ std::string StartProblem(const std::filesystem::path& program) {
     if (attributes == INVALID_FILE_ATTRIBUTES) return TextToUtf8(win32::ErrorMessage(::GetLastError()));
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "it is a directory";
     return {};
+}
+
+bool StartedOnItsOwnConsole(std::size_t argumentCount) {
+    DWORD processes[2] = {};
+    const DWORD count = ::GetConsoleProcessList(processes, 2);
+    return HoldConsoleForHelp(count, argumentCount, IsConsole(StandardHandle(0)) && IsConsole(StandardHandle(1)));
+}
+
+void WaitForKeyToClose() {
+    std::cout << "\nPress any key to close this window." << std::flush;
+    const HANDLE input = StandardHandle(0);
+    ::FlushConsoleInputBuffer(input);
+    INPUT_RECORD record{};
+    DWORD read = 0;
+    while (::ReadConsoleInputW(input, &record, 1, &read) && read == 1) {
+        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
+    }
+    std::cout << '\n' << std::flush;
 }
 
 }  // namespace morvane::platform

@@ -88,7 +88,9 @@ void LogFile::Close() {
     if (::close(fd) != 0 && errno != EINTR) RaiseErrno(errno);
 }
 
-Text EnsureStateDirectory() {
+namespace {
+
+std::string StateDirectoryPath() {
     std::string base;
     if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg != nullptr && xdg[0] == '/') {
         base = xdg;
@@ -97,9 +99,24 @@ Text EnsureStateDirectory() {
     } else {
         RaiseErrno(ENOENT);
     }
-    const std::string dir = base + "/morvane";
+    return base + "/morvane";
+}
+
+}  // namespace
+
+Text StateDirectory() { return Utf8ToText(StateDirectoryPath()); }
+
+Text EnsureStateDirectory() {
+    const std::string dir = StateDirectoryPath();
     MakeDirectories(dir, 0700);
     return Utf8ToText(dir);
+}
+
+std::string LogLocationHelp(const std::string& vProgramName) {
+    const std::string file = vProgramName + ".txt";
+    return "The log file is $XDG_STATE_HOME/morvane/" + file + " (by default\n~/.local/state/morvane/" + file +
+           "), made when there is something to\nlog. The trace lines also go to the system log at debug priority\n" +
+           "(journalctl SYSLOG_IDENTIFIER=" + vProgramName + ").\n";
 }
 
 }  // namespace morvane::platform

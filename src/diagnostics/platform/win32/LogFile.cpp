@@ -89,19 +89,35 @@ void LogFile::Close() {
     if (!::CloseHandle(h)) RaiseWin32(::GetLastError());
 }
 
-Text EnsureStateDirectory() {
-    // %LOCALAPPDATA%\Morvane: the user's own, not roaming, writable where Program Files is not.
+namespace {
+
+// %LOCALAPPDATA%\Morvane: the user's own, not roaming, writable where Program Files is not.
+std::wstring StateDirectoryPath() {
     const wchar_t* base = _wgetenv(L"LOCALAPPDATA");
     if (base == nullptr || base[0] == L'\0') RaiseWin32(ERROR_PATH_NOT_FOUND);
     std::wstring dir = base;
     if (dir.back() != L'\\' && dir.back() != L'/') dir += L'\\';
-    dir += L"Morvane";
+    return dir + L"Morvane";
+}
+
+}  // namespace
+
+Text StateDirectory() { return win32::FromWide(StateDirectoryPath()); }
+
+Text EnsureStateDirectory() {
+    const std::wstring dir = StateDirectoryPath();
     if (!::CreateDirectoryW(dir.c_str(), nullptr)) {
         const DWORD code = ::GetLastError();
         if (code != ERROR_ALREADY_EXISTS) RaiseWin32(code);
     }
     if (!IsDirectory(dir)) RaiseWin32(ERROR_DIRECTORY);
     return win32::FromWide(dir);
+}
+
+std::string LogLocationHelp(const std::string& vProgramName) {
+    return "The log file is %LOCALAPPDATA%\\Morvane\\" + vProgramName +
+           ".txt, made when there is\nsomething to log. The trace lines also go to the debug output of Windows\n" +
+           "(OutputDebugString), which a debugger or a viewer of the debug output shows.\n";
 }
 
 }  // namespace morvane::platform
