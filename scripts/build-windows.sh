@@ -71,10 +71,11 @@ if [ "$run_tests" -eq 1 ]; then
     zip_file="$(ls "$build_dir"/morvane-*-win64.zip)"
     listing="$(unzip -Z1 "$zip_file")"
     expected="morvane-gen.exe copyright.txt README.txt licences/gcc-runtime.txt licences/mingw-w64-runtime.txt"
-    [ -f "$build_dir/bin/morvane-jet-reader.exe" ] && expected="$expected morvane-jet-reader.exe"
     [ -f "$build_dir/bin/morvane.exe" ] && expected="$expected morvane.exe"
     for name in $expected; do
         grep -qx "morvane-[0-9.]*-win64/$name" <<<"$listing" || { echo "$zip_file lacks $name" >&2; exit 1; }
     done
+    # The programs read in their own process: the reader of the tests stays out.
+    if grep -q "morvane-jet-reader" <<<"$listing"; then echo "$zip_file holds a reader program" >&2; exit 1; fi
     echo "package: $zip_file"
 fi

@@ -54,9 +54,7 @@ TEST_P(EndToEndTest, ModulesMatchTheExpectedFiles) {
     fs::create_directories(out);
 
     MorvaneServices services;
-    JetEngineOptions options;
-    options.ReaderPath = Utf8ToText(MORVANE_JET_READER);
-    services.Engine = std::make_shared<JetSchemaEngine>(options);
+    services.Engine = std::make_shared<JetSchemaEngine>();
     services.Clock = std::make_shared<testkit::FixedClock>(u"01/02/24", u"03:04:05");
     CDbMorvane generator(std::move(services));
     ASSERT_TRUE(generator.Init(Utf8ToText(database.string()), Utf8ToText((out / "modDbTblDefs.bas").string()),
