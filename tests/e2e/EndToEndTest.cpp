@@ -1,6 +1,6 @@
 // The generator over real files: fixtures written by morvane-mkdb at build time, read through
-// the Jet schema source and its reader process, and the two modules compared whole with the
-// expected files in golden/<case>/ (line 16, the generation time, aside).
+// the Jet schema source (our own decoder, in this process), and the two modules compared whole
+// with the expected files in golden/<case>/ (line 16, the generation time, aside).
 #include "generator/CDbMorvane.h"
 #include "jet/JetSchemaEngine.h"
 #include "support/GoldenText.h"

@@ -9,7 +9,7 @@ bool IsInstalledProgramDirectory(const Text& vProgramDirectory) {
     const std::filesystem::path dir(vProgramDirectory);
     if (dir.filename() != "bin") return false;
     std::error_code ec;
-    return std::filesystem::is_directory(dir.parent_path() / "libexec" / "morvane", ec);
+    return std::filesystem::is_directory(dir.parent_path() / "share" / "doc" / "morvane", ec);
 }
 
 }  // namespace morvane::platform

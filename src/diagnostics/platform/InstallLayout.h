@@ -8,8 +8,8 @@
 namespace morvane::platform {
 
 // True when vProgramDirectory is the bin folder of an install prefix: it is named "bin" and
-// the prefix holds the program's helpers in libexec/morvane beside it, as `cmake --install`
-// and the Debian package lay them out. A build tree or an unpacked archive is not installed.
+// the prefix holds the program's documentation in share/doc/morvane beside it, as `cmake
+// --install` and the Debian package lay them out. A build tree or an unpacked archive is not installed.
 [[nodiscard]] bool IsInstalledProgramDirectory(const Text& vProgramDirectory);
 
 }  // namespace morvane::platform

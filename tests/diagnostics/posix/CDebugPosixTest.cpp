@@ -53,23 +53,24 @@ TEST_F(CDebugPosixTest, LogGoesToTheStateDirectoryWhenTheProgramDirectoryRefuses
 }
 
 TEST_F(CDebugPosixTest, AnInstalledProgramKeepsItsLogInTheStateDirectory) {
-    // bin/ with libexec/morvane beside it is an install prefix, even where root may write into it.
+    // bin/ with share/doc/morvane beside it is an install prefix, even where root may write into
+    // it.
     const struct {
         const char* shows;
         fs::path programDir;
         bool helpers;
         bool installed;
     } cases[] = {
-        {"bin of a prefix with the helpers", mTemp / "prefix" / "bin", true, true},
-        {"bin without the helpers (a build tree)", mTemp / "tree" / "bin", false, false},
-        {"another folder beside the helpers", mTemp / "other" / "tools", true, false},
+        {"bin of a prefix with the documentation", mTemp / "prefix" / "bin", true, true},
+        {"bin without the documentation (a build tree)", mTemp / "tree" / "bin", false, false},
+        {"another folder beside the documentation", mTemp / "other" / "tools", true, false},
     };
     ScopedEnv state("XDG_STATE_HOME", (mTemp / "state").string());
     const std::string name = TextToUtf8(platform::ProgramName()) + ".txt";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shows);
         fs::create_directories(c.programDir);
-        if (c.helpers) fs::create_directories(c.programDir.parent_path() / "libexec" / "morvane");
+        if (c.helpers) fs::create_directories(c.programDir.parent_path() / "share" / "doc" / "morvane");
         UseProgramDirectory(c.programDir);
         const fs::path expected = c.installed ? mTemp / "state" / "morvane" / name : c.programDir / name;
         {
