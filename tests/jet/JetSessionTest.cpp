@@ -52,11 +52,13 @@ public:
     std::map<std::uint32_t, FakeTable> Tables;  // by page
     std::vector<std::uint32_t>* LongValueAsks = nullptr;
     bool RefusesMemory = false;  // opening a table fails for want of memory
+    std::vector<std::uint32_t>* OpenedPages = nullptr;  // the definition pages opened, in turn
 
     std::optional<FileFormat> OpenFile(const std::string&) override { return Format; }
     std::optional<FileFormat> OpenBuffer(std::string_view) override { return Format; }
     std::unique_ptr<IJetTable> OpenTable(const std::string& name, std::uint32_t page) override {
         if (RefusesMemory) throw std::bad_alloc();
+        if (OpenedPages) OpenedPages->push_back(page);
         auto it = Tables.find(page);
         if (it == Tables.end()) throw DamagedFile("table definition of " + name + " unreadable");
         return std::make_unique<Table>(it->second, LongValueAsks);
@@ -271,6 +273,30 @@ TEST(JetSession, BackendFailuresBecomeAnswersNamingWhatFailed) {
     encrypted->Format->Encrypted = true;
     JetFileSession locked(std::move(encrypted));
     EXPECT_EQ(OpenEnvelope(Opened(locked)).Kind, FailureKind::Encrypted);
+}
+
+// The open reads the catalog and nothing else: the saved queries' rows are read when the first
+// query is asked for, and a failure there is the answer to every query, not to the open.
+TEST(JetSession, TheOpenReadsTheCatalogOnly) {
+    std::vector<std::uint32_t> opened;
+    auto backend = OneTableFile();
+    backend->OpenedPages = &opened;
+    // MSysQueries on a page that holds no definition.
+    backend->Tables[kCatalogPage].Rows.push_back({Le(20, 4), Ucs2("MSysQueries"), Le(1, 2), Le(0x80000002u, 4), {}});
+    JetFileSession s(std::move(backend));
+    ASSERT_EQ(OpenEnvelope(Opened(s)).Status, Envelope::kOk);
+    EXPECT_EQ(s.Catalog().Entries.size(), 3u);
+    EXPECT_EQ(opened, std::vector<std::uint32_t>{kCatalogPage});
+    for (int ask = 0; ask < 2; ++ask) {
+        try {
+            (void)s.Query(QueryRequest{static_cast<std::int32_t>(0x80000008u)});
+            ADD_FAILURE() << "answered from rows never read";
+        } catch (const ReadFailure& f) {
+            EXPECT_EQ(f.Kind, FailureKind::Damaged);
+            EXPECT_EQ(f.Message, "table definition of MSysQueries unreadable");
+        }
+    }
+    EXPECT_EQ(opened, (std::vector<std::uint32_t>{kCatalogPage, 20}));  // tried once
 }
 
 // What the session cannot read reaches the programs as the documented errors: through the
