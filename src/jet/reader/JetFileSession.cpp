@@ -15,6 +15,7 @@
 #include "jet/reader/FieldDecoder.h"
 #include "jet/reader/JetText.h"
 #include "jet/reader/JetTypes.h"
+#include "jet/reader/LittleEndian.h"
 #include "jet/reader/LvPropParser.h"
 #include "jet/reader/SystemTables.h"
 
@@ -107,16 +108,29 @@ private:
     std::uint64_t mMaxRows = 0;
 };
 
-// One field of the current row into its slot of a batch; a text is decoded into the room the
-// slot's bytes already have.
+// One field of the current row into its slot of a batch; a text or memo is decoded into the
+// room the slot's bytes already have, as DecodeField gives it.
 void FillValue(IJetTable& table, std::size_t column, bool jet3, std::u16string& units, WireValue& slot) {
     const RawField& f = table.Field(column);
-    if (!f.Null && table.Definition().Columns[column].Type == jettype::kText) {
+    const std::uint8_t type = table.Definition().Columns[column].Type;
+    if (!f.Null && type == jettype::kText) {
         slot.Tag = kText;
         slot.Bytes.clear();
         AppendJetTextUtf8(slot.Bytes, units, f.Bytes, jet3);
         return;
     }
+    if (!f.Null && type == jettype::kMemo && f.Bytes.size() >= kLongValueHeader) {
+        // The data first (it may fail, and reads what the header declares), then its text.
+        const std::uint32_t declared = Le32(reinterpret_cast<const unsigned char*>(f.Bytes.data())) & 0x3FFFFFFF;
+        if (declared <= kMaxValueBytes) {
+            const std::string data = declared == 0 ? std::string() : table.ReadLongValue(column, declared);
+            slot.Tag = kText;
+            slot.Bytes.clear();
+            AppendJetTextUtf8(slot.Bytes, units, data, jet3);
+            return;
+        }
+    }
+    // Everything else, and the damage of a memo's header, as DecodeField says it.
     WireValue v = DecodeField(table, column, jet3);
     slot.Tag = v.Tag;
     slot.Int = v.Int;
