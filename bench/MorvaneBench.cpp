@@ -43,6 +43,7 @@
 #include <mdbtools.h>
 
 #include "generator/CDbMorvane.h"
+#include "jet/JetReaderClient.h"
 #include "jet/JetSchemaEngine.h"
 #include "text/Err.h"
 #include "text/cStringBuffer.h"
@@ -416,8 +417,9 @@ std::string MakeTempDir() {
     return pattern;
 }
 
-// The reader's backends the generations are timed with, side by side ("own", "libmdb"); an
-// empty name is the reader's default.
+// The readers the generations are timed with, side by side: "own" (our own decoder in the
+// program's process, as the programs read), "libmdb" (the tests' reference reader program with
+// that backend).
 std::vector<std::string> gBackends = {"own", "libmdb"};
 
 std::string BackendLabel(const std::string& backend) { return backend.empty() ? "default" : backend; }
@@ -425,7 +427,11 @@ std::string BackendLabel(const std::string& backend) { return backend.empty() ? 
 std::size_t Generate(const std::string& path, const std::string& dir, const std::string& backend) {
     MorvaneServices services;
     JetEngineOptions options;
-    options.ReaderBackend = backend;
+    if (backend == "libmdb") {
+        JetReaderOptions reader;
+        reader.Backend = backend;
+        options.Reading = ReaderClients(reader);
+    }
     services.Engine = std::make_shared<JetSchemaEngine>(options);
     CDbMorvane generator(std::move(services));
     if (!generator.Init(Utf8ToText(path), Utf8ToText(dir + "/modDbTblDefs.bas"), Utf8ToText(dir + "/modDbQryDefs.bas"),
@@ -661,7 +667,8 @@ int BenchFixtures(int reps, const std::vector<std::string>& files) {
         files.size(), reps);
     for (const auto& backend : gBackends) std::printf(" %s", BackendLabel(backend).c_str());
     std::printf("\n");
-    const std::string gen = (std::filesystem::path(SelfPath()).parent_path() / "morvane-gen").string();
+    // morvane-gen with a choice of reader (the tests' front end; "own" reads as morvane-gen).
+    const std::string gen = (std::filesystem::path(SelfPath()).parent_path() / "morvane-gen-reference").string();
     const std::size_t nb = gBackends.size();
     std::vector<std::vector<double>> ratios(nb);
     for (const auto& file : files) {
@@ -673,8 +680,9 @@ int BenchFixtures(int reps, const std::vector<std::string>& files) {
             std::vector<int> genStatus(nb, 0);
             for (std::size_t b = 0; b < nb; ++b) {
                 const std::string dir = MakeTempDir();
-                std::vector<std::string> argv{gen, "-q"};
+                std::vector<std::string> argv{gen};
                 if (!gBackends[b].empty()) argv.push_back("--reader=" + gBackends[b]);
+                argv.push_back("-q");
                 argv.push_back(file);
                 argv.push_back(dir);
                 const auto t0 = Clock::now();

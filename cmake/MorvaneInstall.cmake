@@ -1,14 +1,12 @@
 # Installing like a program, and the Debian package (cpack -G DEB).
 #
-# Layout under the prefix: the programs in bin/, the reader in libexec/morvane/ (the programs
-# look for it beside themselves, then in ../libexec/morvane/), the desktop entry and icon of
-# the window, the man pages, the bash completion and the licence notices.
+# Layout under the prefix: the programs in bin/ (each reads its databases in its own process;
+# the reference reader of the tests is never installed), the desktop entry and icon of the
+# window, the man pages, the bash completion and the licence notices.
 include(GNUInstallDirs)
 
 set(MORVANE_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
-# Fixed, not GNUInstallDirs' choices: the reader lookup counts on bin/ and libexec/ as siblings.
 set(MORVANE_INSTALL_BINDIR bin)
-set(MORVANE_INSTALL_READERDIR libexec/morvane)
 set(MORVANE_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/morvane)
 set(MORVANE_INSTALL_MANDIR ${CMAKE_INSTALL_DATAROOTDIR}/man/man1)
 
@@ -19,9 +17,6 @@ endif()
 
 if(TARGET morvane-gen)
     install(TARGETS morvane-gen RUNTIME DESTINATION ${MORVANE_INSTALL_BINDIR})
-endif()
-if(TARGET morvane-jet-reader)
-    install(TARGETS morvane-jet-reader RUNTIME DESTINATION ${MORVANE_INSTALL_READERDIR})
 endif()
 if(TARGET morvane)
     install(TARGETS morvane RUNTIME DESTINATION ${MORVANE_INSTALL_BINDIR})
@@ -84,7 +79,7 @@ install(FILES ${MORVANE_PACKAGING_DIR}/copyright ${MORVANE_CHANGELOG}.gz
         DESTINATION ${MORVANE_INSTALL_DOCDIR})
 
 # The Debian package: its dependencies are found by dpkg-shlibdeps from the installed programs
-# (libmdb's, GLib's and Qt 6's packages, and the C++ runtime).
+# (OpenSSL's libcrypto, Qt 6's packages and the C++ runtime; no libmdb).
 set(CPACK_PACKAGE_NAME morvane)
 set(CPACK_PACKAGE_VENDOR "The Morvane developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -97,7 +92,7 @@ enumeration built from the records of every lookup type table. Application code
 then refers to them through these constants instead of literal names.
 
 The package holds the window morvane, the command line morvane-gen (with a
---check mode for build servers) and the reader program that both use.")
+--check mode for build servers). Both read the database with their own decoder.")
 # The package's maintainer: the project's maintainers' address, a role and not a person.
 set(MORVANE_PACKAGE_MAINTAINER "Morvane Maintainers <maintainers@morvane.org>" CACHE STRING
     "The Maintainer field of the Debian package")

@@ -16,17 +16,12 @@ endif()
 set(MORVANE_MSI_FILE ${CMAKE_BINARY_DIR}/morvane-${PROJECT_VERSION}-win64.msi)
 set(MORVANE_MSI_STAGE ${CMAKE_BINARY_DIR}/_msi/stage)
 set(MORVANE_MSI_PROGRAMS morvane morvane-gen)
-set(MORVANE_MSI_READER 0)
-if(TARGET morvane-jet-reader)
-    list(APPEND MORVANE_MSI_PROGRAMS morvane-jet-reader)
-    set(MORVANE_MSI_READER 1)
-endif()
 add_custom_target(morvane_msi
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${MORVANE_MSI_STAGE}
     COMMAND ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${MORVANE_MSI_STAGE} --strip
     COMMAND sh ${PROJECT_SOURCE_DIR}/packaging/windows/make-msi.sh ${PROJECT_SOURCE_DIR}/packaging/windows/morvane.wxs
             ${MORVANE_MSI_STAGE} ${PROJECT_SOURCE_DIR}/src/ui/win32/morvane.ico ${PROJECT_VERSION}
-            ${MORVANE_MSI_FILE} ${MORVANE_MSI_READER}
+            ${MORVANE_MSI_FILE}
     BYPRODUCTS ${MORVANE_MSI_FILE}
     COMMENT "Writing the installer morvane-${PROJECT_VERSION}-win64.msi"
     VERBATIM)

@@ -1,11 +1,11 @@
 # The Windows build's package (cpack -G ZIP): morvane-VERSION-win64.zip with one folder that
-# holds the programs side by side (morvane-gen.exe finds morvane-jet-reader.exe beside itself),
-# a short README, the licence and the notices. The programs are linked statically, so the notices
+# holds the programs (each reads its databases in its own process), a short README, the licence
+# and the notices. The programs are linked statically, so the notices
 # of the runtimes inside them (the GCC runtime, mingw-w64 with winpthreads) come along, taken
 # from the Debian packages of the cross compiler.
 set(MORVANE_WINDOWS_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging/windows)
 
-foreach(program morvane-gen morvane-jet-reader morvane)
+foreach(program morvane-gen morvane)
     if(TARGET ${program})
         install(TARGETS ${program} RUNTIME DESTINATION .)
     endif()

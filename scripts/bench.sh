@@ -56,7 +56,7 @@ if [[ "$window" == 1 ]] && ! configure ON; then
     window=0
 fi
 [[ "$window" == 1 ]] || configure OFF
-cmake --build "$build" -j "$jobs" --target morvane-bench morvane-mkdb morvane-jet-reader morvane-gen
+cmake --build "$build" -j "$jobs" --target morvane-bench morvane-mkdb morvane-jet-reader morvane-gen morvane-gen-reference
 if [[ "$window" == 1 ]] && ! cmake --build "$build" -j "$jobs" --target morvane-bench-window; then
     echo "bench.sh: the window benchmark cannot be built; skipping it" >&2
     window=0
@@ -73,7 +73,7 @@ done
 checksums() {
     local dir
     dir="$(mktemp -d)"
-    "$build/bin/morvane-gen" -q --reader="$2" "$1" "$dir"
+    "$build/bin/morvane-gen-reference" --reader="$2" -q "$1" "$dir"
     printf '  %-20s %-7s' "$(basename "$1")" "$2"
     for module in modDbTblDefs modDbQryDefs; do
         printf '  %s %s (%s bytes)' "$module" "$(sed 16d "$dir/$module.bas" | sha256sum | cut -c1-16)" "$(stat -c %s "$dir/$module.bas")"
@@ -101,7 +101,7 @@ wait
 WRAPPER
     chmod +x "$dir/reader.sh"
     MORVANE_JET_READER="$dir/reader.sh" valgrind --tool=callgrind --callgrind-out-file="$dir/generator.%p.out" \
-        --log-file="$dir/generator.%p.log" "$build/bin/morvane-gen" -q --reader="${backends[0]}" "$1" "$dir" >/dev/null 2>&1 || true
+        --log-file="$dir/generator.%p.log" "$build/bin/morvane-gen-reference" --reader="${backends[0]}" -q "$1" "$dir" >/dev/null 2>&1 || true
     pid="$(cat "$dir/reader.pid" 2>/dev/null || true)"
     if [[ -n "$pid" ]]; then
         while kill -0 "$pid" 2>/dev/null; do sleep 0.2; done

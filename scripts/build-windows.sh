@@ -73,7 +73,6 @@ if [ "$run_tests" -eq 1 ]; then
     zip_file="$(ls "$build_dir"/morvane-*-win64.zip)"
     listing="$(unzip -Z1 "$zip_file")"
     expected="morvane-gen.exe copyright.txt README.txt LICENSE.txt licences/gcc-runtime.txt licences/mingw-w64-runtime.txt"
-    [ -f "$build_dir/bin/morvane-jet-reader.exe" ] && expected="$expected morvane-jet-reader.exe"
     [ -f "$build_dir/bin/morvane.exe" ] && expected="$expected morvane.exe"
     for name in $expected; do
         grep -qx "morvane-[0-9.]*-win64/$name" <<<"$listing" || { echo "$zip_file lacks $name" >&2; exit 1; }
@@ -98,6 +97,8 @@ if [ "$run_tests" -eq 1 ]; then
         exit 1
     fi
     unzip -p "$zip_file" "$top/LICENSE.txt" | grep -q '^MIT License' || { echo "LICENSE.txt is not the licence" >&2; exit 1; }
+    # The programs read in their own process: the reader of the tests stays out.
+    if grep -q "morvane-jet-reader" <<<"$listing"; then echo "$zip_file holds a reader program" >&2; exit 1; fi
     echo "package: $zip_file"
 
     # The installer, built twice (each build is another product of the same version), installed,
@@ -108,10 +109,8 @@ if [ "$run_tests" -eq 1 ]; then
     cmake --build "$build_dir" --target morvane_msi >/dev/null
     # And a newer version of the same files, which replaces the installed one.
     newer=$(awk -F. '{ printf "%d.%d.%d", $1, $2, $3 + 1 }' <<<"$version")
-    reader=0
-    [ -f "$build_dir/_msi/stage/morvane-jet-reader.exe" ] && reader=1
     sh packaging/windows/make-msi.sh packaging/windows/morvane.wxs "$build_dir/_msi/stage" src/ui/win32/morvane.ico \
-        "$newer" "$build_dir/_msi/newer.msi" "$reader"
+        "$newer" "$build_dir/_msi/newer.msi"
     tests/install/win32/check-msi.sh "$build_dir/_msi/first.msi" "$PWD/${BUILD_DIR:-build}/examples/example.mdb" \
         "$msi_file" "$build_dir/_msi/newer.msi"
     echo "installer: $msi_file"

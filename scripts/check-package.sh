@@ -28,7 +28,7 @@ deb="${debs[0]}"
 info=$(dpkg-deb --info "$deb")
 printf '%s\n' "$info"
 depends=$(printf '%s\n' "$info" | sed -n 's/^ Depends: //p')
-for dep in libmdb3 libqt6widgets6; do
+for dep in libssl3 libqt6widgets6; do
     [[ $depends == *"$dep"* ]] || fail "the package does not depend on $dep"
 done
 # A maintainer one can write to, the completion's loader recommended, the licence named.
@@ -39,6 +39,10 @@ maintainer=$(printf '%s\n' "$info" | sed -n 's/^ Maintainer: //p')
     fail "the package does not recommend bash-completion"
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/morvane/copyright | grep -q '^License: Expat$' ||
     fail "the package's copyright file does not name the project's licence"
+# The programs read with our own decoder: no libmdb, no reader program.
+[[ $depends == *libmdb* ]] && fail "the package depends on libmdb: $depends"
+contents=$(dpkg-deb --contents "$deb")
+[[ $contents == *morvane-jet-reader* || $contents == *libexec* ]] && fail "the package holds a reader program"
 
 echo "== lintian"
 # lintian warns when run as root, and only that, on standard error.
@@ -64,7 +68,10 @@ cleanup() {
 trap cleanup EXIT
 
 echo "== the installed programs"
-[ -x /usr/libexec/morvane/morvane-jet-reader ] || fail "no reader in /usr/libexec/morvane"
+for program in /usr/bin/morvane-gen /usr/bin/morvane; do
+    [ -x "$program" ] || continue
+    ldd "$program" | grep -q libmdb && fail "$program links libmdb"
+done
 version=$(env -u MORVANE_JET_READER /usr/bin/morvane-gen --version)
 echo "$version"
 [[ $version == "morvane-gen "* ]] || fail "unexpected --version: $version"

@@ -2,10 +2,9 @@
 # Makes the Windows installer from the staged files of the Windows build: wixl writes the
 # package from morvane.wxs, then msibuild adds what wixl cannot say. Any warning of wixl fails
 # the build, as it drops the attributes it does not know with only a warning.
-# Usage: make-msi.sh WXS STAGE ICON VERSION OUTPUT [JETREADER]
-#   JETREADER: 1 when the reader program ships beside the programs.
+# Usage: make-msi.sh WXS STAGE ICON VERSION OUTPUT
 set -eu
-wxs=$1 stage=$2 icon=$3 version=$4 output=$5 reader=${6:-0}
+wxs=$1 stage=$2 icon=$3 version=$4 output=$5
 work="$output.work"
 rm -rf "$work" "$output"
 mkdir -p "$work"
@@ -17,7 +16,7 @@ trap 'rm -rf "$work"' EXIT
 cp "$icon" "$work/morvane.ico"
 icon=$(realpath --relative-to="$stage" "$work/morvane.ico")
 if ! (cd "$stage" && wixl -a x64 -D "Version=$version" -D Stage=. -D "Icon=$icon" \
-    -D "JetReader=$reader" -o "$work/morvane.msi" "$wxs") 2>"$work/wixl.err" || [ -s "$work/wixl.err" ]; then
+    -o "$work/morvane.msi" "$wxs") 2>"$work/wixl.err" || [ -s "$work/wixl.err" ]; then
     cat "$work/wixl.err" >&2
     echo "make-msi: wixl failed or warned (every warning is an error here)" >&2
     exit 1

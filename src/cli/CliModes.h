@@ -33,9 +33,7 @@ struct ModeRun {
     [[nodiscard]] std::shared_ptr<IFileSystem> Files() const {
         return Context.Files ? Context.Files : RealFileSystem();
     }
-    [[nodiscard]] std::shared_ptr<ISchemaEngine> Engine() const {
-        return Context.EngineFor ? Context.EngineFor(Options.ReaderBackend) : Context.Engine;
-    }
+    [[nodiscard]] std::shared_ptr<ISchemaEngine> Engine() const { return Context.Engine; }
 };
 
 // --schema: the JSON report of the database on standard output.

@@ -35,7 +35,7 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
         // An option with a value: "--name VALUE" or "--name=VALUE".
         const std::string::size_type equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        if (name == "--table-prefix" || name == "--query-prefix" || name == "--reader") {
+        if (name == "--table-prefix" || name == "--query-prefix") {
             std::string value;
             if (equals != std::string::npos) {
                 value = arg.substr(equals + 1);
@@ -43,13 +43,6 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
                 value = args[++at];
             } else {
                 return Fail("option '" + name + "' needs a value");
-            }
-            if (name == "--reader") {
-                if (value != "own" && value != "libmdb") {
-                    return Fail("--reader takes 'own' or 'libmdb', not '" + value + "'");
-                }
-                options.ReaderBackend = value;
-                continue;
             }
             if (value.empty()) return Fail("the value of " + name + " is empty");
             (name == "--table-prefix" ? options.TablePrefixes : options.QueryPrefixes).push_back(value);

@@ -19,7 +19,6 @@ struct CliOptions {
     std::vector<std::string> TablePrefixes;
     std::vector<std::string> QueryPrefixes;
     bool UserObjectsOnly = false;  // --user (with --schema): no system tables or queries
-    std::string ReaderBackend;     // --reader=own|libmdb; empty: the build's default
 };
 
 // Either the options or the reason the command line is wrong (a usage error).

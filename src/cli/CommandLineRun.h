@@ -29,9 +29,7 @@ inline constexpr int Cancelled = 130;  // SIGINT; SIGTERM and SIGHUP give 128 + 
 }  // namespace cliexit
 
 struct CliContext {
-    std::shared_ptr<ISchemaEngine> Engine;  // for every mode that opens a database (or EngineFor)
-    // Makes the engine for --reader's back end (empty: the build's default); unset: Engine.
-    std::function<std::shared_ptr<ISchemaEngine>(const std::string& readerBackend)> EngineFor;
+    std::shared_ptr<ISchemaEngine> Engine;  // for every mode that opens a database
     // Asked when a database could not be opened: what is wrong with the reader program (it is
     // missing or cannot be started, and where it was looked for); empty when nothing is.
     std::function<std::string()> ReaderProblem;

@@ -4,6 +4,7 @@
 
 #include "jet/JetProperties.h"
 #include "jet/JetValues.h"
+#include "jet/reader/JetFileSession.h"
 #include "text/Err.h"
 
 namespace morvane::jetsource {
@@ -16,81 +17,24 @@ constexpr std::uint32_t kFirstBatchRows = 32;
 
 }  // namespace
 
-Connection::Connection(Text path, std::string absolute, const JetEngineOptions& options, std::string readerPath)
+Connection::Connection(Text path, std::string absolute, const JetEngineOptions& options)
     : mPath(std::move(path)),
       mAbsolute(std::move(absolute)),
       mOptions(options),
-      mReader(std::move(readerPath), JetReaderLimits{options.WatchdogSeconds, options.AddressSpaceBytes, 16 * 1024},
-              options.ReaderBackend.empty() ? std::vector<std::string>{}
-                                            : std::vector<std::string>{"--backend=" + options.ReaderBackend}) {}
+      mReading(options.Reading ? options.Reading() : std::make_unique<jetreader::JetFileSession>()) {}
 
 void Connection::Damaged(const Text& why) {
     Raise(jeterr::UnrecognizedFormat, kSource,
           u"The database file '" + mPath + u"' is damaged or not supported: " + why + u".");
 }
 
-void Connection::ReaderFailed() {
-    switch (mReader.Fault()) {
-    case JetReaderFault::Timeout:
-        Damaged(u"reading it made no progress for " + NumberText(mOptions.WatchdogSeconds) + u" seconds (timeout)");
-    case JetReaderFault::MemoryLimit: Damaged(u"reading it went past the memory limit");
-    case JetReaderFault::Malformed: Damaged(u"the reader sent a malformed answer");
-    case JetReaderFault::StartFailed: {
-        // The step that failed, where the process layer kept it (as the reader's error output).
-        std::string detail = mReader.Stderr();
-        while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
-        Raise(jeterr::UnrecognizedFormat, kSource,
-              u"The database file '" + mPath + u"' cannot be read: the reader program could not be started" +
-                  (detail.empty() ? Text() : u" (" + Utf8ToText(detail) + u")") + u".");
-    }
-    default: Damaged(u"the reader ended while reading it");
-    }
-}
+void Connection::Closed() { Raise(errc::ObjectNotSet, kSource, u"The database '" + mPath + u"' is closed."); }
 
-void Connection::Malformed() {
-    mReader.Stop();
-    Damaged(u"the reader sent a malformed answer");
-}
-
-std::string Connection::Ask(const Request& request) {
-    if (mClosed) Raise(errc::ObjectNotSet, kSource, u"The database '" + mPath + u"' is closed.");
-    DropAhead();
-    if (!mReader.Send(EncodeRequest(request))) ReaderFailed();
-    std::string answer;
-    if (!mReader.Receive(answer)) ReaderFailed();
-    return std::string(Body(answer));
-}
-
-void Connection::AskAhead(std::uint32_t cursor, std::uint32_t rows) {
-    if (mClosed || mAhead) return;
-    if (!mReader.Send(EncodeRequest(NextRequest{cursor, rows}))) return;
-    mAhead = true;
-    mAheadCursor = cursor;
-}
-
-void Connection::DropAhead() {
-    if (!mAhead) return;
-    mAhead = false;
-    std::string answer;
-    if (!mReader.Receive(answer)) ReaderFailed();
-    mKept[mAheadCursor] = std::move(answer);
-}
-
-std::string_view Connection::AwaitInto(std::string& buffer) {
-    if (!mReader.Receive(buffer)) ReaderFailed();
-    return Body(buffer);
-}
-
-std::string_view Connection::Body(const std::string& answer) {
-    Envelope e = OpenEnvelope(answer);
-    switch (e.Status) {
-    case Envelope::kOk: return e.Body;
-    case Envelope::kEmpty: Damaged(u"the reader sent an empty answer");
-    case Envelope::kUnknown: Damaged(u"the reader sent a malformed answer");
-    case Envelope::kFailed: break;
-    }
-    const Text message = Utf8ToText(e.Message);
-    switch (e.Kind) {
+void Connection::Failed(const ReadFailure& failure) {
+    const Text message = Utf8ToText(failure.Message);
+    if (failure.NotStarted)
+        Raise(jeterr::UnrecognizedFormat, kSource, u"The database file '" + mPath + u"' cannot be read: " + message + u".");
+    switch (failure.Kind) {
     case FailureKind::Password: Raise(errc::NotValidPassword, kSource);
     case FailureKind::Encrypted: Damaged(message.empty() ? Text(u"it is encrypted") : message);
     case FailureKind::OutOfMemory: Damaged(u"reading it went past the memory limit");
@@ -102,22 +46,20 @@ std::string_view Connection::Body(const std::string& answer) {
 }
 
 void Connection::Open() {
-    if (!mReader.Start()) ReaderFailed();
-    mVersion = Decoded<OpenAnswer>(Ask(OpenRequest{mAbsolute})).Version;
-    mCatalog = Decoded<CatalogAnswer>(Ask(CatalogRequest{})).Entries;
+    mVersion = Asking([&](IJetReading& r) { return r.Open(OpenRequest{mAbsolute}); }).Version;
+    mCatalog = Asking([](IJetReading& r) { return r.Catalog(); }).Entries;
 }
 
 void Connection::Close() {
+    if (mClosed) return;
     mClosed = true;
-    mAhead = false;  // Stop takes every answer still due
-    mKept.clear();
-    mReader.Stop();
+    mReading->End();
 }
 
 std::shared_ptr<const TableDetail> Connection::Table(const std::string& name) {
     for (const auto& [table, detail] : mTables)
         if (table == name) return detail;
-    auto answer = Decoded<TableAnswer>(Ask(TableRequest{name}));
+    auto answer = Asking([&](IJetReading& r) { return r.Table(TableRequest{name}); });
     TableDetail d;
     d.Rows = answer.Rows;
     for (auto& column : answer.Columns) {
@@ -154,7 +96,7 @@ std::shared_ptr<const SharedColumns> Connection::Shared(const std::string& name)
 }
 
 QueryDetail Connection::Query(std::int32_t id) {
-    auto answer = Decoded<QueryAnswer>(Ask(QueryRequest{id}));
+    auto answer = Asking([&](IJetReading& r) { return r.Query(QueryRequest{id}); });
     QueryDetail q;
     for (auto& r : answer.Rows) {
         QueryDefRow row;
@@ -171,55 +113,36 @@ QueryDetail Connection::Query(std::int32_t id) {
 }
 
 std::uint32_t Connection::OpenCursor(const std::string& table, const std::string& columns) {
-    return Decoded<RecordsAnswer>(Ask(RecordsRequest{table, columns})).Cursor;
+    return Asking([&](IJetReading& r) { return r.Records(RecordsRequest{table, columns}); }).Cursor;
 }
 
 bool Connection::NextBatch(std::uint32_t cursor, std::size_t columns, std::vector<Variant>& out, std::size_t& rowsOut,
                            bool first) {
     rowsOut = 0;
-    std::string_view a;
-    if (mClosed) Raise(errc::ObjectNotSet, kSource, u"The database '" + mPath + u"' is closed.");
-    if (mAhead && mAheadCursor == cursor) {
-        mAhead = false;
-        a = AwaitInto(mBatchAnswer);
-    } else if (auto kept = mKept.find(cursor); kept != mKept.end()) {
-        mBatchAnswer = std::move(kept->second);
-        mKept.erase(kept);
-        a = Body(mBatchAnswer);
-    } else {
-        const std::uint32_t rows =
-            first ? std::min<std::uint32_t>(mOptions.BatchRows, kFirstBatchRows) : mOptions.BatchRows;
-        DropAhead();
-        if (!mReader.Send(EncodeRequest(NextRequest{cursor, rows}))) ReaderFailed();
-        a = AwaitInto(mBatchAnswer);
-    }
-    // The values go straight from the answer into the Variants of the last batch, without a
-    // copy in between.
-    Reader r(a);
-    NextHead head;
-    if (!DecodeNextHead(r, head) || (head.Rows > 0 && head.Columns != columns)) {
+    const std::uint32_t rows = first ? std::min<std::uint32_t>(mOptions.BatchRows, kFirstBatchRows) : mOptions.BatchRows;
+    Asking([&](IJetReading& r) { r.Next(NextRequest{cursor, rows}, mBatch); });
+    if (mBatch.Rows > 0 && mBatch.Columns != columns) {
         out.clear();
-        Malformed();
+        Damaged(u"the reader sent a malformed answer");
     }
-    const std::size_t n = static_cast<std::size_t>(head.Rows) * head.Columns;
+    // The values go from the batch into the Variants of the last batch, each text into the
+    // room it had.
+    const std::size_t n = static_cast<std::size_t>(mBatch.Rows) * mBatch.Columns;
     out.resize(n);
-    for (std::size_t i = 0; i < n && !r.Failed(); ++i) AssignVariant(r.ValueView(), out[i]);
-    if (r.Failed() || !r.AtEnd()) {
-        out.clear();
-        Malformed();
+    for (std::size_t i = 0; i < n; ++i) {
+        const WireValue& v = mBatch.Values[i];
+        AssignVariant(WireValueView{v.Tag, v.Int, v.Real, v.Bytes}, out[i]);
     }
-    rowsOut = head.Rows;
-    if (!head.Done) AskAhead(cursor, mOptions.BatchRows);
-    return !head.Done;
+    rowsOut = mBatch.Rows;
+    return !mBatch.Done;
 }
 
 void Connection::CloseCursor(std::uint32_t cursor) {
-    if (mClosed || !mReader.Running()) return;
+    if (mClosed) return;
     try {
-        (void)Ask(CloseRequest{cursor});
+        mReading->Close(CloseRequest{cursor});
     } catch (...) {
     }
-    mKept.erase(cursor);
 }
 
 }  // namespace morvane::jetsource

@@ -1,8 +1,7 @@
 #pragma once
-// One open database of the Jet schema source: the reader process, the requests to it and
-// what it has told so far. Every failure of the conversation becomes a VbError here: the
-// reader's own failures by their kind, a reader that dies, hangs or talks nonsense as 3343
-// naming the file.
+// One open database of the Jet schema source: its reading (our own decoder in this process, or
+// the reference reader of the tests), the questions asked of it and what it has told so far.
+// Every failure of the reading becomes a VbError here, by its kind, naming the file.
 
 #include <cstdint>
 #include <map>
@@ -17,7 +16,7 @@
 #include "generator/SchemaSource.h"
 #include "jet/JetMessages.h"
 #include "jet/JetQueryShape.h"
-#include "jet/JetReaderProcess.h"
+#include "jet/JetReading.h"
 #include "jet/JetSchemaEngine.h"
 
 namespace morvane::jetsource {
@@ -49,12 +48,12 @@ struct QueryDetail {
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(Text path, std::string absolute, const JetEngineOptions& options, std::string readerPath);
+    Connection(Text path, std::string absolute, const JetEngineOptions& options);
 
     [[nodiscard]] const Text& Path() const { return mPath; }
     [[nodiscard]] const JetEngineOptions& Options() const { return mOptions; }
 
-    // Starts the reader, opens the file and reads the catalog.
+    // Opens the file and reads the catalog.
     void Open();
     void Close();
 
@@ -73,8 +72,7 @@ public:
     // (jetwire::RecordsRequest; empty: all).
     std::uint32_t OpenCursor(const std::string& table, const std::string& columns = {});
     // The next batch of records; false when it is the last.
-    // The first batch of a cursor is small, so that the generator can start on it soon; the
-    // next one is asked for ahead.
+    // The first batch of a cursor is small, so that the generator can start on it soon.
     // The values land row after row in out, columns values per row, overwriting what out held:
     // its values are used again, a text keeping its room, so that a walk allocates little
     // after its first batches. rows says how many.
@@ -94,42 +92,32 @@ public:
 
 private:
     [[noreturn]] void Damaged(const Text& why);
-    [[noreturn]] void ReaderFailed();
-    [[noreturn]] void Malformed();
-    // One request; the body of its answer after kOk, or a failure raised.
-    std::string Ask(const jetwire::Request& request);
-    // Asks for the cursor's next batch without waiting: the reader reads it while this side
-    // works through the last one. A reader that cannot be asked fails at the next request.
-    void AskAhead(std::uint32_t cursor, std::uint32_t rows);
-    // Before any other request: the answer asked ahead is taken in and kept for its cursor.
-    void DropAhead();
-    // The next answer into a buffer that keeps its room from one answer to the next; its body.
-    std::string_view AwaitInto(std::string& buffer);
-    // An answer's body after kOk, or its failure raised.
-    std::string_view Body(const std::string& answer);
-    template <class Answer>
-    Answer Decoded(std::string_view body) {
-        Answer a;
-        if (!jetwire::DecodeAnswer(body, a)) Malformed();
-        return a;
+    [[noreturn]] void Failed(const jetwire::ReadFailure& failure);
+    // Asks the reading, with its failures raised as VbErrors.
+    template <class Ask>
+    auto Asking(Ask&& ask) -> decltype(ask(std::declval<jetwire::IJetReading&>())) {
+        if (mClosed) Closed();
+        try {
+            return ask(*mReading);
+        } catch (const jetwire::ReadFailure& f) {
+            Failed(f);
+        }
     }
+    [[noreturn]] void Closed();
 
     Text mPath;
     std::string mAbsolute;
     JetEngineOptions mOptions;
-    JetReaderProcess mReader;
+    std::unique_ptr<jetwire::IJetReading> mReading;
     std::uint8_t mVersion = 0;
     bool mClosed = false;
     std::vector<jetwire::CatalogEntry> mCatalog;
     std::vector<std::pair<std::string, std::shared_ptr<const TableDetail>>> mTables;
     std::unordered_map<std::string, std::vector<Text>> mColumnNames;  // of the tables queries read
     std::unordered_map<Text, std::size_t> mByFoldedName;              // catalog index by CaseFold(name)
-    bool mAhead = false;                                              // a kNext asked ahead awaits its answer
-    std::uint32_t mAheadCursor = 0;
     std::vector<std::pair<std::string, std::shared_ptr<const SharedColumns>>> mShared;
-    std::map<std::uint32_t, std::string> mKept;  // answers asked ahead, taken in early, by cursor
-    std::string mBatchAnswer;                    // the last batch of records as it came
-    std::vector<Variant> mBatchRoom;             // see TakeBatchRoom
+    jetwire::RecordBatch mBatch;      // the last batch of records as it came
+    std::vector<Variant> mBatchRoom;  // see TakeBatchRoom
 };
 
 }  // namespace morvane::jetsource

@@ -1,15 +1,12 @@
 #include "jet/JetSchemaEngine.h"
 
 #include <algorithm>
-#include <cstdlib>
 
-#include "diagnostics/platform/ProgramPath.h"
 #include "jet/JetConnection.h"
 #include "jet/JetProperties.h"
 #include "jet/JetQueryDefs.h"
 #include "jet/JetRecordset.h"
 #include "jet/JetValues.h"
-#include "jet/ReaderLocation.h"
 #include "jet/platform/DatabaseFile.h"
 #include "text/Err.h"
 
@@ -80,15 +77,6 @@ private:
     std::shared_ptr<Connection> mConn;
 };
 
-// The program's directory, or "." when it cannot be told.
-std::string ExeDirectory() {
-    try {
-        return TextToUtf8(platform::ProgramDirectory());
-    } catch (const VbError&) {
-        return ".";
-    }
-}
-
 }  // namespace
 
 int JetNameOrder(TextView a, TextView b) {
@@ -99,17 +87,11 @@ int JetNameOrder(TextView a, TextView b) {
     return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
 }
 
-Text JetSchemaEngine::DefaultReaderPath() {
-    if (const char* env = std::getenv("MORVANE_JET_READER"); env && *env) return Utf8ToText(env);
-    return Utf8ToText(LocateJetReader(ExeDirectory()).PathToUse().string());
-}
-
 JetSchemaEngine::JetSchemaEngine(JetEngineOptions options) : mOptions(std::move(options)) {}
 
 std::shared_ptr<IDatabase> JetSchemaEngine::OpenDatabase(const Text& path) {
     const std::string resolved = platform::CheckedDatabasePath(path);
-    Text reader = mOptions.ReaderPath.empty() ? DefaultReaderPath() : mOptions.ReaderPath;
-    auto conn = std::make_shared<Connection>(path, resolved, mOptions, TextToUtf8(reader));
+    auto conn = std::make_shared<Connection>(path, resolved, mOptions);
     conn->Open();
     return std::make_shared<JetDatabase>(std::move(conn));
 }

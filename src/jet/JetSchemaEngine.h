@@ -1,22 +1,19 @@
 #pragma once
-// The schema source over real Access/Jet files (Jet 3, Jet 4 and the ACE files libmdb reads).
-//
-// libmdb never runs in this process: each open database has its own reader process
-// (morvane-jet-reader), started with posix_spawn under an address-space limit, without core
-// dumps, with an empty MDBPATH and with its standard error captured, and ended by a watchdog
-// after a time without progress. The reader answers as the generator walks: the table and
-// query lists at open, a table's fields and properties when first asked, its records in
-// batches when a recordset is opened, a query's fields and parameters when asked.
+// The schema source over real Access/Jet files (Jet 3, Jet 4 and ACE), read by our own decoder
+// in this process. It answers as the generator walks: the table and query lists at open, a
+// table's fields and properties when first asked, its records in batches when a recordset is
+// opened, a query's fields and parameters when asked.
 //
 // Orders, as DAO gives them: table and query definitions by name without letter case
 // (Unicode simple case folding, ties by the stored name), fields in column order, properties
 // first DAO's built-in ones that the file lets us derive, then the stored ones in stored order.
 //
-// A reader that dies, is killed, runs out of time or memory, or sends a malformed answer
-// becomes one VbError (3343) whose description names the file and says that it is damaged or
-// not supported, and why. A database password gives 3031 "Not a valid password.".
+// A file that cannot be read becomes one VbError (3343) whose description names the file and
+// says that it is damaged or not supported, and why. A database password gives 3031 "Not a
+// valid password.".
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,24 +22,15 @@
 
 namespace morvane {
 
-// The reader's address-space limit. Builds with AddressSanitizer reserve terabytes of shadow
-// memory, so there the reader runs without one (0).
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr std::uint64_t kJetReaderAddressSpace = 0;
-#else
-inline constexpr std::uint64_t kJetReaderAddressSpace = 2ull << 30;
-#endif
+namespace jetwire {
+class IJetReading;
+}
 
 struct JetEngineOptions {
-    // The reader program; empty: $MORVANE_JET_READER, else morvane-jet-reader beside the
-    // running program.
-    Text ReaderPath;
-    int WatchdogSeconds = 10;                                  // without progress
-    std::uint64_t AddressSpaceBytes = kJetReaderAddressSpace;  // of the reader; 0: none
-    std::uint32_t BatchRows = 256;                             // records per request
-    // The reader's back end ("own", "libmdb"), given to it as --backend=NAME; empty: the
-    // build's default (no argument).
-    std::string ReaderBackend;
+    std::uint32_t BatchRows = 256;  // records per batch
+    // Makes the reading of each database opened; unset: our own decoder in this process. The
+    // tests set the reference reader here (JetReaderClient.h).
+    std::function<std::unique_ptr<jetwire::IJetReading>()> Reading;
 };
 
 namespace jeterr {
@@ -57,9 +45,6 @@ class JetSchemaEngine : public ISchemaEngine {
 public:
     explicit JetSchemaEngine(JetEngineOptions options = {});
     [[nodiscard]] std::shared_ptr<IDatabase> OpenDatabase(const Text& path) override;
-
-    // Where the reader is looked for when no path is given.
-    [[nodiscard]] static Text DefaultReaderPath();
 
 private:
     JetEngineOptions mOptions;

@@ -81,7 +81,7 @@ TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
         {"an empty prefix", {"--query-prefix=", "db"}, "--query-prefix is empty"},
         {"an empty prefix as the next argument", {"--table-prefix", "", "db"}, "--table-prefix is empty"},
         {"--user without --schema", {"--user", "db"}, "--user is for --schema"},
-        {"an unknown reader", {"--reader=mine", "db"}, "'own' or 'libmdb'"},
+        {"there is no choice of reader", {"--reader=own", "db"}, "unknown option '--reader=own'"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -91,28 +91,24 @@ TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
     }
 }
 
-TEST(CliOptions, PrefixesUserAndReaderOptions) {
+TEST(CliOptions, PrefixesAndUserOptions) {
     struct Case {
         const char* what;
         std::vector<std::string> args;
         std::vector<std::string> tables;
         std::vector<std::string> queries;
         bool user;
-        const char* reader;
     };
     const Case cases[] = {
-        {"none: the file's or the built-in ones", {"db"}, {}, {}, false, ""},
+        {"none: the file's or the built-in ones", {"db"}, {}, {}, false},
         {"repeated, in order, both spellings",
          {"--table-prefix", "tbl", "db", "--table-prefix=t_", "--query-prefix", "vw"},
          {"tbl", "t_"},
          {"vw"},
-         false,
-         ""},
-        {"a value that looks like an option is the value", {"--table-prefix", "-x", "db"}, {"-x"}, {}, false, ""},
-        {"one character is a prefix", {"--query-prefix=q", "db"}, {}, {"q"}, false, ""},
-        {"--user with --schema", {"--schema", "--user", "db"}, {}, {}, true, ""},
-        {"--reader both ways", {"--reader", "own", "db"}, {}, {}, false, "own"},
-        {"--reader=libmdb", {"--reader=libmdb", "db"}, {}, {}, false, "libmdb"},
+         false},
+        {"a value that looks like an option is the value", {"--table-prefix", "-x", "db"}, {"-x"}, {}, false},
+        {"one character is a prefix", {"--query-prefix=q", "db"}, {}, {"q"}, false},
+        {"--user with --schema", {"--schema", "--user", "db"}, {}, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -122,7 +118,6 @@ TEST(CliOptions, PrefixesUserAndReaderOptions) {
         EXPECT_EQ(result.Options->TablePrefixes, c.tables);
         EXPECT_EQ(result.Options->QueryPrefixes, c.queries);
         EXPECT_EQ(result.Options->UserObjectsOnly, c.user);
-        EXPECT_EQ(result.Options->ReaderBackend, c.reader);
     }
 }
 

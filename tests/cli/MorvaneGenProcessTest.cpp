@@ -344,37 +344,21 @@ private:
     std::optional<std::string> mOld;
 };
 
-TEST(MorvaneGenProcess, AMissingReaderIsNamedWithThePathsLookedAt) {
+TEST(MorvaneGenProcess, TheProgramAloneReadsTheDatabase) {
     ScratchDir dir;
-    // The program alone in a folder of its own: no reader beside it, none in ../libexec/morvane.
+    // The program alone in a folder of its own, nothing beside it or in ../libexec/morvane, and
+    // a reader named in the environment that does not exist: it reads in its own process.
     const std::string bin = dir / "prefix/bin";
     std::filesystem::create_directories(bin);
     std::filesystem::copy_file(kProgram, bin + "/morvane-gen");
-    const std::string prefix = dir / "prefix";
-    const char* overridden = std::getenv("MORVANE_JET_READER");
-    const std::string saved = overridden != nullptr ? overridden : "";
-    ::unsetenv("MORVANE_JET_READER");
-    for (const char* mode : {"", "--schema"}) {
-        SCOPED_TRACE(mode);
-        std::vector<std::string> args{bin + "/morvane-gen", kQueryTest, dir.Path()};
-        if (*mode != '\0') args = {bin + "/morvane-gen", mode, kQueryTest};
-        ChildProcess child(args);
-        EXPECT_EQ(child.Wait(), 3);
-        EXPECT_EQ(child.Err(), "morvane-gen: " + kQueryTest +
-                                   ": the reader program morvane-jet-reader is missing (looked for " + bin +
-                                   "/morvane-jet-reader, " + prefix + "/libexec/morvane/morvane-jet-reader)\n");
-    }
-    // A reader that is there but cannot be started.
-    const std::string reader = bin + "/morvane-jet-reader";
-    WriteFile(reader, "not a program");
-    ::chmod(reader.c_str(), 0644);
-    ChildProcess child({bin + "/morvane-gen", kQueryTest, dir.Path()});
-    EXPECT_EQ(child.Wait(), 3);
-    EXPECT_EQ(
-        child.Err().rfind("morvane-gen: " + kQueryTest + ": the reader program " + reader + " cannot be started: ", 0),
-        0u)
-        << child.Err();
-    if (!saved.empty()) ::setenv("MORVANE_JET_READER", saved.c_str(), 1);
+    const ScopedEnv reader("MORVANE_JET_READER", dir / "no-such-reader");
+    ChildProcess child({bin + "/morvane-gen", "-q", kQueryTest, dir.Path()});
+    EXPECT_EQ(child.Wait(), 0) << child.Err();
+    EXPECT_EQ(child.Err(), "");
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "modDbTblDefs.bas"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "modDbQryDefs.bas"));
+    ChildProcess schema({bin + "/morvane-gen", "--schema", kQueryTest});
+    EXPECT_EQ(schema.Wait(), 0) << schema.Err();
 }
 
 TEST(MorvaneGenProcess, CheckLeavesNothingInTheTemporaryDirectory) {
@@ -390,13 +374,13 @@ TEST(MorvaneGenProcess, CheckLeavesNothingInTheTemporaryDirectory) {
     EXPECT_TRUE(std::filesystem::is_empty(tmp.Path()));
 }
 
-TEST(MorvaneGenProcess, TheHiddenReaderOptionIsAccepted) {
+TEST(MorvaneGenProcess, OffersNoChoiceOfReader) {
     ScratchDir dir;
     for (const char* reader : {"--reader=own", "--reader=libmdb"}) {
         const Finished run = RunGen({reader, "-q", kQueryTest, dir.Path()});
-        EXPECT_EQ(run.status, 0) << reader << ": " << run.err;
+        EXPECT_EQ(run.status, 2) << reader << ": " << run.err;
     }
-    EXPECT_EQ(RunGen({"--reader=other", kQueryTest, dir.Path()}).status, 2);
+    EXPECT_EQ(RunGen({"--help"}).out.find("reader"), std::string::npos);
 }
 
 TEST(MorvaneGenProcess, CtrlCDuringALongRunStopsItWithStatus130) {

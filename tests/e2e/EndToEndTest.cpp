@@ -1,6 +1,6 @@
 // The generator over real files: fixtures written by morvane-mkdb at build time, read through
-// the Jet schema source and its reader process, and the two modules compared whole with the
-// expected files in golden/<case>/ (line 16, the generation time, aside).
+// the Jet schema source (our own decoder, in this process), and the two modules compared whole
+// with the expected files in golden/<case>/ (line 16, the generation time, aside).
 #include "generator/CDbMorvane.h"
 #include "jet/JetSchemaEngine.h"
 #include "support/GoldenText.h"
@@ -54,9 +54,7 @@ TEST_P(EndToEndTest, ModulesMatchTheExpectedFiles) {
     fs::create_directories(out);
 
     MorvaneServices services;
-    JetEngineOptions options;
-    options.ReaderPath = Utf8ToText(MORVANE_JET_READER);
-    services.Engine = std::make_shared<JetSchemaEngine>(options);
+    services.Engine = std::make_shared<JetSchemaEngine>();
     services.Clock = std::make_shared<testkit::FixedClock>(u"01/02/24", u"03:04:05");
     CDbMorvane generator(std::move(services));
     ASSERT_TRUE(generator.Init(Utf8ToText(database.string()), Utf8ToText((out / "modDbTblDefs.bas").string()),

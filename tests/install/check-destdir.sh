@@ -1,7 +1,8 @@
 #!/bin/sh
 # cmake --install into a DESTDIR, then the installed morvane-gen run from there on the example
-# database: it finds its reader in ../libexec/morvane/ and writes both modules as the build
-# tree's program does. Without that reader it fails to open the database.
+# database: it reads the database in its own process and writes both modules as the build
+# tree's program does. Nothing installed is a reader program, and no installed program needs
+# libmdb.
 # Usage: check-destdir.sh BUILD-DIR EXAMPLE-MDB WITH-WINDOW(0/1)
 set -u
 build=$1 example=$2 window=$3
@@ -15,7 +16,7 @@ DESTDIR="$root" cmake --install "$build" --prefix /usr >"$tmp/install.log" 2>&1 
     { cat "$tmp/install.log"; echo "FAIL: cmake --install"; exit 1; }
 
 usr="$root/usr"
-files="bin/morvane-gen libexec/morvane/morvane-jet-reader
+files="bin/morvane-gen
        share/man/man1/morvane-gen.1.gz share/bash-completion/completions/morvane-gen
        share/doc/morvane/copyright share/doc/morvane/changelog.gz"
 [ "$window" = 1 ] && files="$files bin/morvane share/applications/morvane.desktop
@@ -23,12 +24,18 @@ files="bin/morvane-gen libexec/morvane/morvane-jet-reader
 for f in $files; do
     [ -f "$usr/$f" ] || fail "not installed: $f"
 done
-for f in bin/morvane-gen libexec/morvane/morvane-jet-reader; do
+programs="bin/morvane-gen"
+[ "$window" = 1 ] && programs="$programs bin/morvane"
+for f in $programs; do
     [ -x "$usr/$f" ] || fail "not executable: $f"
     # Nothing installed may point back into the build tree.
     readelf -d "$usr/$f" 2>/dev/null | grep -qE 'R(UN)?PATH' && fail "$f keeps a run path"
+    # The programs read with our own decoder: libmdb is no library of theirs.
+    libs=$(ldd "$usr/$f" 2>/dev/null)
+    case $libs in *libmdb*) fail "$f links libmdb" ;; esac
 done
-[ -e "$usr/bin/morvane-jet-reader" ] && fail "the reader is installed beside the programs"
+found=$(find "$root" -name 'morvane-jet-reader*' -o -name 'libmdb*')
+[ -z "$found" ] && [ ! -e "$usr/libexec/morvane" ] || fail "installed besides the programs: $found"
 
 # The installed program, with nothing of the build around it.
 run() {
@@ -58,12 +65,6 @@ done
 
 # The run's traces, if any, went to the state folder, never beside the program.
 [ ! -e "$usr/bin/morvane-gen.txt" ] || fail "the installed morvane-gen wrote its log beside itself"
-
-# The reader is what the installed program found in libexec: without it the open fails.
-rm "$usr/libexec/morvane/morvane-jet-reader"
-run "$usr/bin/morvane-gen" "$example" "$tmp/out" >"$tmp/noreader.out" 2>&1
-code=$?
-[ $code -eq 3 ] || fail "without its reader the installed program exited $code, not 3: $(cat "$tmp/noreader.out")"
 
 [ $status -eq 0 ] && echo "installed into a DESTDIR; the installed morvane-gen wrote both modules"
 exit $status

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "SchemaContract.h"
+#include "jet/JetReaderClient.h"
 #include "jet/JetSchemaEngine.h"
 #include "text/Err.h"
 #include "text/Text.h"
@@ -424,7 +425,9 @@ TEST(JetFixtures, MdbPathIsNotSearched) {
     ErrRecord r = FailureOf(u"queryTestV2000.mdb");
     EXPECT_EQ(r.Number, jeterr::CouldNotFindFile);
 
-    JetSchemaEngine engine;
+    JetEngineOptions options;
+    options.Reading = ReaderClients({});
+    JetSchemaEngine engine(options);
     auto db = engine.OpenDatabase(Fixture("jackcess/queryTestV2000.mdb"));  // its reader runs until Close
     const std::vector<std::string> environments = ReaderEnvironments();
     ::unsetenv("MDBPATH");

@@ -1,6 +1,7 @@
-// Bad input gets a clear error, never a crash, a hang or a runaway: readers that fail in every
-// way the parent must survive, and thousands of damaged copies of the real fixtures through
-// the real program path (JetSchemaEngine and the reader process).
+// Bad input gets a clear error, never a crash, a hang or a runaway: reference reader processes
+// that fail in every way the parent must survive, and thousands of damaged copies of the real
+// fixtures through the program's own path (JetSchemaEngine, our decoder in this process) and
+// through the reference reader (a process of its own, libmdb where the build has it).
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 
 #include "FixtureMutants.h"
 #include "jet/JetProtocol.h"
+#include "jet/JetReaderClient.h"
 #include "jet/JetSchemaEngine.h"
 #include "text/Err.h"
 #include "text/Text.h"
@@ -195,9 +197,11 @@ struct Outcome {
 // Opens with the fake reader and walks everything.
 Outcome WalkWith(const char* mode, int watchdog = 1, const Text& file = Fixture("jackcess/queryTestV2000.mdb")) {
     ::setenv("MORVANE_FAKE_READER", mode, 1);
+    JetReaderOptions reader;
+    reader.ReaderPath = SelfPath();
+    reader.WatchdogSeconds = watchdog;
     JetEngineOptions options;
-    options.ReaderPath = Utf8ToText(SelfPath());
-    options.WatchdogSeconds = watchdog;
+    options.Reading = ReaderClients(reader);
     JetSchemaEngine engine(options);
     Outcome out;
     auto start = std::chrono::steady_clock::now();
@@ -221,7 +225,7 @@ TEST(JetRobustness, ReaderStartsUnderItsLimits) {
     ::unsetenv("MDBPATH");
     ASSERT_TRUE(o.Failed);
     const std::string d = TextToUtf8(o.Record.Description);
-    const std::uint64_t limit = JetEngineOptions{}.AddressSpaceBytes;
+    const std::uint64_t limit = JetReaderOptions{}.AddressSpaceBytes;
     const std::string as = limit ? std::to_string(limit) : std::to_string(RLIM_INFINITY);
     if (limit) {
         EXPECT_EQ(limit, 2ull << 30);
@@ -271,7 +275,9 @@ TEST(JetRobustness, SlowProgressIsNoHang) {
 TEST(JetRobustness, ReaderPathFromTheEnvironment) {
     ::setenv("MORVANE_JET_READER", SelfPath().c_str(), 1);
     ::setenv("MORVANE_FAKE_READER", "limits", 1);
-    JetSchemaEngine engine;  // no reader path given
+    JetEngineOptions options;
+    options.Reading = ReaderClients({});  // no reader path given
+    JetSchemaEngine engine(options);
     ErrRecord r;
     try {
         (void)engine.OpenDatabase(Fixture("jackcess/queryTestV2000.mdb"));
@@ -284,8 +290,10 @@ TEST(JetRobustness, ReaderPathFromTheEnvironment) {
 }
 
 TEST(JetRobustness, MissingReaderProgramFailsClearly) {
+    JetReaderOptions reader;
+    reader.ReaderPath = "/nonexistent/morvane-jet-reader";
     JetEngineOptions options;
-    options.ReaderPath = u"/nonexistent/morvane-jet-reader";
+    options.Reading = ReaderClients(reader);
     JetSchemaEngine engine(options);
     try {
         (void)engine.OpenDatabase(Fixture("jackcess/queryTestV2000.mdb"));
@@ -293,6 +301,8 @@ TEST(JetRobustness, MissingReaderProgramFailsClearly) {
     } catch (const VbError& e) {
         EXPECT_EQ(e.Record().Number, jeterr::UnrecognizedFormat);
         EXPECT_TRUE(Contains(e.Record().Description, u"queryTestV2000.mdb"));
+        EXPECT_TRUE(Contains(e.Record().Description, u"the reader program could not be started"))
+            << TextToUtf8(e.Record().Description);
     }
 }
 
@@ -329,8 +339,8 @@ TEST(JetRobustness, LongValueChainPointingAtItselfEndsAtItsDeclaredLength) {
     const std::string& dir = scratch.Native();
     const std::string path = dir + "/loop.accdb";
     { std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size())); }
-    // libmdb follows the chain until the declared length; our own decoder sees the loop and
-    // calls the file damaged. Either way the read ends at once.
+    // libmdb (in the reference reader) follows the chain until the declared length; our own
+    // decoder sees the loop and calls the file damaged. Either way the read ends at once.
     std::vector<std::string> backends = {"own"};
 #if MORVANE_WITH_LIBMDB
     backends.push_back("libmdb");
@@ -338,8 +348,12 @@ TEST(JetRobustness, LongValueChainPointingAtItselfEndsAtItsDeclaredLength) {
     for (const auto& backend : backends) {
         SCOPED_TRACE(backend);
         JetEngineOptions options;
-        options.WatchdogSeconds = 2;
-        options.ReaderBackend = backend;
+        if (backend == "libmdb") {
+            JetReaderOptions reader;
+            reader.WatchdogSeconds = 2;
+            reader.Backend = backend;
+            options.Reading = ReaderClients(reader);
+        }
         JetSchemaEngine engine(options);
         auto start = std::chrono::steady_clock::now();
         auto db = engine.OpenDatabase(Utf8ToText(path));
@@ -381,13 +395,14 @@ long RssKb() {
     return 0;
 }
 
-TEST(JetRobustness, MutantsOfTheFixturesGiveDataOrTheClearError) {
+// Every mutant through the engine with the given options: data, or the clear error naming the
+// file; within a bounded time; the parent's memory flat.
+void MutantsGiveDataOrTheClearError(const JetEngineOptions& options, const int watchdog) {
     const std::vector<std::string> seedBytes = jettest::ReadMutantSeeds();
 
     // MORVANE_JET_MUTANTS raises the count for a run by hand.
     const char* wanted = std::getenv("MORVANE_JET_MUTANTS");
     const int kMutants = wanted ? std::max(1, std::atoi(wanted)) : jettest::kFixtureMutants;
-    const int watchdog = 2;
     const testkit::TempDir scratch;  // removed with what is in it
     const std::string& dir = scratch.Native();
 
@@ -398,8 +413,6 @@ TEST(JetRobustness, MutantsOfTheFixturesGiveDataOrTheClearError) {
     const long rssBefore = RssKb();
     auto worker = [&](int id) {
         const std::string path = dir + "/mutant" + std::to_string(id) + ".mdb";
-        JetEngineOptions options;
-        options.WatchdogSeconds = watchdog;
         JetSchemaEngine engine(options);
         for (int i; (i = next++) < kMutants;) {
             std::string bytes = jettest::FixtureMutant(seedBytes, i);
@@ -461,6 +474,20 @@ TEST(JetRobustness, MutantsOfTheFixturesGiveDataOrTheClearError) {
         "mutants: %d gave data, %d the clear error (reader died %d, timed out %d, memory limit %d), "
         "%d slower than the watchdog, slowest %.1f s, parent grew %ld KB\n",
         data.load(), clear.load(), died.load(), timedOut.load(), memory.load(), slow.load(), slowest, grownKb);
+}
+
+TEST(JetRobustness, MutantsOfTheFixturesGiveDataOrTheClearError) {
+    // In this process, as the programs read: no watchdog, so every walk must end by itself
+    // (the bound is that of a reader's wait).
+    MutantsGiveDataOrTheClearError(JetEngineOptions{}, 2);
+}
+
+TEST(JetRobustness, MutantsThroughTheReferenceReader) {
+    JetReaderOptions reader;
+    reader.WatchdogSeconds = 2;
+    JetEngineOptions options;
+    options.Reading = ReaderClients(reader);
+    MutantsGiveDataOrTheClearError(options, reader.WatchdogSeconds);
 }
 
 }  // namespace

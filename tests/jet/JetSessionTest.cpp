@@ -7,14 +7,18 @@
 
 #include <functional>
 #include <map>
+#include <new>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "jet/JetMessages.h"
+#include "jet/JetSchemaEngine.h"
 #include "jet/reader/JetFileSession.h"
 #include "jet/reader/JetTypes.h"
+#include "text/Err.h"
+#include "text/Text.h"
 
 namespace morvane::jetreader {
 namespace {
@@ -39,6 +43,7 @@ struct FakeTable {
     std::vector<Row> Rows;
     std::map<std::size_t, std::string> LongValues;  // by column: what the long value holds
     int DamagedField = -1;                          // a column whose field lies outside its page
+    bool Endless = false;                           // the walk gives its first row again and again
 };
 
 class FakeBackend final : public IJetBackend {
@@ -46,6 +51,8 @@ public:
     std::optional<FileFormat> Format = FileFormat{JetVersion::Jet4, 4096, 3, false};
     std::map<std::uint32_t, FakeTable> Tables;  // by page
     std::vector<std::uint32_t>* LongValueAsks = nullptr;
+    bool RefusesMemory = false;  // opening a table fails for want of memory
+    std::vector<std::uint32_t>* OpenedPages = nullptr;  // the definition pages opened, in turn
 
     std::string Password;  // the last one the session passed on
     std::optional<FileFormat> OpenFile(const std::string&, std::string_view password) override {
@@ -57,6 +64,8 @@ public:
         return Format;
     }
     std::unique_ptr<IJetTable> OpenTable(const std::string& name, std::uint32_t page) override {
+        if (RefusesMemory) throw std::bad_alloc();
+        if (OpenedPages) OpenedPages->push_back(page);
         auto it = Tables.find(page);
         if (it == Tables.end()) throw DamagedFile("table definition of " + name + " unreadable");
         return std::make_unique<Table>(it->second, LongValueAsks);
@@ -68,6 +77,7 @@ private:
         Table(const FakeTable& t, std::vector<std::uint32_t>* asks) : mT(t), mAsks(asks) {}
         const TableDef& Definition() const override { return mT.Def; }
         bool NextRow() override {
+            if (mT.Endless && !mT.Rows.empty()) mNext = 0;
             if (mNext >= mT.Rows.size()) return false;
             const Row& row = mT.Rows[mNext++];
             mFields.assign(mT.Def.Columns.size(), RawField{});
@@ -288,6 +298,73 @@ TEST(JetSession, PasswordGoesToTheBackendAndARefusalIsAPasswordFailure) {
     EXPECT_EQ(refused.Message.find("s3cr"), std::string::npos);
     EXPECT_EQ(seen->Password, "s3cr\xc3\xa9t-Zq");
     EXPECT_NE(AskFailing(s, CatalogRequest{}).Status, Envelope::kOk);
+}
+
+// The open reads the catalog and nothing else: the saved queries' rows are read when the first
+// query is asked for, and a failure there is the answer to every query, not to the open.
+TEST(JetSession, TheOpenReadsTheCatalogOnly) {
+    std::vector<std::uint32_t> opened;
+    auto backend = OneTableFile();
+    backend->OpenedPages = &opened;
+    // MSysQueries on a page that holds no definition.
+    backend->Tables[kCatalogPage].Rows.push_back({Le(20, 4), Ucs2("MSysQueries"), Le(1, 2), Le(0x80000002u, 4), {}});
+    JetFileSession s(std::move(backend));
+    ASSERT_EQ(OpenEnvelope(Opened(s)).Status, Envelope::kOk);
+    EXPECT_EQ(s.Catalog().Entries.size(), 3u);
+    EXPECT_EQ(opened, std::vector<std::uint32_t>{kCatalogPage});
+    for (int ask = 0; ask < 2; ++ask) {
+        try {
+            (void)s.Query(QueryRequest{static_cast<std::int32_t>(0x80000008u)});
+            ADD_FAILURE() << "answered from rows never read";
+        } catch (const ReadFailure& f) {
+            EXPECT_EQ(f.Kind, FailureKind::Damaged);
+            EXPECT_EQ(f.Message, "table definition of MSysQueries unreadable");
+        }
+    }
+    EXPECT_EQ(opened, (std::vector<std::uint32_t>{kCatalogPage, 20}));  // tried once
+}
+
+// What the session cannot read reaches the programs as the documented errors: through the
+// engine, in this process, each failure is the one VbError that names the file and the cause,
+// in words that name no library.
+TEST(JetSession, TheEngineReportsEveryFailureAsTheDocumentedError) {
+    const std::string path = std::string(MORVANE_ACCESS_FIXTURES) + "/jackcess/queryTestV2000.mdb";
+    const struct {
+        const char* What;
+        std::function<void(FakeBackend&)> Damage;
+        std::int32_t Number;
+        const char* Cause;  // after "The database file 'PATH' is damaged or not supported: "
+    } cases[] = {
+        {"not a Jet file", [](FakeBackend& b) { b.Format.reset(); }, 3343,
+         "it is not a Jet database file (its format is not known)."},
+        {"encrypted", [](FakeBackend& b) { b.Format->Encrypted = true; }, 3343, "it is encrypted."},
+        {"a catalog that cannot be read", [](FakeBackend& b) { b.Tables.erase(kCatalogPage); }, 3343,
+         "table definition of MSysObjects unreadable."},
+        {"memory refused", [](FakeBackend& b) { b.RefusesMemory = true; }, 3343,
+         "reading it went past the memory limit."},
+        {"a walk that never ends", [](FakeBackend& b) { b.Tables[10].Endless = true; }, 3343,
+         "tblThing: more rows than the file's pages can hold."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        JetEngineOptions options;
+        options.Reading = [&c]() -> std::unique_ptr<IJetReading> {
+            auto backend = OneTableFile();
+            c.Damage(*backend);
+            return std::make_unique<JetFileSession>(std::move(backend));
+        };
+        try {
+            auto db = JetSchemaEngine(options).OpenDatabase(Utf8ToText(path));
+            for (const auto& t : db->TableDefs())
+                for (auto rs = t->OpenRecordset(); !rs->IsEOF(); rs->MoveNext()) {
+                }
+            ADD_FAILURE() << "read whole";
+        } catch (const VbError& e) {
+            EXPECT_EQ(e.Record().Number, c.Number);
+            EXPECT_EQ(TextToUtf8(e.Record().Description),
+                      "The database file '" + path + "' is damaged or not supported: " + c.Cause);
+        }
+    }
 }
 
 }  // namespace

@@ -14,9 +14,7 @@ std::string U8(const Text& t) { return TextToUtf8(t); }
 class SchemaSourceTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        JetEngineOptions options;
-        options.ReaderPath = Utf8ToText(MORVANE_JET_READER);
-        sDatabase = JetSchemaEngine(options).OpenDatabase(Utf8ToText(FixturePath()));
+        sDatabase = JetSchemaEngine().OpenDatabase(Utf8ToText(FixturePath()));
     }
     static void TearDownTestSuite() {
         if (sDatabase) {
@@ -166,9 +164,7 @@ TEST(SchemaSourceNames, NulInsideANameIsKept) {
                              {{"name", U8(nul + u"lead")}, {"type", "Memo"}}}},
                            {"rows", {{1, "a", "m"}}}});
     const std::string path = WriteDatabase(d, "nul-names.mdb");
-    JetEngineOptions options;
-    options.ReaderPath = Utf8ToText(MORVANE_JET_READER);
-    auto db = JetSchemaEngine(options).OpenDatabase(Utf8ToText(path));
+    auto db = JetSchemaEngine().OpenDatabase(Utf8ToText(path));
     std::shared_ptr<ITableDef> table;
     for (const auto& t : db->TableDefs()) {
         if (t->Name().rfind(u"tblA", 0) == 0) {

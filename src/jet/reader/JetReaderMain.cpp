@@ -1,6 +1,7 @@
-// morvane-jet-reader: answers the Jet schema source's requests over stdin/stdout, one frame
-// per request and per answer (see JetMessages.h). Started by JetSchemaEngine only; it reads
-// one file and keeps no state beyond the open file.
+// morvane-jet-reader, the tests' reference reader: answers the Jet schema source's requests
+// over stdin/stdout, one frame per request and per answer (see JetMessages.h). Started by
+// JetReaderClient only, never by the programs, which read in their own process; it reads one
+// file and keeps no state beyond the open file.
 //
 // --backend=own|libmdb chooses how the file is read (BackendChoice.h); without it, the build's
 // default. An unknown name, or one this build lacks, ends the reader at once with status 2

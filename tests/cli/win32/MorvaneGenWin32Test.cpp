@@ -1,7 +1,6 @@
 // morvane-gen.exe as another process under Windows: modules and backups, --check, a module held
-// by another process, a missing database, a UTF-16 argument and the end by Ctrl-C. The
-// reader is this test program (started with MORVANE_FAKE_READER set): a database without
-// tables or queries, or one whose open never gets an answer.
+// by another process, a missing database, a UTF-16 argument and the end by Ctrl-C. The program
+// reads a real database in its own process.
 
 #include <gtest/gtest.h>
 
@@ -14,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "jet/JetProtocol.h"
-#include "jet/platform/ReaderSide.h"
 #include "support/TempDir.h"
 #include "support/win32/HelperProcess.h"
 #include "text/Text.h"
@@ -24,66 +21,6 @@ namespace morvane {
 namespace {
 
 namespace fs = std::filesystem;
-
-// ---- The fake reader ----
-
-bool ReadExact(char* p, std::size_t n) {
-    while (n > 0) {
-        const long got = platform::ReadRequestBytes(p, n);
-        if (got <= 0) return false;
-        p += got;
-        n -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-bool NextRequest(std::string& payload) {
-    char len[4];
-    if (!ReadExact(len, 4)) return false;
-    jetwire::Reader r(std::string_view(len, 4));
-    payload.resize(r.U32());
-    return ReadExact(payload.data(), payload.size());
-}
-
-void Answer(const jetwire::Writer& w) {
-    const std::string frame = jetwire::Framed(w.Payload());
-    (void)platform::WriteAnswerBytes(frame.data(), frame.size());
-}
-
-[[noreturn]] void RunFakeReader(const std::string& mode) {
-    (void)platform::PrepareReaderSide();
-    std::string request;
-    if (mode == "silent") {
-        // Says that the open came (the program is under way, its handlers in place), then
-        // never answers.
-        NextRequest(request);
-        if (const char* name = std::getenv("MORVANE_FAKE_READER_EVENT")) {
-            const HANDLE came = ::OpenEventA(EVENT_MODIFY_STATE, FALSE, name);
-            if (came != nullptr) ::SetEvent(came);
-        }
-        ::Sleep(INFINITE);
-    }
-    // An empty database: the open, a catalog without objects, then "done" to everything.
-    NextRequest(request);
-    jetwire::Writer open;
-    open.U8(jetwire::kOk).U8(1);
-    Answer(open);
-    NextRequest(request);
-    jetwire::Writer catalog;
-    catalog.U8(jetwire::kOk).U32(0);
-    Answer(catalog);
-    while (NextRequest(request)) {
-        jetwire::Writer ok;
-        ok.U8(jetwire::kOk);
-        Answer(ok);
-    }
-    std::exit(0);
-}
-
-const bool kFakeReaderHook = [] {
-    if (const char* mode = std::getenv("MORVANE_FAKE_READER")) RunFakeReader(mode);
-    return true;
-}();
 
 fs::path SelfPath() {
     std::wstring self(MAX_PATH * 4, L'\0');
@@ -118,10 +55,11 @@ struct Ran {
     std::string Err;
 };
 
-// A started morvane-gen.exe, its output and error on pipes, its input empty (no console).
+// A started morvane-gen.exe, its output and error on pipes, its input empty (no console); or,
+// onConsole, with the console of this test as its standard streams.
 class GenRun {
 public:
-    GenRun(const std::vector<std::wstring>& args, const char* readerMode, DWORD flags = 0) {
+    explicit GenRun(const std::vector<std::wstring>& args, bool onConsole = false) {
         SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
         HANDLE outWrite = nullptr, errWrite = nullptr;
         // Room for all the program writes in these tests, read once it has ended.
@@ -133,18 +71,14 @@ public:
                                          OPEN_EXISTING, 0, nullptr);
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.dwFlags = onConsole ? 0 : STARTF_USESTDHANDLES;
         startup.hStdInput = nul;
         startup.hStdOutput = outWrite;
         startup.hStdError = errWrite;
         std::wstring line = Quoted(Program().wstring());
         for (const auto& a : args) line += L" " + Quoted(a);
-        ::SetEnvironmentVariableW(L"MORVANE_JET_READER", SelfPath().c_str());
-        ::SetEnvironmentVariableA("MORVANE_FAKE_READER", readerMode);
-        mStarted = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup,
+        mStarted = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                                     &mProcess) != 0;
-        ::SetEnvironmentVariableA("MORVANE_FAKE_READER", nullptr);
-        ::SetEnvironmentVariableW(L"MORVANE_JET_READER", nullptr);
         ::CloseHandle(outWrite);
         ::CloseHandle(errWrite);
         ::CloseHandle(nul);
@@ -185,8 +119,8 @@ private:
 
 BOOL WINAPI IgnoreControl(DWORD) { return TRUE; }
 
-Ran RunGen(const std::vector<std::wstring>& args, const char* readerMode = "empty") {
-    GenRun run(args, readerMode);
+Ran RunGen(const std::vector<std::wstring>& args) {
+    GenRun run(args);
     EXPECT_TRUE(run.Started());
     return run.Finish();
 }
@@ -194,7 +128,7 @@ Ran RunGen(const std::vector<std::wstring>& args, const char* readerMode = "empt
 class MorvaneGenWin32 : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir.WriteFile("app.mdb", std::string(4096, '\0'));
+        fs::copy_file(fs::path(MORVANE_ACCESS_FIXTURES) / "jackcess/queryTestV2000.mdb", dir.Path("app.mdb"));
         out = fs::path(dir.Path("out"));
         fs::create_directory(out);
     }
@@ -263,22 +197,25 @@ TEST_F(MorvaneGenWin32, ArgumentsArriveAsUtf16) {
 }
 
 TEST_F(MorvaneGenWin32, ASecondCtrlCEndsTheProgramAtOnceWith130) {
-    // The reader never answers: the run waits in the open. The first Ctrl-C asks the run to
-    // stop, the second ends the program whatever it waits for. The program shares a console
-    // with this test, which sends the events to every process of it (Wine delivers Ctrl-C that
-    // way; its GenerateConsoleCtrlEvent refuses Ctrl-Break).
+    // The query module is held by another process and the program runs on this test's
+    // console: once it has written the table module, it asks Abort/Retry/Ignore and waits for
+    // an answer that never comes. The first Ctrl-C asks the run to stop, the second ends the
+    // program whatever it waits for. The program shares the console with this test, which
+    // sends the events to every process of it (Wine delivers Ctrl-C that way; its
+    // GenerateConsoleCtrlEvent refuses Ctrl-Break).
+    std::ofstream(Module(L"modDbQryDefs.bas"), std::ios::binary) << "the old query module";
+    const testkit::HelperProcess holder(
+        {L"hold", Module(L"modDbQryDefs.bas").wstring(), fs::path(dir.Path("held")).wstring()},
+        fs::path(dir.Path("held")));
     ::FreeConsole();
     ASSERT_TRUE(::AllocConsole()) << "error " << ::GetLastError();
     ::SetConsoleCtrlHandler(IgnoreControl, TRUE);  // the events are not for this test
-    const std::string eventName = "morvane-test-open-" + std::to_string(::GetCurrentProcessId());
-    const HANDLE came = ::CreateEventA(nullptr, TRUE, FALSE, eventName.c_str());
-    ASSERT_NE(came, nullptr);
-    ::SetEnvironmentVariableA("MORVANE_FAKE_READER_EVENT", eventName.c_str());
-    GenRun run({Database(), out.wstring()}, "silent");
-    ::SetEnvironmentVariableA("MORVANE_FAKE_READER_EVENT", nullptr);
+    GenRun run({Database(), out.wstring()}, true);
     ASSERT_TRUE(run.Started());
-    ASSERT_EQ(::WaitForSingleObject(came, 60000), WAIT_OBJECT_0) << "the reader got no open request";
-    ::CloseHandle(came);
+    // The table module is written after the program's handlers are in place, and before it
+    // waits at the question.
+    for (int i = 0; i < 6000 && !fs::exists(Module(L"modDbTblDefs.bas")); ++i) ::Sleep(10);
+    ASSERT_TRUE(fs::exists(Module(L"modDbTblDefs.bas"))) << "the program wrote no table module";
     EXPECT_TRUE(::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << "error " << ::GetLastError();
     EXPECT_TRUE(::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << "error " << ::GetLastError();
     const Ran ran = run.Finish();

@@ -1,4 +1,4 @@
-// morvane-gen.exe with its reader on the example database, as a user runs it under Windows:
+// morvane-gen.exe on the example database, as a user runs it under Windows:
 // both modules written, the same bytes as the golden files except the header's time line
 // (line 16, in the regional format), and a second run moves them to their first backups.
 
@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs morvane-gen.exe (beside this test, with the reader beside it) and gives its exit status.
+// Runs morvane-gen.exe (beside this test) and gives its exit status.
 DWORD RunGen(const fs::path& database, const fs::path& directory) {
     std::wstring self(MAX_PATH * 4, L'\0');
     self.resize(::GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "jet/JetMessages.h"
+#include "jet/JetReaderClient.h"
 #include "jet/JetReaderProcess.h"
 #include "jet/JetSchemaEngine.h"
 

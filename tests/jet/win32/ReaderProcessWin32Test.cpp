@@ -291,8 +291,8 @@ TEST(ReaderProcessWin32, AMissingReaderProgramFailsToStart) {
 }
 
 // The database open while another program has it. Access shares it for reading and writing:
-// the open goes on to the reader (here a missing one, so the failure after the check says the
-// check passed). A program that holds it without sharing gives 3045. The lock file beside the
+// the open goes on to the decoder (here a file of zeros, so the failure after the check says
+// the check passed). A program that holds it without sharing gives 3045. The lock file beside the
 // database is never made or touched.
 TEST(DatabaseOpenWin32, ADatabaseHeldByAnotherProcess) {
     const struct {
@@ -300,7 +300,7 @@ TEST(DatabaseOpenWin32, ADatabaseHeldByAnotherProcess) {
         std::int32_t number;
         const char* says;
     } cases[] = {
-        {L"share", jeterr::UnrecognizedFormat, "the reader program could not be started"},
+        {L"share", jeterr::UnrecognizedFormat, "not a Jet database file"},
         {L"hold", jeterr::FileInUse, "Could not use '"},
     };
     for (const auto& c : cases) {
@@ -310,9 +310,7 @@ TEST(DatabaseOpenWin32, ADatabaseHeldByAnotherProcess) {
         const testkit::HelperProcess holder(
             {c.how, database.wstring(), std::filesystem::path(dir.Path("held")).wstring()},
             std::filesystem::path(dir.Path("held")));
-        JetEngineOptions options;
-        options.ReaderPath = dir.Path("no-reader.exe");
-        JetSchemaEngine engine(options);
+        JetSchemaEngine engine;
         try {
             (void)engine.OpenDatabase(dir.Path("app.mdb"));
             ADD_FAILURE() << "opened";

@@ -1,6 +1,6 @@
-// The real fixtures and the corpus of damaged fixtures through the Windows reader
-// (morvane-jet-reader.exe, our own decoder): every mutant gives data or the clear error naming
-// the file, never a crash of this process, a hang or an unclear error.
+// The real fixtures and the corpus of damaged fixtures through the engine as the Windows
+// programs read (our own decoder, in this process): every mutant gives data or the clear error
+// naming the file, never a crash of this process, a hang or an unclear error.
 
 #include <gtest/gtest.h>
 
@@ -30,15 +30,9 @@ namespace fs = std::filesystem;
 
 bool Contains(const Text& text, const Text& part) { return text.find(part) != Text::npos; }
 
-JetEngineOptions ReaderOptions(int watchdog) {
-    JetEngineOptions options;
-    options.ReaderPath = Utf8ToText(MORVANE_JET_READER);
-    options.WatchdogSeconds = watchdog;
-    return options;
-}
 
 TEST(ReaderWin32, TheSeedFixturesAreReadWhole) {
-    JetSchemaEngine engine(ReaderOptions(10));
+    JetSchemaEngine engine;
     for (const std::string& name : jettest::MutantSeedNames()) {
         const fs::path path = fs::path(MORVANE_ACCESS_FIXTURES) / name;
         try {
@@ -60,7 +54,7 @@ TEST(ReaderWin32, ADatabaseSharedByAnotherProgramIsRead) {
     for (const wchar_t* how : {L"share", L"share-all"}) {
         const fs::path ready(dir.Path(std::string("held-") + (how[5] == 0 ? "rw" : "all")));
         const testkit::HelperProcess holder({how, database.wstring(), ready.wstring()}, ready);
-        JetSchemaEngine engine(ReaderOptions(10));
+        JetSchemaEngine engine;
         try {
             auto db = engine.OpenDatabase(Utf8ToText(database.string()));
             EXPECT_FALSE(db->TableDefs().empty());
@@ -76,7 +70,7 @@ TEST(ReaderWin32, MutantsOfTheFixturesGiveDataOrTheClearError) {
     const std::vector<std::string> seeds = jettest::ReadMutantSeeds();
     const char* wanted = std::getenv("MORVANE_JET_MUTANTS");
     const int count = wanted ? std::max(1, std::atoi(wanted)) : jettest::kFixtureMutants;
-    const int watchdog = 2;
+    const int watchdog = 2;  // the bound of a reader's wait, for the slowest mutant
     const testkit::TempDir scratch;
     std::atomic<int> next{0}, data{0}, clear{0}, died{0}, timedOut{0}, memory{0};
     std::mutex lock;
@@ -84,7 +78,7 @@ TEST(ReaderWin32, MutantsOfTheFixturesGiveDataOrTheClearError) {
     double slowest = 0;
     auto worker = [&](int id) {
         const fs::path path = fs::path(scratch.Path("mutant" + std::to_string(id) + ".mdb"));
-        JetSchemaEngine engine(ReaderOptions(watchdog));
+        JetSchemaEngine engine;
         for (int i; (i = next++) < count;) {
             const std::string bytes = jettest::FixtureMutant(seeds, i);
             std::ofstream(path, std::ios::binary | std::ios::trunc)

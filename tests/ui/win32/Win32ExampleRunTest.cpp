@@ -1,6 +1,6 @@
-// The window on a real file: the example database read by the Jet schema source and its reader
-// process (morvane-jet-reader.exe beside this test), run through the window, and morvane-gen.exe
-// run by itself on the same file; both write the same modules.
+// The window on a real file: the example database read by the Jet schema source (our own
+// decoder, in this process), run through the window, and morvane-gen.exe run by itself on the
+// same file; both write the same modules.
 #include <gtest/gtest.h>
 
 #include <algorithm>

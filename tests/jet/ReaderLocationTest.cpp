@@ -1,5 +1,5 @@
-// Where a program finds its reader: beside itself first, then in ../libexec/morvane/, and the
-// paths it looked at when neither holds one.
+// Where the tests find the reference reader program: beside the running program first, then in
+// ../libexec/morvane/, and the paths looked at when neither holds one.
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,59 @@
+#include "cli/ProgramMain.h"
+
+#include <clocale>
+#include <iostream>
+#include <utility>
+#include <vector>
+
+#include "cli/CliOptions.h"
+#include "cli/CommandLineRun.h"
+#include "cli/Console.h"
+#include "cli/InterruptFlag.h"
+#include "cli/platform/ProgramConsole.h"
+#include "diagnostics/CDebugNull.h"
+#include "diagnostics/modDbgTraceIf.h"
+#include "diagnostics/modToolDbg.h"
+
+namespace morvane {
+
+int MorvaneGenMain(int argc, char** argv, std::shared_ptr<ISchemaEngine> engine,
+                   std::function<std::string()> readerProblem) {
+    // The header's date and time take the user's forms; numbers stay in the C form, as the
+    // generated Basic source needs them.
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
+
+    platform::PrepareStandardStreams();
+    const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
+    // Started by a double-click, the console would close before anyone could read a word.
+    if (platform::StartedOnItsOwnConsole(arguments.size())) {
+        std::cout << CliUsageText();
+        platform::WaitForKeyToClose();
+        return 0;
+    }
+    Console console(std::cout, std::cerr, platform::IsTerminal(2));
+    InterruptFlag::Install();
+
+    InitLogs();
+    try {
+        DbgInit(nullptr, u"morvane-gen", false, true);
+    } catch (...) {
+        // Without the working sink the run still goes on; its traces are lost.
+        console.Err("morvane-gen: warning: the trace sink could not be created; traces are not shown");
+        DbgInit(std::make_shared<CDebugNull>(), u"morvane-gen", false, true);
+    }
+
+    CliContext context;
+    context.Engine = std::move(engine);
+    context.ReaderProblem = std::move(readerProblem);
+    context.Con = &console;
+    context.Interactive = platform::IsTerminal(0) && platform::IsTerminal(2);
+    context.PromptInput = 0;
+    context.Interrupted = &InterruptFlag::Flag();
+
+    const int status = RunMorvaneGen(arguments, context);
+    DbgReset();
+    return status;
+}
+
+}  // namespace morvane
