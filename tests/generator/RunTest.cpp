@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "GeneratorHarness.h"
+#include "generator/GeneratorTrace.h"
 
 namespace morvane {
 namespace {
@@ -91,6 +92,28 @@ TEST(Outcome, ReadFailuresAndRenamedNamesAreCountedAsTheirTraces) {
     EXPECT_EQ(outcome.ErrorTraces, 1);
     EXPECT_EQ(outcome.WarningTraces, static_cast<std::int32_t>(h.debug->OfKind(u"warn").size()));
     EXPECT_EQ(outcome.WarningTraces, 1);
+}
+
+// Warnings count wherever they come from, the schema source's (at the open, while a table's or
+// a query's fields are read) as the generator's own, each in the module being written, and once
+// each; a warning traced outside a run counts in none.
+TEST(Outcome, EveryWarningOfTheRunIsCountedOnceInItsModule) {
+    Harness h;
+    h.engine->WarnOnOpen = u"the file was opened read-only";
+    h.db->AddTable(u"tblLinked").WarnOnFields = u"Table tblLinked: the linked file was not found";
+    auto& empty = h.db->AddTable(u"tblEmpty").Description(u"TypeTable");
+    empty.AddField(u"lngId");
+    empty.AddField(u"strType");
+    h.db->AddQuery(u"qryPivot").WarnOnFields = u"Query qryPivot: its columns depend on the data";
+    TraceWarning(u"Elsewhere", u"before the run");
+    h.Run();
+    TraceWarning(u"Elsewhere", u"after the run");
+    const RunOutcome& outcome = h.generator->Outcome();
+    EXPECT_TRUE(outcome.Complete()) << "warnings leave a run complete";
+    EXPECT_EQ(outcome.WarningTraces, 4);
+    EXPECT_EQ(outcome.Tables.Warnings, 3) << "the open's, the link's and the empty Enum's";
+    EXPECT_EQ(outcome.Queries.Warnings, 1);
+    EXPECT_EQ(h.debug->OfKind(u"warn").size(), 6u) << "each traced once, the two outside the run included";
 }
 
 TEST(Init, MissingDatabaseFileOpensAndStoresNothing) {
