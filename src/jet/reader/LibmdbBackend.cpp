@@ -391,6 +391,12 @@ public:
         }
     }
 
+    std::optional<std::string> PageBytes(std::uint32_t page) override {
+        std::string bytes;
+        if (!mFile.ReadPage(page, bytes)) return std::nullopt;
+        return bytes;
+    }
+
 private:
     std::optional<FileFormat> Opened(MdbHandle* mdb, std::uintmax_t fileBytes) {
         if (!mdb) return std::nullopt;
