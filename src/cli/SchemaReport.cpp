@@ -132,7 +132,7 @@ Json SchemaQueryJson(IQueryDef& query, const SchemaReportSettings& settings) {
         entry["type"] = QueryTypeName(type);
         entry["typeCode"] = static_cast<std::int32_t>(type);
     });
-    Qualification(entry, named, named && IsSystemName(name), named && HasQueryPrefix(name, settings.QueryPrefixes));
+    Qualification(entry, named, named && IsSystemQuery(query, name), named && HasQueryPrefix(name, settings.QueryPrefixes));
 
     entry["fields"] = Json::array();
     FieldList fields;

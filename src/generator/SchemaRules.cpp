@@ -73,6 +73,13 @@ bool IsSystemTable(ITableDef& table, const Text& name) {
     return system;
 }
 
+bool IsSystemQuery(IQueryDef& query, const Text& name) {
+    if (IsSystemName(name)) return true;
+    bool system = false;
+    Step([&] { system = query.IsSystemObject(); });
+    return system;
+}
+
 TypeTableVerdict ExamineTypeTable(ITableDef& table, bool fieldsOnlyWhenMarked) {
     TypeTableVerdict v;
     // The first property named "description" decides; its value must contain "typetable".

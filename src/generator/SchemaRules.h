@@ -39,6 +39,8 @@ inline constexpr std::u16string_view kBuiltInQueryPrefix = u"qry";
 // multi-valued and attachment fields, "f_..._Data"). A property that cannot be read counts as
 // no such bit.
 [[nodiscard]] bool IsSystemTable(ITableDef& table, const Text& name);
+// The same for a query: a system name, or a query its catalog flags mark as the engine's own.
+[[nodiscard]] bool IsSystemQuery(IQueryDef& query, const Text& name);
 
 struct TypeTableVerdict {
     bool is = false;                    // description marker, id field and name field

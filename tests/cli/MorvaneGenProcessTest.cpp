@@ -584,6 +584,13 @@ TEST(MorvaneGenProcess, AnEmptyPrefixLeavesTheEnginesHiddenTablesOut) {
     EXPECT_NE(run.out.find("modDbTblDefs.bas: 1 table, 0 enumerations (21 of 22 tables left out: system objects)"),
               std::string::npos)
         << run.out;
+
+    // The hidden queries of forms (~sq_...) carry the system flag: none of them qualifies.
+    const Finished forms = RunGen({"--query-prefix=", kFixtures + "/jackcess/odbcLinkerTestV2007.accdb", dir.Path()});
+    ASSERT_EQ(forms.status, 0) << forms.err;
+    EXPECT_NE(forms.out.find("modDbQryDefs.bas: 0 queries (56 of 56 queries left out: system objects)"),
+              std::string::npos)
+        << forms.out;
 }
 
 TEST(InterruptFlagDeathTest, ASecondStopSignalEndsTheProgramAtOnce) {

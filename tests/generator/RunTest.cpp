@@ -240,6 +240,7 @@ TEST(Run, AnEmptyPrefixLetsEveryUserObjectQualify) {
     h.db->AddTable(u"msysObjects").AddField(u"Id");
     h.db->AddQuery(u"Open Orders").AddField(u"Id");
     h.db->AddQuery(u"MSysQry").AddField(u"Id");
+    h.db->AddQuery(u"~sq_cfrmOrders~sq_ccboCustomer").SystemObject = true;  // a form's hidden query
     h.Run();
     const RunOutcome& outcome = h.generator->Outcome();
     EXPECT_TRUE(outcome.Complete());
@@ -248,7 +249,7 @@ TEST(Run, AnEmptyPrefixLetsEveryUserObjectQualify) {
     EXPECT_EQ(outcome.Tables.SkippedSystem, 3);
     EXPECT_EQ(outcome.Tables.SkippedPrefix, 0);
     EXPECT_EQ(outcome.Queries.Blocks, 1);
-    EXPECT_EQ(outcome.Queries.SkippedSystem, 1);
+    EXPECT_EQ(outcome.Queries.SkippedSystem, 2);
     const std::string tbl = h.Tbl();
     EXPECT_NE(tbl.find("Public Const TDEF_Orders "), std::string::npos);
     EXPECT_NE(tbl.find("Public Const TDEF_Linked "), std::string::npos);

@@ -205,6 +205,9 @@ public:
     }
     // As MemoryTable::WarnOnFields (a crosstab whose columns depend on the data).
     Text WarnOnFields;
+    // What IsSystemObject answers (the catalog's system flag).
+    bool SystemObject = false;
+    bool IsSystemObject() override { return SystemObject; }
     ParameterList Parameters() override {
         FailParameters.Hit();
         return {mParameters.begin(), mParameters.end()};
