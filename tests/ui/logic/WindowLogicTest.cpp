@@ -561,6 +561,18 @@ std::shared_ptr<testkit::MemoryDatabase> WithoutPrefixes() {
     return db;
 }
 
+// A type table without records (the generator warns) and a table whose fields the source warns
+// about.
+std::shared_ptr<testkit::MemoryDatabase> WithTwoWarnings() {
+    auto db = SmallDatabase();
+    auto& empty = db->AddTable(u"tblEmpty");
+    empty.Describe(u"TypeTable without records");
+    empty.AddField(u"lngId");
+    empty.AddField(u"strType");
+    db->AddTable(u"tblLinked").WarnOnFields = u"Table tblLinked: the linked file was not found";
+    return db;
+}
+
 // Runs with the in-memory source through the window's Run click, and the status line they leave,
 // word for word: what was written, what failed, what was kept aside, and what morvane.ini beside
 // the database did to the run.
@@ -590,13 +602,7 @@ TEST_F(WindowLogic, StatusLineAfterRealRuns) {
     rows.push_back({"done", WithTypeTable(), nullptr, [](const Window& w) {
                         return u"Done: 2 table blocks, 1 enumeration and 1 query block written to " + w.Dir;
                     }});
-    auto doubtful = SmallDatabase();
-    auto& empty = doubtful->AddTable(u"tblEmpty");
-    empty.Describe(u"TypeTable without records");
-    empty.AddField(u"lngId");
-    empty.AddField(u"strType");
-    doubtful->AddTable(u"tblLinked").WarnOnFields = u"Table tblLinked: the linked file was not found";
-    rows.push_back({"done with warnings, the source's too", doubtful, nullptr, [](const Window& w) {
+    rows.push_back({"done with warnings, the source's too", WithTwoWarnings(), nullptr, [](const Window& w) {
                         return u"Done with 2 warnings: 3 table blocks, 0 enumerations and 1 query block written to " +
                                w.Dir;
                     }});
@@ -687,13 +693,7 @@ TEST_F(WindowLogic, StatusLineAfterRealRuns) {
 // Every warning of a run, the schema source's as the generator's, is one line of the list (its
 // trace line), and the status counts them.
 TEST_F(WindowLogic, WarningsAreListedOnceEach) {
-    auto db = SmallDatabase();
-    auto& empty = db->AddTable(u"tblEmpty");
-    empty.Describe(u"TypeTable without records");
-    empty.AddField(u"lngId");
-    empty.AddField(u"strType");
-    db->AddTable(u"tblLinked").WarnOnFields = u"Table tblLinked: the linked file was not found";
-    Window w(db);
+    Window w(WithTwoWarnings());
     w.ChooseDb();
     w.Form->cmdRun_Click();
     std::vector<Text> warnings;
