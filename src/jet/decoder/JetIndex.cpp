@@ -251,10 +251,20 @@ std::optional<std::vector<std::int32_t>> CatalogIdsInNameOrder(const PageReader&
     const std::size_t block = d->Blocks[*id];
     if (bytes::U8(b, block) != kLongColumn || (bytes::U8(b, block + L.ColFlags) & 0x01) == 0) return std::nullopt;
     const std::size_t at = L.RowColumnCountSize + bytes::U16(b, block + L.ColFixed);
+    // Index entries of neighbouring names often lie on one data page: the last page read is kept.
+    std::uint32_t lastPage = 0;
+    std::optional<std::string> lastBytes;
+    const PageReader cached = [&](std::uint32_t page) {
+        if (page != lastPage || !lastBytes) {
+            lastBytes = pages(page);
+            lastPage = page;
+        }
+        return lastBytes;
+    };
     std::vector<std::int32_t> ids;
     ids.reserve(rows->size());
     for (const std::uint32_t pointer : *rows) {
-        const auto row = RowBytes(pages, L, pointer, kCatalogPage);
+        const auto row = RowBytes(cached, L, pointer, kCatalogPage);
         if (!row || !bytes::Holds(*row, at, 4)) return std::nullopt;
         ids.push_back(static_cast<std::int32_t>(bytes::U32(*row, at)));
     }
