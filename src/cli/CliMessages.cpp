@@ -120,14 +120,23 @@ std::string ReadsFailedMessage(const std::string& database, const RunOutcome& ou
            " (the log file has the traces; -v shows them)";
 }
 
+namespace {
+
+// ", 2 warnings" when the module's writing raised any.
+std::string WarningsPart(const ModuleCounts& counts) {
+    return counts.Warnings > 0 ? ", " + Counted(counts.Warnings, "warning", "warnings") : std::string();
+}
+
+}  // namespace
+
 std::string TableSummaryLine(const ModuleCounts& counts, const std::vector<std::string>& prefixes) {
     return std::string("modDbTblDefs.bas: ") + Counted(counts.Blocks, "table", "tables") + ", " +
-           Counted(counts.Enumerations, "enumeration", "enumerations") +
+           Counted(counts.Enumerations, "enumeration", "enumerations") + WarningsPart(counts) +
            LeftOut(counts, "tables", "system table", "system tables", prefixes);
 }
 
 std::string QuerySummaryLine(const ModuleCounts& counts, const std::vector<std::string>& prefixes) {
-    return std::string("modDbQryDefs.bas: ") + Counted(counts.Blocks, "query", "queries") +
+    return std::string("modDbQryDefs.bas: ") + Counted(counts.Blocks, "query", "queries") + WarningsPart(counts) +
            LeftOut(counts, "queries", "system query", "system queries", prefixes);
 }
 

@@ -44,7 +44,7 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
             } else {
                 return Fail("option '" + name + "' needs a value");
             }
-            if (value.empty()) return Fail("the value of " + name + " is empty");
+            // An empty prefix is one too: every user table (query) qualifies, its whole name the stem.
             (name == "--table-prefix" ? options.TablePrefixes : options.QueryPrefixes).push_back(value);
             continue;
         }
@@ -114,7 +114,8 @@ std::string CliUsageText() {
            "  --user         with --schema: leave out the system tables and queries\n"
            "  --table-prefix P\n"
            "                 a table qualifies when its name starts with P (without letter\n"
-           "                 case); may be given more than once; default: tbl\n"
+           "                 case); may be given more than once; default: tbl. An empty P\n"
+           "                 ('') lets every user table qualify, its whole name the stem\n"
            "  --query-prefix P\n"
            "                 the same for queries; default: qry\n"
            "  -q, --quiet    print errors only\n"
@@ -130,9 +131,11 @@ std::string CliUsageText() {
            "  query=qry\n"
            "the options replace the file's list of their kind.\n"
            "\n"
-           "Without -q, each module's contents are summed up after it is written. Trace\n"
-           "lines (errors and warnings of the generator) go to standard error only with -v;\n"
-           "they are always in the log file. Messages have the form\n"
+           "Without -q, each module's contents are summed up after it is written, and\n"
+           "each warning (a module that may not be what the engine would give) is printed\n"
+           "once as 'morvane-gen: warning: ...' and counted in the summary. The trace\n"
+           "lines (errors and warnings) go to standard error only with -v, in place of\n"
+           "those warning lines; they are always in the log file. Messages have the form\n"
            "  morvane-gen: FILE: cause (error N)\n"
            "\n" +
            platform::LogLocationHelp("morvane-gen") +

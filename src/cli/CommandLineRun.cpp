@@ -11,6 +11,7 @@
 #include "cli/CliOptions.h"
 #include "cli/Console.h"
 #include "cli/FileProbe.h"
+#include "generator/GeneratorTrace.h"
 #include "generator/ProjectIni.h"
 #include "cli/StderrLog.h"
 #include "diagnostics/modToolDbg.h"
@@ -87,6 +88,10 @@ int RunMorvaneGen(const std::vector<std::string>& args, CliContext& context) {
     // Trace lines (errors and warnings) are in the log file; the console shows them with -v only.
     auto log = std::make_shared<StderrLog>(con, options.Verbosity == CliVerbosity::Verbose);
     ListenerScope listening(log);
+    // Without -v each warning is one line of its own (-v shows its trace line; -q nothing).
+    const WarningWatch warnings([&con, shown = options.Verbosity == CliVerbosity::Normal](const Text&, const Text& msg) {
+        if (shown) con.Err(kProgram + std::string("warning: ") + TextToUtf8(msg));
+    });
     const ModeRun run{settled, context, con};
     const int status = options.Mode == CliMode::Schema ? RunSchemaMode(run) : RunGenerateMode(run);
     con.Flush();

@@ -68,8 +68,8 @@ const char* QueryTypeName(QueryType type) {
 
 // "qualifies", then "reason" when it does not, then "system". prefixed: by the generator's own
 // rule, so that the report and the modules agree.
-void Qualification(Json& entry, bool named, const Text& name, bool prefixed) {
-    const bool system = named && IsSystemName(name);
+void Qualification(Json& entry, bool named, bool system, bool prefixed) {
+    system = named && system;
     entry["qualifies"] = named && prefixed && !system;
     if (named && system) entry["reason"] = "system";
     else if (named && !prefixed) entry["reason"] = "prefix";
@@ -86,7 +86,7 @@ Json SchemaTableJson(ITableDef& table, const SchemaReportSettings& settings) {
         name = table.Name();
         entry["name"] = TextToUtf8(name);
     });
-    Qualification(entry, named, name, named && HasTablePrefix(name, settings.TablePrefixes));
+    Qualification(entry, named, named && IsSystemTable(table, name), named && HasTablePrefix(name, settings.TablePrefixes));
 
     const auto examined = ExamineTypeTable(table);
     Json typeTable;
@@ -132,7 +132,7 @@ Json SchemaQueryJson(IQueryDef& query, const SchemaReportSettings& settings) {
         entry["type"] = QueryTypeName(type);
         entry["typeCode"] = static_cast<std::int32_t>(type);
     });
-    Qualification(entry, named, name, named && HasQueryPrefix(name, settings.QueryPrefixes));
+    Qualification(entry, named, named && IsSystemQuery(query, name), named && HasQueryPrefix(name, settings.QueryPrefixes));
 
     entry["fields"] = Json::array();
     FieldList fields;

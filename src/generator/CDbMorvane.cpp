@@ -13,9 +13,27 @@
 
 namespace morvane {
 
+namespace {
+thread_local WarningWatch* tInnermostWatch = nullptr;
+}  // namespace
+
+WarningWatch::WarningWatch(std::function<void(const Text&, const Text&)> onWarning)
+    : mOnWarning(std::move(onWarning)), mOuter(tInnermostWatch) {
+    tInnermostWatch = this;
+}
+
+WarningWatch::~WarningWatch() { tInnermostWatch = mOuter; }
+
 void TraceWarning(const Text& sFunction, const Text& msg) {
     if (auto dbg = DbgObject()) {
         dbg->TraceWarn(sFunction, msg);
+    }
+    for (WarningWatch* watch = tInnermostWatch; watch != nullptr; watch = watch->mOuter) {
+        // A watch that fails must not end the caller's step; the trace line is written already.
+        try {
+            if (watch->mOnWarning) watch->mOnWarning(sFunction, msg);
+        } catch (...) {
+        }
     }
 }
 
@@ -25,8 +43,6 @@ CDbMorvane::CDbMorvane(MorvaneServices services) : mServices(std::move(services)
     mPrefixLen = kPrefixLen;
     mTblPrefixes = MakePrefixDictionary(mServices.TablePrefixes, kBuiltInTablePrefix);
     mQryPrefixes = MakePrefixDictionary(mServices.QueryPrefixes, kBuiltInQueryPrefix);
-    checkPrefixDict(mQryPrefixes);
-    checkPrefixDict(mTblPrefixes);
 }
 
 CDbMorvane::~CDbMorvane() {
@@ -36,17 +52,6 @@ CDbMorvane::~CDbMorvane() {
         mConnection.reset();
     }
     mUsedNames.reset();
-}
-
-void CDbMorvane::checkPrefixDict(Dictionary& dictionary) {
-    // A prefix may have any length from one character on. Keys() is a copy, so removing the
-    // current key cannot disturb the walk.
-    for (const Text& key : dictionary.Keys()) {
-        if (key.empty()) {
-            DbgTraceError(u"CDbMorvane.checkPrefixDict", u"Invalid prefix length! Removed from list!", false);
-            dictionary.Remove(key);
-        }
-    }
 }
 
 bool CDbMorvane::Init(const Text& vDbPath, const Text& vVbModuleTblDefsPath, const Text& vVbModuleQryDefsPath,
@@ -60,7 +65,14 @@ bool CDbMorvane::Init(const Text& vDbPath, const Text& vVbModuleTblDefsPath, con
         mOutcome.Error = ErrRecord{errc::FileNotFound, u"CDbMorvane.Init", mServices.Files->NoFileCause(vDbPath)};
         return false;
     }
-    const bool result = Connection_Open(vDbPath);
+    bool result = false;
+    {
+        // What the schema source warns about while it opens counts with the run's warnings.
+        const WarningWatch watch([this](const Text&, const Text&) { CountWarning(); });
+        mActiveModule = RunModule::None;
+        result = Connection_Open(vDbPath);
+    }
+    mInitOutcome = mOutcome;
     if (!result) {
         mOutcome.State = RunState::OpenFailed;
         mOutcome.FailedStep = RunStep::Open;
@@ -106,8 +118,13 @@ void CDbMorvane::TraceRunError(const Text& sFunction, const Text& msg, bool vPri
 }
 
 void CDbMorvane::TraceRunWarning(const Text& sFunction, const Text& msg) {
-    ++mOutcome.WarningTraces;
+    // Counted by the run's watch, like the schema source's warnings.
     TraceWarning(sFunction, msg);
+}
+
+void CDbMorvane::CountWarning() {
+    ++mOutcome.WarningTraces;
+    ++(mActiveModule == RunModule::QryDefs ? mOutcome.Queries : mOutcome.Tables).Warnings;
 }
 
 void CDbMorvane::NoteFailure(RunModule module, const Text& path, const ErrRecord& failure) {
@@ -223,7 +240,11 @@ void CDbMorvane::WriteBlock(ITextStream& stream, std::size_t namesMark, const cS
 }
 
 void CDbMorvane::Run() {
+    // The warnings of the open stay counted; everything else starts afresh.
     mOutcome = RunOutcome{};
+    mOutcome.WarningTraces = mInitOutcome.WarningTraces;
+    mOutcome.Tables.Warnings = mInitOutcome.Tables.Warnings;
+    const WarningWatch watch([this](const Text&, const Text&) { CountWarning(); });
     mActiveStep = RunStep::None;
     mProgress = RunProgress{};
     Text currentPath;
@@ -294,6 +315,7 @@ void CDbMorvane::Run() {
     while (step < steps.size()) {
         std::int32_t number = 0;
         mActiveStep = kinds[step].step;
+        mActiveModule = kinds[step].module;
         const bool done = Guarded(steps[step], [&](const ErrRecord& failure) {
             NoteFailure(kinds[step].module, currentPath, failure);
             TraceRunError(u"CDbMorvane.Run", u"", true);

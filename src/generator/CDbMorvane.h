@@ -72,7 +72,6 @@ private:
 
     // Frame and run
     bool Connection_Open(const Text& path);
-    void checkPrefixDict(Dictionary& dictionary);
     std::unique_ptr<ITextStream> OpenOutputFile(const Text& path);
     bool IsCancelled();
     void MoveToFreeBackup(const Text& path);
@@ -84,6 +83,8 @@ private:
     // The generator's own error and warning traces, counted in the outcome.
     void TraceRunError(const Text& sFunction, const Text& msg, bool vPrintErr);
     void TraceRunWarning(const Text& sFunction, const Text& msg);
+    // One warning more, the generator's or the schema source's, for the module being written.
+    void CountWarning();
     // A step of a step-tolerant routine whose failure loses something read from the database:
     // the step is skipped as usual, and an error trace with the failure says so. Returns
     // whether the step completed.
@@ -125,10 +126,13 @@ private:
 
     // Type tables
     bool IsTypeTable(ITableDef& table);
-    cStringBuffer writeTypeEnum(ITableDef& table);
+    // written (optional): set to true when the block holds an Enum (a type table without any
+    // member gets a comment line in its place).
+    cStringBuffer writeTypeEnum(ITableDef& table, bool* written = nullptr);
     void ReadTypeRecord(IRecordset& records, Text& id, Text& name);
-    // The same, keeping what the marker tests learn for the following records of the walk.
-    void ReadTypeRecord(IRecordset& records, Text& id, Text& name, TypeMarkerMemo& memo);
+    // The same, keeping what the marker tests learn for the following records of the walk;
+    // idValue (optional) is set to the value the id was taken from (Null when none was).
+    void ReadTypeRecord(IRecordset& records, Text& id, Text& name, TypeMarkerMemo& memo, Variant* idValue = nullptr);
 
     // Query definitions
     void writeQueryDefs(ITextStream& stream, IDatabase& database);
@@ -152,6 +156,8 @@ private:
     RunOutcome mOutcome;
     // The step under way, so that a failure names it (Backup, Create, Write, Walk...).
     RunStep mActiveStep = RunStep::None;
+    RunModule mActiveModule = RunModule::None;
+    RunOutcome mInitOutcome;  // the outcome as Init left it (its warnings count in the run)
     RunProgress mProgress;
     Text mHeaderText;   // the header last written, for its Report
     Text mBlockObject;  // "Table name" or "Query name" of the block being built, for warnings

@@ -20,7 +20,7 @@ void CDbMorvane::writeQueryDefs(ITextStream& stream, IDatabase& database) {
     for (const auto& query : queries) {
         const Text name = query->Name();
         const bool prefixed = HasKnownPrefix(name, mQryPrefixes);
-        const bool notSystem = !IsSystemName(name);
+        const bool notSystem = prefixed ? !IsSystemQuery(*query, name) : !IsSystemName(name);
         ++counts.Considered;
         if (prefixed && notSystem) {
             const std::size_t mark = mModuleNames.Mark();

@@ -20,7 +20,8 @@ void CDbMorvane::writeTableDefs(ITextStream& stream, IDatabase& database) {
     for (const auto& table : tables) {
         const Text name = table->Name();
         const bool prefixed = HasKnownPrefix(name, mTblPrefixes);
-        const bool notSystem = !IsSystemName(name);
+        // The catalog's flags are asked only of names that would qualify.
+        const bool notSystem = prefixed ? !IsSystemTable(*table, name) : !IsSystemName(name);
         ++counts.Considered;
         if (prefixed && notSystem) {
             const std::size_t mark = mModuleNames.Mark();
@@ -51,8 +52,7 @@ cStringBuffer CDbMorvane::writeTableDef(ITableDef& table, bool* withEnum) {
             const bool isType = IsTypeTable(table);
             result.Append(writeTableConsts(table).View());
             if (isType) {
-                result.Append(writeTypeEnum(table).View());
-                if (withEnum != nullptr) *withEnum = true;
+                result.Append(writeTypeEnum(table, withEnum).View());
             }
         },
         [&](const ErrRecord&) { TraceRunError(u"CDbMorvane.writeTableDef", u"", true); });

@@ -19,11 +19,22 @@ void AssignText(Text& out, const Variant& value) {
     }
 }
 
+// Why an id cannot stand as an enumeration value: empty when it can. The value is the one the id
+// was read from (Null when none was, and the id stays "0").
+Text UnusableIdCause(const Variant& value, const Text& id) {
+    if (std::holds_alternative<bool>(value.Value())) return u"its id is a Yes/No value (" + id + u")";
+    if (std::holds_alternative<DateValue>(value.Value())) return u"its id is a date (" + id + u")";
+    if (!WholeNumber32(id)) {
+        return u"its id " + id + u" is no whole number within a Long (-2147483648 to 2147483647)";
+    }
+    return {};
+}
+
 }  // namespace
 
 bool CDbMorvane::IsTypeTable(ITableDef& table) { return ExamineTypeTable(table, true).is; }
 
-cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
+cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table, bool* written) {
     // A failure to open the records reaches the caller; from then on the routine is
     // step-tolerant.
     // The columns are judged before the first record, so that a source can leave out those no
@@ -35,7 +46,6 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
     Text tableName;
     Text enumText;
     Step([&] { tableName = table.Name(); });
-    Step([&] { block.AppendLine(); });
     Step([&] {
         const Text enumName =
             u"gt_" +
@@ -46,14 +56,16 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
                 u"CDbMorvane.writeTypeEnum",
                 u"Enumeration name " + enumName + u" is already used in this module or too long; written as " + unique);
         }
-        block.AppendLine(u"Public Enum " + unique);
         enumText = unique;
     });
+    // The member lines, kept apart until it is known whether there is any.
+    cStringBuffer members;
     std::int32_t memberCount = 0;
 
-    NameRegistry members;
+    NameRegistry memberNames;
     Text id;
     Text name;
+    Variant idValue;
     Text line;  // one member line, its room kept from record to record
     // The texts of the losses the walk may trace, made once for all records.
     const Text label = u"CDbMorvane.writeTypeEnum";
@@ -61,34 +73,34 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
         u"Table " + tableName + u": the end of the records could not be tested; the enumeration ends here";
     const Text lostRecord = u"Table " + tableName + u": a record could not be read";
     const Text lostMove = u"Table " + tableName + u": the next record could not be reached; the enumeration ends here";
+    std::int64_t recordNumber = 0;
     // The loop ends at the end of the records and also at the first failing end test or move.
     while (true) {
         bool atEnd = true;
         if (!StepOrTraceLoss(label, lostEnd, [&] { atEnd = records->IsEOF(); }) || atEnd) {
             break;
         }
+        ++recordNumber;
         id.assign(u"0");
         name.clear();
-        StepOrTraceLoss(label, lostRecord, [&] { ReadTypeRecord(*records, id, name, markers); });
+        StepOrTraceLoss(label, lostRecord, [&] { ReadTypeRecord(*records, id, name, markers, &idValue); });
         if (!name.empty()) {
-            if (!WholeNumber32(id)) {
-                TraceRunWarning(u"CDbMorvane.writeTypeEnum",
-                                u"Table " + tableName + u": the id " + id +
-                                    u" is no whole number in the 32-bit range; the record is left out");
+            if (const Text why = UnusableIdCause(idValue, id); !why.empty()) {
+                TraceRunWarning(label, u"Table " + tableName + u", record " + NumberText(recordNumber) + u" (" +
+                                           name + u"): " + why + u"; the record is left out");
             } else {
                 Step([&] {
                     const Text base = EnumMemberBase(name);
-                    const Text unique = members.MakeUnique(base);
+                    const Text unique = memberNames.MakeUnique(base);
                     if (unique != base) {
-                        TraceRunWarning(u"CDbMorvane.writeTypeEnum",
-                                        u"Table " + tableName + u": the member name " + base +
-                                            u" is already used or too long; written as " + unique);
+                        TraceRunWarning(label, u"Table " + tableName + u": the member name " + base +
+                                                   u" is already used or too long; written as " + unique);
                     }
                     line.assign(u"  ");
                     line += EnumMemberText(unique);
                     line += u" = ";
                     line += id;
-                    block.AppendLine(line);
+                    members.AppendLine(line);
                     ++memberCount;
                 });
             }
@@ -97,13 +109,19 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
             break;
         }
     }
-    Step([&] { block.AppendLine(u"End Enum"); });
+    Step([&] { block.AppendLine(); });
     if (memberCount == 0) {
-        // The language takes no Enum without a member: the module will not compile as it is.
-        TraceRunWarning(u"CDbMorvane.writeTypeEnum",
-                        u"Table " + tableName + u": the enumeration " + enumText +
-                            u" has no member (no record gives a name and a whole-number id)");
+        // The language takes no Enum without a member: a comment stands in its place.
+        Step([&] { block.AppendLine(u"' " + enumText + u": no Enum, as no record gives a member"); });
+        TraceRunWarning(label, u"Table " + tableName + u": the enumeration " + enumText +
+                                   u" has no member (no record gives a name and a whole-number id); a comment "
+                                   u"stands in its place");
+        return block;
     }
+    Step([&] { block.AppendLine(u"Public Enum " + enumText); });
+    Step([&] { block.Append(members.View()); });
+    Step([&] { block.AppendLine(u"End Enum"); });
+    if (written != nullptr) *written = true;
     return block;
 }
 
@@ -112,9 +130,14 @@ void CDbMorvane::ReadTypeRecord(IRecordset& records, Text& id, Text& name) {
     ReadTypeRecord(records, id, name, memo);
 }
 
-void CDbMorvane::ReadTypeRecord(IRecordset& records, Text& id, Text& name, TypeMarkerMemo& memo) {
+void CDbMorvane::ReadTypeRecord(IRecordset& records, Text& id, Text& name, TypeMarkerMemo& memo, Variant* idValue) {
     id = u"0";
     name.clear();
+    if (idValue != nullptr) *idValue = Variant();
+    auto takeId = [&](const Variant& value) {
+        AssignText(id, value);
+        if (idValue != nullptr) *idValue = value;
+    };
     // The name parts, joined with "-" as they come.
     Text joined;
     std::size_t partCount = 0;
@@ -155,7 +178,7 @@ void CDbMorvane::ReadTypeRecord(IRecordset& records, Text& id, Text& name, TypeM
             case TypeColumnPlan::Role::Id:
                 attempt([&] {
                     const Variant& value = records.ColumnValue(c);
-                    if (!value.IsNull()) AssignText(id, value);
+                    if (!value.IsNull()) takeId(value);
                 });
                 break;
             case TypeColumnPlan::Role::Marked:
@@ -167,7 +190,7 @@ void CDbMorvane::ReadTypeRecord(IRecordset& records, Text& id, Text& name, TypeM
                     const bool isId = plan.SharedId || own == TypeMarker::Id;
                     const std::uint32_t parts = plan.SharedNameParts + (own == TypeMarker::NamePart ? 1 : 0);
                     if ((!isId && parts == 0) || value.IsNull()) return;
-                    if (isId) Step([&] { AssignText(id, value); });
+                    if (isId) Step([&] { takeId(value); });
                     for (std::uint32_t p = 0; p < parts; ++p) Step([&] { addPart(value); });
                 });
                 break;
@@ -194,7 +217,7 @@ void CDbMorvane::ReadTypeRecord(IRecordset& records, Text& id, Text& name, TypeM
                 // A Null id leaves the id as it was.
                 attempt([&] {
                     const Variant value = field->Value();
-                    if (!value.IsNull()) id = value.ToText();
+                    if (!value.IsNull()) takeId(value);
                 });
             } else {
                 tolerant = true;
@@ -208,7 +231,7 @@ void CDbMorvane::ReadTypeRecord(IRecordset& records, Text& id, Text& name, TypeM
                             const Variant value = field->Value();
                             if (value.IsNull()) return;
                             if (marker == TypeMarker::Id) {
-                                id = value.ToText();
+                                takeId(value);
                             } else {
                                 addPart(value);
                             }

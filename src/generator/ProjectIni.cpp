@@ -68,6 +68,10 @@ ProjectIniResult ParseProjectIni(std::string_view text) {
         if (*seen) return Failure(lineNumber, "'" + key + "' is given twice in [prefixes]");
         *seen = true;
         std::string_view values = line.substr(equals + 1);
+        if (Trimmed(values).empty()) {
+            list->emplace_back();  // the empty prefix: every user table (query) qualifies
+            continue;
+        }
         for (;;) {
             const std::string_view::size_type comma = values.find(',');
             const std::string_view item = Trimmed(values.substr(0, comma));

@@ -50,6 +50,7 @@ struct ModuleCounts {
     std::int32_t SkippedPrefix = 0;  // left out: the name starts with no registered prefix
     std::int32_t SkippedSystem = 0;  // left out: a system object
     std::int32_t Failed = 0;         // objects whose block could not be read or written
+    std::int32_t Warnings = 0;       // warnings traced while this module was written
 };
 
 struct RunOutcome {
@@ -71,6 +72,8 @@ struct RunOutcome {
     // Error traces written during the run (reads that failed, values that could not be used):
     // a run that wrote both modules with ErrorTraces > 0 is incomplete and says so.
     std::int32_t ErrorTraces = 0;
+    // Warnings traced during Init and the run, the schema source's included (each one also in
+    // the Warnings of the module being written, those of the open in the table module's).
     std::int32_t WarningTraces = 0;
     // Quoted names that the module's code page cannot hold, so that they can never match their
     // object (one warning trace each).

@@ -34,7 +34,7 @@ Dictionary MakePrefixDictionary(const std::vector<Text>& given, TextView builtIn
 std::optional<std::size_t> KnownPrefixLength(const Text& name, const Dictionary& prefixes) {
     std::optional<std::size_t> longest;
     for (const Text& key : prefixes.Keys()) {
-        if (key.empty() || key.size() > name.size() || (longest && *longest >= key.size())) continue;
+        if (key.size() > name.size() || (longest && *longest >= key.size())) continue;
         if (UCase(Left(name, key.size())) == key) longest = key.size();
     }
     return longest;
@@ -53,6 +53,32 @@ bool HasQueryPrefix(const Text& name, const std::vector<Text>& prefixes) {
 }
 
 bool IsSystemName(const Text& name) { return LCase(Left(name, 4)) == u"msys"; }
+
+bool IsSystemTable(ITableDef& table, const Text& name) {
+    if (IsSystemName(name)) return true;
+    constexpr std::uint32_t kSystemObject = 0x80000002u;
+    bool system = false;
+    Step([&] {
+        for (const auto& property : table.Properties()) {
+            if (!StepTest([&] { return LCase(property->Name()) == u"attributes"; })) continue;
+            Step([&] {
+                const Variant value = property->Value();
+                if (const auto* number = std::get_if<std::int64_t>(&value.Value())) {
+                    system = (static_cast<std::uint32_t>(*number) & kSystemObject) != 0;
+                }
+            });
+            break;
+        }
+    });
+    return system;
+}
+
+bool IsSystemQuery(IQueryDef& query, const Text& name) {
+    if (IsSystemName(name)) return true;
+    bool system = false;
+    Step([&] { system = query.IsSystemObject(); });
+    return system;
+}
 
 TypeTableVerdict ExamineTypeTable(ITableDef& table, bool fieldsOnlyWhenMarked) {
     TypeTableVerdict v;

@@ -20,12 +20,12 @@ inline constexpr std::u16string_view kBuiltInTablePrefix = u"tbl";
 inline constexpr std::u16string_view kBuiltInQueryPrefix = u"qry";
 
 // Prefixes as the generator keeps them: the key upper-cased, the item as given. No prefixes
-// given: the built-in one. A prefix given twice (in any letter case) is kept once; an empty one
-// is kept, so that the generator's check can remove it with its trace.
+// given: the built-in one. A prefix given twice (in any letter case) is kept once. The empty
+// prefix is one like any other: every name starts with it, and the whole name is the stem.
 [[nodiscard]] Dictionary MakePrefixDictionary(const std::vector<Text>& given, TextView builtIn);
 
 // The length of the longest key of prefixes that the name starts with, compared upper-cased;
-// nothing when none does. An empty key never matches.
+// nothing when none does. An empty key matches every name, with the length 0.
 [[nodiscard]] std::optional<std::size_t> KnownPrefixLength(const Text& name, const Dictionary& prefixes);
 [[nodiscard]] bool HasKnownPrefix(const Text& name, const Dictionary& prefixes);
 // The same for a list of prefixes as the settings give them (empty: the built-in "tbl" and
@@ -34,6 +34,13 @@ inline constexpr std::u16string_view kBuiltInQueryPrefix = u"qry";
 [[nodiscard]] bool HasQueryPrefix(const Text& name, const std::vector<Text>& prefixes = {});
 // An engine's own object: the name begins with "msys" in any letter case.
 [[nodiscard]] bool IsSystemName(const Text& name);
+// A table the engine keeps for itself: a system name, or an "Attributes" property with a
+// system object's bits (0x80000000 or 0x2, as the engine gives its hidden tables of
+// multi-valued and attachment fields, "f_..._Data"). A property that cannot be read counts as
+// no such bit.
+[[nodiscard]] bool IsSystemTable(ITableDef& table, const Text& name);
+// The same for a query: a system name, or a query its catalog flags mark as the engine's own.
+[[nodiscard]] bool IsSystemQuery(IQueryDef& query, const Text& name);
 
 struct TypeTableVerdict {
     bool is = false;                    // description marker, id field and name field

@@ -142,6 +142,9 @@ public:
     // The result columns.
     [[nodiscard]] virtual FieldList Fields() = 0;
     [[nodiscard]] virtual ParameterList Parameters() = 0;
+    // True when the catalog marks the query as the engine's own (the hidden "~sq_..." queries
+    // of forms and reports carry the system flag); such a query never qualifies.
+    [[nodiscard]] virtual bool IsSystemObject() { return false; }
 };
 using QueryDefList = std::vector<std::shared_ptr<IQueryDef>>;
 

@@ -30,7 +30,8 @@ void Write(Writer& w, const CatalogEntry& e) {
         .Value(e.DateUpdate)
         .Str(e.Connect)
         .Str(e.Database)
-        .Str(e.ForeignName);
+        .Str(e.ForeignName)
+        .I32(e.NameOrder);
 }
 CatalogEntry ReadEntry(Reader& r) {
     CatalogEntry e;
@@ -43,6 +44,7 @@ CatalogEntry ReadEntry(Reader& r) {
     e.Connect = r.Str();
     e.Database = r.Str();
     e.ForeignName = r.Str();
+    e.NameOrder = r.I32();
     return e;
 }
 

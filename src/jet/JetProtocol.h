@@ -112,6 +112,9 @@ struct CatalogEntry {
     std::string Connect;
     std::string Database;
     std::string ForeignName;
+    // The row's place in the order of the catalog's index on (ParentId, Name), the engine's name
+    // order; -1 when the file has no such index or it could not be read.
+    std::int32_t NameOrder = -1;
     friend bool operator==(const CatalogEntry&, const CatalogEntry&) = default;
 };
 

@@ -23,6 +23,7 @@ public:
     QueryType Type() override { return QueryTypeOf(mEntry.Flags); }
     FieldList Fields() override;
     ParameterList Parameters() override;
+    bool IsSystemObject() override { return (static_cast<std::uint32_t>(mEntry.Flags) & 0x80000002u) != 0; }
 
 private:
     const QueryShape& Shape();

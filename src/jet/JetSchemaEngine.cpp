@@ -67,8 +67,12 @@ private:
         std::vector<std::pair<Text, const CatalogEntry*>> entries;
         for (const auto& e : mConn->Catalog())
             if (pred(e.Type)) entries.emplace_back(Utf8ToText(e.Name), &e);
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const auto& a, const auto& b) { return JetNameOrder(a.first, b.first) < 0; });
+        // The engine's own order where the catalog's name index gave it, else its approximation.
+        const bool indexed = std::all_of(entries.begin(), entries.end(),
+                                         [](const auto& e) { return e.second->NameOrder >= 0; });
+        std::stable_sort(entries.begin(), entries.end(), [indexed](const auto& a, const auto& b) {
+            return indexed ? a.second->NameOrder < b.second->NameOrder : JetNameOrder(a.first, b.first) < 0;
+        });
         std::vector<std::shared_ptr<I>> out;
         out.reserve(entries.size());
         for (const auto& e : entries) out.push_back(std::make_shared<C>(mConn, *e.second));

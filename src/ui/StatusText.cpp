@@ -110,9 +110,10 @@ Text RunStatusText(const RunOutcome& outcome, const Text& targetDir, const std::
     switch (outcome.State) {
     case RunState::NotRun: return {};
     case RunState::Written: {
-        const Text head = outcome.ErrorTraces > 0
-                              ? u"Done with " + Counted(outcome.ErrorTraces, u"error", u"errors") + u": "
-                              : Text(u"Done: ");
+        std::vector<Text> doubts;
+        if (outcome.ErrorTraces > 0) doubts.push_back(Counted(outcome.ErrorTraces, u"error", u"errors"));
+        if (outcome.WarningTraces > 0) doubts.push_back(Counted(outcome.WarningTraces, u"warning", u"warnings"));
+        const Text head = doubts.empty() ? Text(u"Done: ") : u"Done with " + JoinAnd(doubts) + u": ";
         return head +
                JoinAnd({Counted(outcome.Tables.Blocks, u"table block", u"table blocks"),
                         Counted(outcome.Tables.Enumerations, u"enumeration", u"enumerations"),

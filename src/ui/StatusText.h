@@ -22,7 +22,8 @@ struct ProgressBarState {
 
 // The line after a run into targetDir:
 //   "Done: 12 table blocks, 3 enumerations and 4 query blocks written to DIR"
-//   "Done with 2 errors: …" when error traces were written during a run that wrote both modules
+//   "Done with 2 errors: …" when error traces were written during a run that wrote both modules,
+//   "Done with 2 warnings: …", "Done with 1 error and 2 warnings: …" when warnings were traced
 //   "Cancelled: the modules in DIR are incomplete; the earlier ones are kept as …bakN"
 //   "Failed: …" with the module, the step and the error
 // and empty text for a generator that has not run. When a written module holds no block because

@@ -42,7 +42,10 @@ public:
     void Error(const Text& rhs) override { mWindow->AppendErrorTrace(rhs); }
     void TraceIn(const Text&) override {}
     void Traceout(const Text&) override {}
-    void Trace(const Text&) override {}
+    // The warning trace lines go to the list, as the error lines do.
+    void Trace(const Text& rhs) override {
+        if (rhs.compare(0, 5, u"Warn:") == 0) mWindow->AppendErrorTrace(rhs);
+    }
 
 private:
     frmMorvane* mWindow;

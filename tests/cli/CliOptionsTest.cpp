@@ -78,8 +78,6 @@ TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
         {"empty directory path", {"db", ""}, "DIRECTORY path is empty"},
         {"an option spelled with an equals sign", {"--check=yes", "db"}, "unknown option"},
         {"a prefix option at the end", {"db", "--table-prefix"}, "'--table-prefix' needs a value"},
-        {"an empty prefix", {"--query-prefix=", "db"}, "--query-prefix is empty"},
-        {"an empty prefix as the next argument", {"--table-prefix", "", "db"}, "--table-prefix is empty"},
         {"--user without --schema", {"--user", "db"}, "--user is for --schema"},
         {"there is no choice of reader", {"--reader=own", "db"}, "unknown option '--reader=own'"},
     };
@@ -108,6 +106,11 @@ TEST(CliOptions, PrefixesAndUserOptions) {
          false},
         {"a value that looks like an option is the value", {"--table-prefix", "-x", "db"}, {"-x"}, {}, false},
         {"one character is a prefix", {"--query-prefix=q", "db"}, {}, {"q"}, false},
+        {"the empty prefix, both spellings: every user object",
+         {"--table-prefix", "", "--query-prefix=", "db"},
+         {""},
+         {""},
+         false},
         {"--user with --schema", {"--schema", "--user", "db"}, {}, {}, true},
     };
     for (const Case& c : cases) {

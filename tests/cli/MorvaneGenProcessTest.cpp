@@ -495,6 +495,88 @@ TEST_F(OwnDatabase, SchemaTellsWhyATableIsNoTypeTable) {
     EXPECT_NE(query["parameters"][0]["name"].get<std::string>().find("Wanted Name"), std::string::npos);
 }
 
+// Each warning once on standard error, as a warning line without -v and as its trace line with
+// it, none with -q; counted in the line of its module; the exit status stays 0.
+TEST_F(OwnDatabase, WarningsArePrintedOnceAndCounted) {
+    nlohmann::ordered_json desc = nlohmann::ordered_json::parse(R"({"tables": [
+        {"name": "tblEmpty", "properties": {"Description": "TypeTable without records"},
+         "columns": [{"name": "lngId", "type": "Long"}, {"name": "strType", "type": "Text", "size": 20}]},
+        {"name": "tblSize", "properties": {"Description": "TypeTable of sizes"},
+         "columns": [{"name": "lngId", "type": "Double"}, {"name": "strType", "type": "Text", "size": 20}],
+         "rows": [[1, "Small"], [1.5, "Medium"], [3, "Large"]]}]})");
+    const std::string db = Make(desc, "doubtful");
+    const std::string emptyWarning =
+        "Table tblEmpty: the enumeration gt_Empty has no member (no record gives a name and a whole-number id); a "
+        "comment stands in its place";
+    const std::string idWarning =
+        "Table tblSize, record 2 (Medium): its id 1.5 is no whole number within a Long (-2147483648 to "
+        "2147483647); the record is left out";
+
+    const Finished normal = RunGen({db, out});
+    EXPECT_EQ(normal.status, 0) << normal.err;
+    EXPECT_EQ(normal.err, "morvane-gen: warning: " + emptyWarning + "\nmorvane-gen: warning: " + idWarning + "\n");
+    EXPECT_NE(normal.out.find("\nmodDbTblDefs.bas: 2 tables, 1 enumeration, 2 warnings (2 of 4 tables left out: "
+                              "system objects)\n"),
+              std::string::npos)
+        << normal.out;
+    EXPECT_NE(normal.out.find("\nmodDbQryDefs.bas: 0 queries\n"), std::string::npos) << normal.out;
+    const std::string tables = ReadFile(dir / "modDbTblDefs.bas");
+    EXPECT_NE(tables.find("\r\n' gt_Empty: no Enum, as no record gives a member\r\n"), std::string::npos);
+    EXPECT_NE(tables.find("Public Enum gt_Size\r\n  Small = 1\r\n  Large = 3\r\nEnd Enum\r\n"), std::string::npos);
+
+    const Finished quiet = RunGen({"-q", db, out});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+
+    const Finished verbose = RunGen({"-v", db, out});
+    EXPECT_EQ(verbose.status, 0);
+    EXPECT_EQ(Count(verbose.err, "morvane-gen: warning:"), 0u) << verbose.err;
+    EXPECT_EQ(Count(verbose.err, "Warn:"), 2u) << verbose.err;
+    EXPECT_EQ(Count(verbose.err, emptyWarning), 1u) << verbose.err;
+    EXPECT_EQ(Count(verbose.err, idWarning), 1u) << verbose.err;
+}
+
+// An empty prefix, from the options or from morvane.ini, lets every user table and query
+// qualify with its whole name as the stem.
+TEST_F(OwnDatabase, AnEmptyPrefixTakesEveryUserObjectWhole) {
+    const std::string db = Make(description, "customers");
+    const Finished run = RunGen({"--table-prefix", "", "--query-prefix=", db, out});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string tables = ReadFile(dir / "modDbTblDefs.bas");
+    EXPECT_NE(tables.find("Public Const TDEF_tblCustomer "), std::string::npos) << tables;
+    EXPECT_NE(tables.find("Public Const TDEF_Notes "), std::string::npos) << tables;
+    EXPECT_NE(tables.find("Public Enum gt_tblColor\r\n"), std::string::npos) << tables;
+    EXPECT_EQ(tables.find("MSys"), std::string::npos);
+    EXPECT_NE(ReadFile(dir / "modDbQryDefs.bas").find("Public Const QDEF_qryCustomerByName "), std::string::npos);
+
+    WriteFile(dir / "morvane.ini", "[prefixes]\ntable=\n");
+    const Finished fromIni = RunGen({"-q", db, out});
+    ASSERT_EQ(fromIni.status, 0) << fromIni.err;
+    EXPECT_EQ(ReadFile(dir / "modDbTblDefs.bas").substr(tables.find("\r\n'****")),
+              tables.substr(tables.find("\r\n'****")));
+}
+
+// The hidden table that holds a multi-valued field's values is flagged a system object in the
+// catalog: an empty prefix never takes it.
+TEST(MorvaneGenProcess, AnEmptyPrefixLeavesTheEnginesHiddenTablesOut) {
+    ScratchDir dir;
+    const Finished run = RunGen({"--table-prefix=", kFixtures + "/jackcess/testEmoticonsV2010.accdb", dir.Path()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string tables = ReadFile(dir / "modDbTblDefs.bas");
+    EXPECT_NE(tables.find("Public Const TDEF_data "), std::string::npos) << tables;
+    EXPECT_EQ(tables.find("f_12D7448B56564D8AAE333BCC9B3718E5_Data"), std::string::npos) << tables;
+    EXPECT_NE(run.out.find("modDbTblDefs.bas: 1 table, 0 enumerations (21 of 22 tables left out: system objects)"),
+              std::string::npos)
+        << run.out;
+
+    // The hidden queries of forms (~sq_...) carry the system flag: none of them qualifies.
+    const Finished forms = RunGen({"--query-prefix=", kFixtures + "/jackcess/odbcLinkerTestV2007.accdb", dir.Path()});
+    ASSERT_EQ(forms.status, 0) << forms.err;
+    EXPECT_NE(forms.out.find("modDbQryDefs.bas: 0 queries (56 of 56 queries left out: system objects)"),
+              std::string::npos)
+        << forms.out;
+}
+
 TEST(InterruptFlagDeathTest, ASecondStopSignalEndsTheProgramAtOnce) {
     for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
         EXPECT_EXIT(

@@ -209,7 +209,8 @@ TEST(RandomNames, GiveValidModulesHoldingEveryName) {
             generator->Run();
             EXPECT_EQ(generator->LastRunError(), 0);
         }
-        const auto tbl = CheckVbModule(ReadAll(dir.NativePath("modDbTblDefs.bas")));
+        const std::string tblText = ReadAll(dir.NativePath("modDbTblDefs.bas"));
+        const auto tbl = CheckVbModule(tblText);
         const auto qry = CheckVbModule(ReadAll(dir.NativePath("modDbQryDefs.bas")));
         EXPECT_TRUE(tbl.Ok()) << tbl.Describe(3);
         EXPECT_TRUE(qry.Ok()) << qry.Describe(3);
@@ -218,7 +219,12 @@ TEST(RandomNames, GiveValidModulesHoldingEveryName) {
         // One constant per qualifying table, field, query and parameter, each holding its name.
         EXPECT_EQ(Difference(LiteralsOf(tbl), expected.TableLiterals), "");
         EXPECT_EQ(Difference(LiteralsOf(qry), expected.QueryLiterals), "");
-        EXPECT_EQ(tbl.Enums.size(), expected.TypeTables);
+        // Every type table has its Enum, or a comment in its place when no record gives a member.
+        std::size_t placeholders = 0;
+        for (std::size_t at = tblText.find("\r\n' gt_"); at != std::string::npos; at = tblText.find("\r\n' gt_", at + 1)) {
+            ++placeholders;
+        }
+        EXPECT_EQ(tbl.Enums.size() + placeholders, expected.TypeTables);
         std::size_t members = 0;
         for (const auto& e : tbl.Enums) members += e.Members.size();
         EXPECT_LE(members, expected.EnumMembersAtMost);

@@ -228,6 +228,8 @@ private:
     void EnumLine(std::string_view line) {
         if (line == "End Enum") {
             mInEnum = false;
+            // The language takes no Enum without a member.
+            if (mMembers.empty()) Fail("an Enum without a member");
             return;
         }
         if (!StartsWith(line, "  ")) return Fail("line inside an Enum block is no member");

@@ -35,7 +35,6 @@ public:
     static Text WriteTypeEnum(CDbMorvane& g, ITableDef& t) { return g.writeTypeEnum(t).Result(); }
     static Text WriteQueryDef(CDbMorvane& g, IQueryDef& q) { return g.writeQueryDef(q).Result(); }
     static void ReadTypeRecord(CDbMorvane& g, IRecordset& r, Text& id, Text& name) { g.ReadTypeRecord(r, id, name); }
-    static void CheckPrefixDict(CDbMorvane& g, Dictionary& d) { g.checkPrefixDict(d); }
     static std::int32_t& PrefixLen(CDbMorvane& g) { return g.mPrefixLen; }
 };
 

@@ -74,7 +74,7 @@ TEST(Naming, SettablePrefixesQualifyAndGiveTheRestAsStem) {
     EXPECT_TRUE(HasQueryPrefix(u"VWOpen", h.queryPrefixes));
     EXPECT_FALSE(HasQueryPrefix(u"qryOpen", h.queryPrefixes));
     EXPECT_TRUE(HasQueryPrefix(u"qryOpen", {})) << "no prefixes: the built-in ones";
-    EXPECT_FALSE(HasTablePrefix(u"Orders", {u""})) << "an empty prefix matches nothing";
+    EXPECT_TRUE(HasTablePrefix(u"Orders", {u""})) << "every name starts with the empty prefix";
 }
 
 TEST(Naming, StemsOfOneRunInOrder) {

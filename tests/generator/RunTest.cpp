@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "GeneratorHarness.h"
+#include "generator/GeneratorTrace.h"
 
 namespace morvane {
 namespace {
@@ -93,6 +94,28 @@ TEST(Outcome, ReadFailuresAndRenamedNamesAreCountedAsTheirTraces) {
     EXPECT_EQ(outcome.WarningTraces, 1);
 }
 
+// Warnings count wherever they come from, the schema source's (at the open, while a table's or
+// a query's fields are read) as the generator's own, each in the module being written, and once
+// each; a warning traced outside a run counts in none.
+TEST(Outcome, EveryWarningOfTheRunIsCountedOnceInItsModule) {
+    Harness h;
+    h.engine->WarnOnOpen = u"the file was opened read-only";
+    h.db->AddTable(u"tblLinked").WarnOnFields = u"Table tblLinked: the linked file was not found";
+    auto& empty = h.db->AddTable(u"tblEmpty").Description(u"TypeTable");
+    empty.AddField(u"lngId");
+    empty.AddField(u"strType");
+    h.db->AddQuery(u"qryPivot").WarnOnFields = u"Query qryPivot: its columns depend on the data";
+    TraceWarning(u"Elsewhere", u"before the run");
+    h.Run();
+    TraceWarning(u"Elsewhere", u"after the run");
+    const RunOutcome& outcome = h.generator->Outcome();
+    EXPECT_TRUE(outcome.Complete()) << "warnings leave a run complete";
+    EXPECT_EQ(outcome.WarningTraces, 4);
+    EXPECT_EQ(outcome.Tables.Warnings, 3) << "the open's, the link's and the empty Enum's";
+    EXPECT_EQ(outcome.Queries.Warnings, 1);
+    EXPECT_EQ(h.debug->OfKind(u"warn").size(), 6u) << "each traced once, the two outside the run included";
+}
+
 TEST(Init, MissingDatabaseFileOpensAndStoresNothing) {
     Harness h;
     EXPECT_FALSE(h.generator->Init(h.dir.Path("missing.mdb"), h.TblPath(), h.QryPath(), true));
@@ -166,19 +189,6 @@ TEST(Init, EmptyOpenResultIsAFailureNamingThePath) {
     EXPECT_EQ(h.engine->OpenedPaths, std::vector<Text>{h.DbPath()});
 }
 
-TEST(Creation, EmptyPrefixesAreRemovedWithATrace) {
-    Harness h;
-    EXPECT_TRUE(h.debug->Calls.empty()) << "the built-in prefixes pass";
-    Dictionary d;
-    for (const char16_t* key : {u"T", u"", u"TBL", u"TBLX", u"USR"}) d.Add(key, u"x");
-    A::CheckPrefixDict(*h.generator, d);
-    EXPECT_EQ(d.Keys(), (std::vector<Text>{u"T", u"TBL", u"TBLX", u"USR"})) << "any length from one character on";
-    const auto errors = h.debug->OfKind(u"error");
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].Function, u"CDbMorvane.checkPrefixDict");
-    EXPECT_EQ(errors[0].Message, u"Invalid prefix length! Removed from list!");
-}
-
 TEST(Run, SettablePrefixesDecideWhatIsWrittenAndCounted) {
     Harness h;
     h.UsePrefixes({u"tab", u"T_"}, {u"vw"});
@@ -211,20 +221,54 @@ TEST(Run, SettablePrefixesDecideWhatIsWrittenAndCounted) {
     EXPECT_EQ(h.Qry().find("qryOld"), std::string::npos);
 }
 
-TEST(Run, AnEmptyPrefixIsRemovedWithATraceAndMatchesNothing) {
+// The empty prefix lets every user table and query qualify, the whole name being the stem; the
+// engine's own tables never do: MSys names, and tables whose Attributes carry a system object's
+// bits (the hidden "f_..._Data" tables of multi-valued fields, flag 0x80000000).
+TEST(Run, AnEmptyPrefixLetsEveryUserObjectQualify) {
     Harness h;
-    h.UsePrefixes({u"", u"tab"}, {});
-    const auto errors = h.debug->OfKind(u"error");
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].Function, u"CDbMorvane.checkPrefixDict");
-    EXPECT_EQ(errors[0].Message, u"Invalid prefix length! Removed from list!");
+    h.UsePrefixes({u""}, {u""});
+    EXPECT_TRUE(h.debug->Calls.empty()) << "the empty prefix is no invalid one";
     h.db->AddTable(u"Orders").AddField(u"Id");
-    h.db->AddTable(u"tabItems").AddField(u"Id");
-    h.db->AddQuery(u"qryOpen").AddField(u"Id");
+    auto& color = h.db->AddTable(u"Color").Description(u"TypeTable");
+    color.AddField(u"lngId");
+    color.AddField(u"strType");
+    color.AddRecord({1, u"Red"});
+    h.db->AddTable(u"f_12D7448B56564D8AAE333BCC9B3718E5_Data")
+        .AddProperty(u"Attributes", std::int64_t{-2147483646});  // as the engine gives 0x80000002
+    h.db->AddTable(u"HiddenSys").AddProperty(u"Attributes", std::int64_t{2});
+    h.db->AddTable(u"Linked").AddProperty(u"Attributes", std::int64_t{0x40000000});  // attached: a user table
+    h.db->AddTable(u"msysObjects").AddField(u"Id");
+    h.db->AddQuery(u"Open Orders").AddField(u"Id");
+    h.db->AddQuery(u"MSysQry").AddField(u"Id");
+    h.db->AddQuery(u"~sq_cfrmOrders~sq_ccboCustomer").SystemObject = true;  // a form's hidden query
     h.Run();
-    EXPECT_EQ(h.generator->Outcome().Tables.Blocks, 1);
-    EXPECT_EQ(h.generator->Outcome().Tables.SkippedPrefix, 1);
-    EXPECT_EQ(h.generator->Outcome().Queries.Blocks, 1) << "no query prefixes given: the built-in one";
+    const RunOutcome& outcome = h.generator->Outcome();
+    EXPECT_TRUE(outcome.Complete());
+    EXPECT_EQ(outcome.Tables.Blocks, 3);
+    EXPECT_EQ(outcome.Tables.Enumerations, 1);
+    EXPECT_EQ(outcome.Tables.SkippedSystem, 3);
+    EXPECT_EQ(outcome.Tables.SkippedPrefix, 0);
+    EXPECT_EQ(outcome.Queries.Blocks, 1);
+    EXPECT_EQ(outcome.Queries.SkippedSystem, 2);
+    const std::string tbl = h.Tbl();
+    EXPECT_NE(tbl.find("Public Const TDEF_Orders "), std::string::npos);
+    EXPECT_NE(tbl.find("Public Const TDEF_Linked "), std::string::npos);
+    EXPECT_NE(tbl.find("\r\nPublic Enum gt_Color\r\n  Red = 1\r\nEnd Enum\r\n"), std::string::npos)
+        << "the enumeration's name keeps the whole name too";
+    EXPECT_EQ(tbl.find("f_12D7448B"), std::string::npos);
+    EXPECT_EQ(tbl.find("HiddenSys"), std::string::npos);
+    EXPECT_EQ(tbl.find("msysObjects"), std::string::npos);
+    EXPECT_NE(h.Qry().find("Public Const QDEF_Open_Orders "), std::string::npos) << h.Qry();
+    EXPECT_EQ(h.Qry().find("MSysQry"), std::string::npos);
+
+    // With another prefix beside it, the longer match gives the stem.
+    Harness both;
+    both.UsePrefixes({u"", u"tbl"}, {});
+    both.db->AddTable(u"tblCustomer").AddField(u"Id");
+    both.db->AddTable(u"Orders").AddField(u"Id");
+    both.Run();
+    EXPECT_NE(both.Tbl().find("Public Const TDEF_Customer "), std::string::npos);
+    EXPECT_NE(both.Tbl().find("Public Const TDEF_Orders "), std::string::npos);
 }
 
 TEST(Run, WritesBothModulesAndReportsInOrder) {

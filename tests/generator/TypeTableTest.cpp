@@ -22,6 +22,11 @@ Text Enum(std::initializer_list<const char16_t*> members, const char16_t* name =
     return out + u"End Enum\r\n";
 }
 
+// What stands in place of an Enum that would have no member.
+Text NoEnum(const char16_t* name = u"Color") {
+    return u"\r\n' gt_" + Text(name) + u": no Enum, as no record gives a member\r\n";
+}
+
 TEST(TypeTable, RecognitionByDescriptionAndFields) {
     const struct Case {
         const char* shows;
@@ -180,13 +185,20 @@ TEST(TypeTable, RecordsBecomeMembers) {
              t.AddField(u"strCode").Describe(u"TypeName");
              t.AddRecord({10, u"OPEN"});
          },
-         Enum({})},
-        {"no records",
+         NoEnum()},
+        {"no records: a comment in place of the Enum, which would have no member",
          [](MemoryTable& t) {
              t.AddField(u"lngId");
              t.AddField(u"strType");
          },
-         Enum({})},
+         NoEnum()},
+        {"only records that give no member",
+         [](MemoryTable& t) {
+             t.AddField(u"lngId");
+             t.AddField(u"strType");
+             t.AddRecord({1, u""}).AddRecord({2.5, u"Half"});
+         },
+         NoEnum()},
         {"empty and Null names give no member; a Null marked id gives 0",
          [](MemoryTable& t) {
              t.AddField(u"strType");
@@ -232,9 +244,24 @@ TEST(TypeTable, RecordsBecomeMembers) {
              t.AddRecord({1.5, u"Half"})
                  .AddRecord({std::int64_t{3000000000}, u"Big"})
                  .AddRecord({u"1: End", u"Code"})
-                 .AddRecord({-2, u"Minus"});
+                 .AddRecord({-2, u"Minus"})
+                 .AddRecord({std::int64_t{-2147483648LL}, u"Lowest"})
+                 .AddRecord({std::int64_t{2147483647}, u"Highest"})
+                 .AddRecord({std::int64_t{-2147483649LL}, u"BelowLong"})
+                 .AddRecord({3.0, u"WholeDouble"});
          },
-         Enum({u"  Minus = -2"})},
+         Enum({u"  Minus = -2", u"  Lowest = -2147483648", u"  Highest = 2147483647", u"  WholeDouble = 3"})},
+        {"an id that is a date or a Yes/No value leaves its record out, whatever its text",
+         [](MemoryTable& t) {
+             t.AddField(u"lngId");
+             t.AddField(u"strType");
+             t.AddRecord({true, u"Yes"})
+                 .AddRecord({false, u"No"})
+                 .AddRecord({DateValue{2.0}, u"Day"})
+                 .AddRecord({DateValue{0.0}, u"Midnight"})
+                 .AddRecord({4, u"Four"});
+         },
+         Enum({u"  Four = 4"})},
         {"names cannot close the brackets or the line",
          [](MemoryTable& t) {
              t.AddField(u"lngId");
@@ -281,6 +308,29 @@ TEST(TypeTable, MoreThanFiftyOneNamePartsAreAllKept) {
     t.AddRecord(record);
     A::BeginModule(*h.generator);
     EXPECT_EQ(A::WriteTypeEnum(*h.generator, t), u"\r\nPublic Enum gt_Many\r\n  [" + joined + u"] = 1\r\nEnd Enum\r\n");
+}
+
+// Every record left out for its id, and an enumeration left out for want of members, is one
+// warning that names the table, the record (its number and name) and the cause.
+TEST(TypeTable, RecordsAndEnumerationsLeftOutAreWarnedOfOneByOne) {
+    Harness h;
+    auto& t = h.db->AddTable(u"tblFlag");
+    t.AddField(u"lngId");
+    t.AddField(u"strType");
+    t.AddRecord({true, u"Yes"}).AddRecord({u"", u""}).AddRecord({DateValue{367.0}, u"Day"}).AddRecord({1.5, u"Half"});
+    A::BeginModule(*h.generator);
+    EXPECT_EQ(A::WriteTypeEnum(*h.generator, t), NoEnum(u"Flag"));
+    const auto warnings = h.debug->OfKind(u"warn");
+    ASSERT_EQ(warnings.size(), 4u);
+    for (const auto& w : warnings) EXPECT_EQ(w.Function, u"CDbMorvane.writeTypeEnum");
+    EXPECT_EQ(warnings[0].Message, u"Table tblFlag, record 1 (Yes): its id is a Yes/No value (True); the record is left out");
+    EXPECT_EQ(warnings[1].Message, u"Table tblFlag, record 3 (Day): its id is a date (1/1/1901); the record is left out");
+    EXPECT_EQ(warnings[2].Message,
+              u"Table tblFlag, record 4 (Half): its id 1.5 is no whole number within a Long (-2147483648 to "
+              u"2147483647); the record is left out");
+    EXPECT_EQ(warnings[3].Message,
+              u"Table tblFlag: the enumeration gt_Flag has no member (no record gives a name and a whole-number id); a "
+              u"comment stands in its place");
 }
 
 TEST(TypeTable, WarningsNameTheTableAndTheValue) {
@@ -661,8 +711,9 @@ TEST(TypeTable, EnumerationNameDropsThreeCharactersAndIsCleaned) {
         auto& t = h.db->AddTable(c.table);
         t.AddField(u"lngId");
         t.AddField(u"strType");
+        t.AddRecord({1, u"Red"});
         A::BeginModule(*h.generator);
-        EXPECT_EQ(A::WriteTypeEnum(*h.generator, t), u"\r\n" + Text(c.enumLine) + u"\r\nEnd Enum\r\n");
+        EXPECT_EQ(A::WriteTypeEnum(*h.generator, t), u"\r\n" + Text(c.enumLine) + u"\r\n  Red = 1\r\nEnd Enum\r\n");
     }
 }
 

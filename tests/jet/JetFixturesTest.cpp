@@ -501,8 +501,15 @@ TEST(JetFixtures, ManyQueriesOfAnAceFileAllRebuild) {
         (void)q->Parameters();
     }
     EXPECT_GT(withFields, 0u);
+    // In the engine's order, from the catalog's name index (JetIndexTest shows where our rule
+    // parts from it in this very file): the same names as our rule sorts, each once.
     Names names = NamesOf(queries);
-    for (std::size_t i = 1; i < names.size(); ++i) EXPECT_LT(JetNameOrder(names[i - 1], names[i]), 0);
+    Names byRule = names;
+    std::sort(byRule.begin(), byRule.end(), [](const Text& a, const Text& b) { return JetNameOrder(a, b) < 0; });
+    EXPECT_NE(names, byRule) << "a name with an accented letter or a hyphen takes the engine's place";
+    std::sort(names.begin(), names.end(), [](const Text& a, const Text& b) { return JetNameOrder(a, b) < 0; });
+    EXPECT_EQ(names, byRule);
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
 }
 
 // The index of the Variant alternative a value of the DAO field type holds.

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "generator/GeneratorTrace.h"
 #include "generator/SchemaSource.h"
 #include "support/Fault.h"
 
@@ -127,6 +128,7 @@ public:
     }
     FieldList Fields() override {
         FailFields.Hit();
+        if (!WarnOnFields.empty()) TraceWarning(u"MemoryTable.Fields", WarnOnFields);
         return {mFields.begin(), mFields.end()};
     }
     PropertyList Properties() override {
@@ -134,6 +136,9 @@ public:
         return PropertyListCopy();
     }
     std::unique_ptr<IRecordset> OpenRecordset(int type, int options) override;
+    // A warning the source raises whenever the fields are read (as the engine does for a link
+    // it cannot follow); none when empty.
+    Text WarnOnFields;
     // Its recordset asks choose for the columns when it offers them; a column left out then
     // fails to be read (3219), as a source that does not send it would.
     std::unique_ptr<IRecordset> OpenRecordsetReading(const ColumnChoice& choose) override;
@@ -195,8 +200,14 @@ public:
     }
     FieldList Fields() override {
         FailFields.Hit();
+        if (!WarnOnFields.empty()) TraceWarning(u"MemoryQuery.Fields", WarnOnFields);
         return {mFields.begin(), mFields.end()};
     }
+    // As MemoryTable::WarnOnFields (a crosstab whose columns depend on the data).
+    Text WarnOnFields;
+    // What IsSystemObject answers (the catalog's system flag).
+    bool SystemObject = false;
+    bool IsSystemObject() override { return SystemObject; }
     ParameterList Parameters() override {
         FailParameters.Hit();
         return {mParameters.begin(), mParameters.end()};
@@ -256,10 +267,12 @@ public:
     std::shared_ptr<IDatabase> OpenDatabase(const Text& path) override {
         OpenedPaths.push_back(path);
         FailOpen.Hit();
+        if (!WarnOnOpen.empty()) TraceWarning(u"MemoryEngine.OpenDatabase", WarnOnOpen);
         if (GiveEmpty) return nullptr;
         return mDatabase;
     }
     Fault FailOpen;
+    Text WarnOnOpen;  // a warning raised at every open; none when empty
     bool GiveEmpty = false;
     std::vector<Text> OpenedPaths;
 

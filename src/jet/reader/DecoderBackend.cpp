@@ -124,6 +124,11 @@ public:
         });
     }
 
+    std::optional<std::string> PageBytes(std::uint32_t page) override {
+        if (!mFile || page >= mFile->PageCount()) return std::nullopt;
+        return std::string(mFile->Page(page, "index"));
+    }
+
 private:
     template <typename Open>
     std::optional<FileFormat> Opened(Open&& open) {

@@ -132,6 +132,10 @@ public:
     // failures and in Definition(). Throws DamagedFile when the definition, its columns or
     // its usage map cannot be read. The table's walk starts before its first row.
     [[nodiscard]] virtual std::unique_ptr<IJetTable> OpenTable(const std::string& name, std::uint32_t page) = 0;
+
+    // A page's bytes as stored (unscrambled), for the index pages; nothing past the end of the
+    // file, when it cannot be read, or when the backend cannot tell.
+    [[nodiscard]] virtual std::optional<std::string> PageBytes(std::uint32_t /*page*/) { return std::nullopt; }
 };
 
 // The backend the reader uses.

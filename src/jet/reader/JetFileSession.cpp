@@ -91,10 +91,13 @@ private:
 class BoundedBackend final : public IJetBackend {
 public:
     explicit BoundedBackend(std::unique_ptr<IJetBackend> backend) : mBackend(std::move(backend)) {}
-    std::optional<FileFormat> OpenFile(const std::string& path) override { return Bound(mBackend->OpenFile(path)); }
-    std::optional<FileFormat> OpenBuffer(std::string_view bytes) override {
-        return Bound(mBackend->OpenBuffer(bytes));
+    std::optional<FileFormat> OpenFile(const std::string& path, std::string_view password) override {
+        return Bound(mBackend->OpenFile(path, password));
     }
+    std::optional<FileFormat> OpenBuffer(std::string_view bytes, std::string_view password) override {
+        return Bound(mBackend->OpenBuffer(bytes, password));
+    }
+    std::optional<std::string> PageBytes(std::uint32_t page) override { return mBackend->PageBytes(page); }
     std::unique_ptr<IJetTable> OpenTable(const std::string& name, std::uint32_t page) override {
         return std::make_unique<BoundedTable>(mBackend->OpenTable(name, page), mMaxRows);
     }

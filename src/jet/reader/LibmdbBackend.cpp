@@ -398,6 +398,12 @@ public:
         }
     }
 
+    std::optional<std::string> PageBytes(std::uint32_t page) override {
+        std::string bytes;
+        if (!mFile.ReadPage(page, bytes)) return std::nullopt;
+        return bytes;
+    }
+
 private:
     static constexpr std::size_t kHeaderBytes = 4096;
 

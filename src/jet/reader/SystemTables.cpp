@@ -1,5 +1,9 @@
 #include "jet/reader/SystemTables.h"
 
+#include <limits>
+#include <unordered_map>
+
+#include "jet/decoder/JetIndex.h"
 #include "jet/reader/FieldDecoder.h"
 #include "jet/reader/JetTypes.h"
 
@@ -45,6 +49,26 @@ std::string AsText(const std::vector<WireValue>& row, int c) {
 std::int32_t AsLong(const std::vector<WireValue>& row, int c) { return static_cast<std::int32_t>(AsInt(row, c)); }
 WireValue At(const std::vector<WireValue>& row, int c) { return c < 0 ? WireValue{} : row[c]; }
 
+// Each entry's place in the catalog's name index, where the index lists exactly the rows read,
+// each once; otherwise every entry keeps -1 and the engine's order is approximated.
+void ApplyNameOrder(IJetBackend& backend, bool jet3, std::vector<CatalogEntry>& entries) {
+    // The backend gives no page past the end of the file, and the walk reads no index page
+    // twice: it is bounded by the file's pages.
+    const auto ids = jetdecoder::CatalogIdsInNameOrder([&](std::uint32_t page) { return backend.PageBytes(page); },
+                                                       jet3, std::numeric_limits<std::uint32_t>::max());
+    if (!ids || ids->size() != entries.size()) return;
+    std::unordered_map<std::int32_t, std::int32_t> position;
+    for (std::size_t i = 0; i < ids->size(); ++i)
+        if (!position.emplace((*ids)[i], static_cast<std::int32_t>(i)).second) return;
+    std::vector<std::int32_t> found(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto at = position.find(entries[i].Id);
+        if (at == position.end()) return;
+        found[i] = at->second;
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) entries[i].NameOrder = found[i];
+}
+
 }  // namespace
 
 Catalog ReadCatalog(IJetBackend& backend, bool jet3) {
@@ -71,6 +95,7 @@ Catalog ReadCatalog(IJetBackend& backend, bool jet3) {
         out.Entries.push_back(std::move(e));
         out.LvProps.push_back(AsText(row, cLv));
     }
+    ApplyNameOrder(backend, jet3, out.Entries);
     return out;
 }
 

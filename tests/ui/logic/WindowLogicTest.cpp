@@ -561,6 +561,18 @@ std::shared_ptr<testkit::MemoryDatabase> WithoutPrefixes() {
     return db;
 }
 
+// A type table without records (the generator warns) and a table whose fields the source warns
+// about.
+std::shared_ptr<testkit::MemoryDatabase> WithTwoWarnings() {
+    auto db = SmallDatabase();
+    auto& empty = db->AddTable(u"tblEmpty");
+    empty.Describe(u"TypeTable without records");
+    empty.AddField(u"lngId");
+    empty.AddField(u"strType");
+    db->AddTable(u"tblLinked").WarnOnFields = u"Table tblLinked: the linked file was not found";
+    return db;
+}
+
 // Runs with the in-memory source through the window's Run click, and the status line they leave,
 // word for word: what was written, what failed, what was kept aside, and what morvane.ini beside
 // the database did to the run.
@@ -589,6 +601,10 @@ TEST_F(WindowLogic, StatusLineAfterRealRuns) {
     std::vector<Row> rows;
     rows.push_back({"done", WithTypeTable(), nullptr, [](const Window& w) {
                         return u"Done: 2 table blocks, 1 enumeration and 1 query block written to " + w.Dir;
+                    }});
+    rows.push_back({"done with warnings, the source's too", WithTwoWarnings(), nullptr, [](const Window& w) {
+                        return u"Done with 2 warnings: 3 table blocks, 0 enumerations and 1 query block written to " +
+                               w.Dir;
                     }});
     rows.push_back({"done with a failed read", broken, nullptr, [](const Window& w) {
                         return u"Done with 1 error: 2 table blocks, 0 enumerations and 1 query block written to " +
@@ -672,6 +688,24 @@ TEST_F(WindowLogic, StatusLineAfterRealRuns) {
             EXPECT_EQ(w.Form->Generator(), nullptr);
         }
     }
+}
+
+// Every warning of a run, the schema source's as the generator's, is one line of the list (its
+// trace line), and the status counts them.
+TEST_F(WindowLogic, WarningsAreListedOnceEach) {
+    Window w(WithTwoWarnings());
+    w.ChooseDb();
+    w.Form->cmdRun_Click();
+    std::vector<Text> warnings;
+    for (const Text& line : w.View.Lines) {
+        if (StartsWith(line, u"Warn:")) warnings.push_back(line);
+    }
+    ASSERT_EQ(warnings.size(), 2U);
+    EXPECT_TRUE(EndsWith(warnings[0], u": Table tblEmpty: the enumeration gt_Empty has no member (no record gives a "
+                                      u"name and a whole-number id); a comment stands in its place"))
+        << A(warnings[0]);
+    EXPECT_TRUE(EndsWith(warnings[1], u": Table tblLinked: the linked file was not found")) << A(warnings[1]);
+    EXPECT_TRUE(StartsWith(w.Status(), u"Done with 2 warnings: ")) << A(w.Status());
 }
 
 // The prefixes of morvane.ini beside the database decide what qualifies and the stems (measured
@@ -888,6 +922,11 @@ TEST(StatusText, Outcomes) {
     errors.ErrorTraces = 2;
     RunOutcome oneError = done;
     oneError.ErrorTraces = 1;
+    RunOutcome warnings = done;
+    warnings.WarningTraces = 2;
+    RunOutcome errorAndWarning = done;
+    errorAndWarning.ErrorTraces = 1;
+    errorAndWarning.WarningTraces = 1;
 
     RunOutcome cancelled = Outcome(RunState::Cancelled);
     cancelled.ErrorTraces = 5;  // a cancelled run says it is cancelled, whatever else went wrong
@@ -924,6 +963,11 @@ TEST(StatusText, Outcomes) {
          u"Done with 2 errors: 12 table blocks, 3 enumerations and 4 query blocks written to /home/u/out"},
         {"done with one error", oneError,
          u"Done with 1 error: 12 table blocks, 3 enumerations and 4 query blocks written to /home/u/out"},
+        {"done with warnings", warnings,
+         u"Done with 2 warnings: 12 table blocks, 3 enumerations and 4 query blocks written to /home/u/out"},
+        {"done with an error and a warning", errorAndWarning,
+         u"Done with 1 error and 1 warning: 12 table blocks, 3 enumerations and 4 query blocks written to "
+         u"/home/u/out"},
         {"cancelled with backups", cancelled,
          u"Cancelled: the modules in /home/u/out are incomplete; the earlier ones are kept as "
          u"modDbTblDefs.basbak2 and modDbQryDefs.basbak0"},

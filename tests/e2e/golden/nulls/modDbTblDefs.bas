@@ -55,8 +55,7 @@ Public Const TDEF_EmptyType                                 As String = "tblEmpt
 Public Const TDEF_EmptyType_lngId                           As String = "lngId"
 Public Const TDEF_EmptyType_strType                         As String = "strType"
 
-Public Enum gt_EmptyType
-End Enum
+' gt_EmptyType: no Enum, as no record gives a member
 
 '*******************************************************************************
 Public Const TDEF_NullIdLater                               As String = "tblNullIdLater"

@@ -65,8 +65,7 @@ Public Const TDEF_MixedCaseMarkers                          As String = "tblMixe
 Public Const TDEF_MixedCaseMarkers_lngNo                    As String = "lngNo"
 Public Const TDEF_MixedCaseMarkers_strText                  As String = "strText"
 
-Public Enum gt_MixedCaseMarkers
-End Enum
+' gt_MixedCaseMarkers: no Enum, as no record gives a member
 
 '*******************************************************************************
 Public Const TDEF_NotAType                                  As String = "tblNotAType"
