@@ -5,6 +5,7 @@
 #include "jet/JetProperties.h"
 #include "jet/JetValues.h"
 #include "text/Err.h"
+#include "text/Secret.h"
 
 namespace morvane::jetsource {
 
@@ -55,7 +56,10 @@ void Connection::Malformed() {
 std::string Connection::Ask(const Request& request) {
     if (mClosed) Raise(errc::ObjectNotSet, kSource, u"The database '" + mPath + u"' is closed.");
     DropAhead();
-    if (!mReader.Send(EncodeRequest(request))) ReaderFailed();
+    std::string payload = EncodeRequest(request);
+    const bool sent = mReader.Send(payload);
+    SecureWipe(payload);  // the open request carries the password
+    if (!sent) ReaderFailed();
     std::string answer;
     if (!mReader.Receive(answer)) ReaderFailed();
     return std::string(Body(answer));
@@ -103,7 +107,7 @@ std::string_view Connection::Body(const std::string& answer) {
 
 void Connection::Open() {
     if (!mReader.Start()) ReaderFailed();
-    mVersion = Decoded<OpenAnswer>(Ask(OpenRequest{mAbsolute})).Version;
+    mVersion = Decoded<OpenAnswer>(Ask(OpenRequest{mAbsolute, mOptions.Password})).Version;
     mCatalog = Decoded<CatalogAnswer>(Ask(CatalogRequest{})).Entries;
 }
 

@@ -107,9 +107,15 @@ Text JetSchemaEngine::DefaultReaderPath() {
 JetSchemaEngine::JetSchemaEngine(JetEngineOptions options) : mOptions(std::move(options)) {}
 
 std::shared_ptr<IDatabase> JetSchemaEngine::OpenDatabase(const Text& path) {
+    return OpenWithPassword(path, mOptions.Password);
+}
+
+std::shared_ptr<IDatabase> JetSchemaEngine::OpenWithPassword(const Text& path, const Secret& password) {
     const std::string resolved = platform::CheckedDatabasePath(path);
     Text reader = mOptions.ReaderPath.empty() ? DefaultReaderPath() : mOptions.ReaderPath;
-    auto conn = std::make_shared<Connection>(path, resolved, mOptions, TextToUtf8(reader));
+    JetEngineOptions options = mOptions;
+    options.Password = password;  // shares the one buffer
+    auto conn = std::make_shared<Connection>(path, resolved, options, TextToUtf8(reader));
     conn->Open();
     return std::make_shared<JetDatabase>(std::move(conn));
 }

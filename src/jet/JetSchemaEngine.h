@@ -21,6 +21,7 @@
 #include <string>
 
 #include "generator/SchemaSource.h"
+#include "text/Secret.h"
 #include "text/Text.h"
 
 namespace morvane {
@@ -43,6 +44,9 @@ struct JetEngineOptions {
     // The reader's back end ("own", "libmdb"), given to it as --backend=NAME; empty: the
     // build's default (no argument).
     std::string ReaderBackend;
+    // The database password, sent to the reader in the open request (never in its arguments or
+    // environment); empty: none. A file without a password ignores one given.
+    Secret Password;
 };
 
 namespace jeterr {
@@ -57,6 +61,8 @@ class JetSchemaEngine : public ISchemaEngine {
 public:
     explicit JetSchemaEngine(JetEngineOptions options = {});
     [[nodiscard]] std::shared_ptr<IDatabase> OpenDatabase(const Text& path) override;
+    // The same with this password in place of the options' one.
+    [[nodiscard]] std::shared_ptr<IDatabase> OpenWithPassword(const Text& path, const Secret& password) override;
 
     // Where the reader is looked for when no path is given.
     [[nodiscard]] static Text DefaultReaderPath();

@@ -253,15 +253,21 @@ private:
 class MemoryEngine final : public ISchemaEngine {
 public:
     explicit MemoryEngine(std::shared_ptr<MemoryDatabase> database) : mDatabase(std::move(database)) {}
-    std::shared_ptr<IDatabase> OpenDatabase(const Text& path) override {
+    std::shared_ptr<IDatabase> OpenDatabase(const Text& path) override { return OpenWithPassword(path, Secret()); }
+    // With Password set, the open asks for it as a protected file does: 3031 unless it is given.
+    std::shared_ptr<IDatabase> OpenWithPassword(const Text& path, const Secret& password) override {
         OpenedPaths.push_back(path);
+        GivenPasswords.emplace_back(password.Utf8());
         FailOpen.Hit();
+        if (!Password.empty() && password.Utf8() != Password) Raise(errc::NotValidPassword, u"JetSchemaEngine");
         if (GiveEmpty) return nullptr;
         return mDatabase;
     }
     Fault FailOpen;
     bool GiveEmpty = false;
+    std::string Password;  // UTF-8; empty: the file has none
     std::vector<Text> OpenedPaths;
+    std::vector<std::string> GivenPasswords;  // per open, empty for none
 
 private:
     std::shared_ptr<MemoryDatabase> mDatabase;
