@@ -20,6 +20,9 @@ struct CliOptions {
     std::vector<std::string> QueryPrefixes;
     bool UserObjectsOnly = false;  // --user (with --schema): no system tables or queries
     std::string ReaderBackend;     // --reader=own|libmdb; empty: the build's default
+    // --password-file: the database password is the file's first line; empty: none named.
+    std::string PasswordFile;
+    bool NoPrompt = false;  // --no-prompt: never ask for a password on the terminal
 };
 
 // Either the options or the reason the command line is wrong (a usage error).

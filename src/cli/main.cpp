@@ -10,6 +10,7 @@
 #include "cli/Console.h"
 #include "cli/InterruptFlag.h"
 #include "cli/platform/ProgramConsole.h"
+#include "cli/platform/SecretInput.h"
 #include "diagnostics/CDebugNull.h"
 #include "diagnostics/modDbgTraceIf.h"
 #include "diagnostics/modToolDbg.h"
@@ -53,6 +54,9 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
 
+    // Before anything that may start a program (the trace sink starts a viewer): none inherits it.
+    Secret fromEnvironment = platform::TakePasswordVariable();
+
     platform::PrepareStandardStreams();
     Console console(std::cout, std::cerr, platform::IsTerminal(2));
     InterruptFlag::Install();
@@ -77,6 +81,7 @@ int main(int argc, char** argv) {
     context.Interactive = platform::IsTerminal(0) && platform::IsTerminal(2);
     context.PromptInput = 0;
     context.Interrupted = &InterruptFlag::Flag();
+    context.TakePasswordVariable = [&fromEnvironment] { return std::move(fromEnvironment); };
 
     const int status = RunMorvaneGen(platform::ProgramArguments(argc, argv), context);
     DbgReset();
