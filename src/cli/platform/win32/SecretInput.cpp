@@ -3,6 +3,7 @@
 #include "cli/platform/SecretInput.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <io.h>
 
