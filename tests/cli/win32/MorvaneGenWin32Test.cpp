@@ -8,12 +8,14 @@
 #include "diagnostics/platform/win32/Win32.h"
 
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "jet/JetMessages.h"
 #include "jet/JetProtocol.h"
 #include "jet/platform/ReaderSide.h"
 #include "support/TempDir.h"
@@ -50,6 +52,29 @@ void Answer(const jetwire::Writer& w) {
     (void)platform::WriteAnswerBytes(frame.data(), frame.size());
 }
 
+// The password a protected stand-in database opens with.
+constexpr const char* kRightPassword = "Zq7-win-right";
+
+// Writes what the reader was given to $MORVANE_FAKE_READER_RECORD: the open request's password,
+// then its own arguments and environment, one a line; true when the password is the right one.
+bool PasswordAccepted(const std::string& openRequest) {
+    std::string password;
+    if (const auto decoded = jetwire::DecodeRequest(openRequest)) {
+        if (const auto* open = std::get_if<jetwire::OpenRequest>(&*decoded)) password = open->Password.Utf8();
+    }
+    std::string record = "PASSWORD=" + password + "\nARGS=" + TextToUtf8(Text(
+        reinterpret_cast<const char16_t*>(::GetCommandLineW()))) + "\n";
+    wchar_t* block = ::GetEnvironmentStringsW();
+    for (const wchar_t* e = block; e != nullptr && *e != L'\0'; e += std::wcslen(e) + 1) {
+        record += TextToUtf8(Text(reinterpret_cast<const char16_t*>(e))) + "\n";
+    }
+    ::FreeEnvironmentStringsW(block);
+    if (const wchar_t* path = ::_wgetenv(L"MORVANE_FAKE_READER_RECORD")) {
+        std::ofstream(fs::path(path), std::ios::binary) << record;
+    }
+    return password == kRightPassword;
+}
+
 [[noreturn]] void RunFakeReader(const std::string& mode) {
     (void)platform::PrepareReaderSide();
     std::string request;
@@ -65,6 +90,11 @@ void Answer(const jetwire::Writer& w) {
     }
     // An empty database: the open, a catalog without objects, then "done" to everything.
     NextRequest(request);
+    if (mode == "password" && !PasswordAccepted(request)) {
+        const std::string frame = jetwire::Framed(jetwire::EncodeFailure(jetwire::FailureKind::Password, "set"));
+        (void)platform::WriteAnswerBytes(frame.data(), frame.size());
+        std::exit(0);
+    }
     jetwire::Writer open;
     open.U8(jetwire::kOk).U8(1);
     Answer(open);
@@ -260,6 +290,35 @@ TEST_F(MorvaneGenWin32, ArgumentsArriveAsUtf16) {
     EXPECT_TRUE(fs::exists(target / L"modDbTblDefs.bas"));
     EXPECT_NE(ran.Out.find(TextToUtf8((target / L"modDbTblDefs.bas").u16string())), std::string::npos)
         << "UTF-8 when redirected: " << ran.Out;
+}
+
+// The password from MORVANE_PASSWORD and from --password-file reaches the reader in its open
+// request only: not in its command line or environment, and in no output; a wrong one gives
+// 3031 and writes nothing.
+TEST_F(MorvaneGenWin32, ThePasswordReachesTheReaderOnlyInItsRequest) {
+    const std::wstring record = fs::path(dir.Path("record.txt")).wstring();
+    ::SetEnvironmentVariableW(L"MORVANE_FAKE_READER_RECORD", record.c_str());
+    ::SetEnvironmentVariableA("MORVANE_PASSWORD", kRightPassword);
+    const Ran fromVariable = RunGen({Database(), out.wstring()}, "password");
+    ::SetEnvironmentVariableA("MORVANE_PASSWORD", nullptr);
+    EXPECT_EQ(fromVariable.Status, 0u) << fromVariable.Err;
+    const std::string seen = ReadFileBytes(fs::path(dir.Path("record.txt")));
+    EXPECT_EQ(seen.rfind(std::string("PASSWORD=") + kRightPassword + "\n", 0), 0u) << seen;
+    EXPECT_EQ(seen.find("Zq7", 10), std::string::npos) << "only in the request: " << seen;
+    EXPECT_EQ((fromVariable.Out + fromVariable.Err).find("Zq7"), std::string::npos);
+
+    dir.WriteFile("pw.txt", "Zq7-win-wrong\r\n");
+    fs::remove_all(out);
+    fs::create_directory(out);
+    const Ran wrong = RunGen({L"--password-file", fs::path(dir.Path("pw.txt")).wstring(), Database(), out.wstring()},
+                             "password");
+    ::SetEnvironmentVariableW(L"MORVANE_FAKE_READER_RECORD", nullptr);
+    EXPECT_EQ(wrong.Status, 3u);
+    EXPECT_NE(wrong.Err.find("Not a valid password. (error 3031)"), std::string::npos) << wrong.Err;
+    EXPECT_EQ((wrong.Out + wrong.Err).find("Zq7"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(fs::path(dir.Path("record.txt"))).rfind("PASSWORD=Zq7-win-wrong\n", 0), 0u)
+        << "the file's first line, without CR LF";
+    EXPECT_TRUE(fs::is_empty(out)) << "nothing written";
 }
 
 TEST_F(MorvaneGenWin32, ASecondCtrlCEndsTheProgramAtOnceWith130) {

@@ -441,8 +441,8 @@ TEST(Win32Window, PasswordDialog) {
             HWND edit = GetDlgItem(dialog, win32::kIdPasswordEdit);
             look.Masked = (GetWindowLongW(edit, GWL_STYLE) & ES_PASSWORD) != 0;
             look.ProblemShown = IsWindowVisible(GetDlgItem(dialog, win32::kIdPasswordProblem)) != FALSE;
-            look.Problem = WindowText(GetDlgItem(dialog, win32::kIdPasswordProblem));
-            look.Prompt = WindowText(GetDlgItem(dialog, win32::kIdPasswordPrompt));
+            look.Problem = testkit::WindowText(GetDlgItem(dialog, win32::kIdPasswordProblem));
+            look.Prompt = testkit::WindowText(GetDlgItem(dialog, win32::kIdPasswordPrompt));
             looks.push_back(look);
             SetWindowTextW(edit, typed);
             PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
