@@ -83,7 +83,8 @@ protected:
             EXPECT_EQ(line.find("Zq7"), std::string::npos) << what << ": " << line;
         }
         for (const auto& [name, bytes] : Directory()) {
-            if (name != "pw.txt") EXPECT_EQ(bytes.find("Zq7"), std::string::npos) << what << ": " << name;
+            if (name == "pw.txt") continue;
+            EXPECT_EQ(bytes.find("Zq7"), std::string::npos) << what << ": " << name;
         }
     }
 
