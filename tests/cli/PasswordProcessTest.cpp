@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -130,6 +131,16 @@ TEST_F(PasswordProcess, OnATerminalThePasswordIsAskedWithoutEcho) {
         EXPECT_NE(child.Err().find("Not a valid password. (error 3031)"), std::string::npos) << child.Err();
         EXPECT_EQ(child.Err().find("Zq7"), std::string::npos) << "echoed: " << child.Err();
         EXPECT_EQ(child.Out().find("Zq7"), std::string::npos);
+        ExpectNothingWritten();
+    }
+
+    // Ctrl-C at the question stops the program before anything is written.
+    {
+        ChildProcess child({kProgram, kProtected, out.Path()}, terminal);
+        ASSERT_TRUE(child.WaitFor("Password for ")) << child.Err();
+        child.Signal(SIGINT);
+        EXPECT_EQ(child.Wait(), 130) << child.Err();
+        EXPECT_NE(child.Err().find("morvane-gen: cancelled; nothing was written"), std::string::npos) << child.Err();
         ExpectNothingWritten();
     }
 
