@@ -1,6 +1,7 @@
 // The main window's password dialog: a database that refuses to open without its password asks
-// for it, and a wrong one asks again. The password lives in the attempt's generator only until
-// its open, and is asked for again at the next Run.
+// for it, and a wrong one asks again. The attempt's generator holds the password until its open,
+// the open database (for the files its tables link to) until it is closed; the next Run asks
+// again.
 #include "text/Err.h"
 #include "ui/frmMorvane.h"
 
