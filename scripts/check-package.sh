@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build tree, checks it (dpkg-deb --info, lintian), installs
 # it with dpkg -i (apt-get -f for missing dependencies), runs the installed morvane-gen on the
-# example database and renders its man page; then removes the package again when it was not
-# installed before. Needs root or sudo; skipped otherwise.
+# example database and on an encrypted fixture with its password, renders its man page; then
+# removes the package again when it was not installed before. Needs root or sudo; skipped
+# otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir="${BUILD_DIR:-build}"
@@ -84,6 +85,38 @@ done
 if [ -e /usr/bin/morvane-gen.txt ]; then
     $sudo_cmd rm -f /usr/bin/morvane-gen.txt
     fail "the installed morvane-gen wrote its log into /usr/bin"
+fi
+
+echo "== a protected database"
+# The installed program opens an encrypted fixture with its password, given in a file (never on
+# the command line), and refuses a wrong one with 3031, writing nothing. A reader that still
+# refuses every encrypted file ("it is encrypted") leaves this step to the day it can read them.
+shared="${MORVANE_SHARED_DIR:-../shared}"
+encrypted="$shared/fixtures/access/mdb-reader/office-agile-encrypted.accdb"
+if [ ! -f "$encrypted" ]; then
+    echo "check-package: note: no fixture $encrypted; no protected database opened"
+else
+    mkdir "$tmp/protected" "$tmp/wrong"
+    (umask 077 && printf 'password\n' >"$tmp/pw" && printf 'Zq7-wrong\n' >"$tmp/wrong-pw")
+    status=0
+    opened=$(env -u MORVANE_JET_READER -u MORVANE_PASSWORD /usr/bin/morvane-gen -q --no-prompt \
+        --password-file "$tmp/pw" "$encrypted" "$tmp/protected" 2>&1) || status=$?
+    if [ $status -ne 0 ] && [[ $opened == *"it is encrypted"* ]]; then
+        echo "check-package: note: this reader refuses encrypted files; the protected database is not opened"
+    else
+        [ $status -eq 0 ] || fail "the installed morvane-gen did not open $encrypted with its password: $opened"
+        for m in modDbTblDefs.bas modDbQryDefs.bas; do
+            [ -s "$tmp/protected/$m" ] || fail "$m of the protected database was not written"
+        done
+        status=0
+        refused=$(env -u MORVANE_JET_READER -u MORVANE_PASSWORD /usr/bin/morvane-gen --no-prompt \
+            --password-file "$tmp/wrong-pw" "$encrypted" "$tmp/wrong" 2>&1) || status=$?
+        [ $status -eq 3 ] && [[ $refused == *"(error 3031)"* ]] ||
+            fail "a wrong password gave status $status: $refused"
+        [[ $refused != *Zq7* ]] || fail "the message shows the password: $refused"
+        [ -z "$(ls -A "$tmp/wrong")" ] || fail "a wrong password wrote files"
+        echo "the encrypted fixture opens with its password and refuses a wrong one"
+    fi
 fi
 
 echo "== man morvane-gen"

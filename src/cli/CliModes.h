@@ -8,6 +8,7 @@
 
 #include "cli/CliOptions.h"
 #include "cli/CommandLineRun.h"
+#include "cli/PasswordSource.h"
 
 namespace morvane {
 
@@ -20,6 +21,7 @@ struct ModeRun {
     const CliOptions& Options;
     CliContext& Context;
     Console& Con;
+    PasswordSource& Passwords;
 
     [[nodiscard]] bool Quiet() const { return Options.Verbosity == CliVerbosity::Quiet; }
     [[nodiscard]] bool Interrupted() const {

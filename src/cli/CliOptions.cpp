@@ -35,6 +35,23 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
         // An option with a value: "--name VALUE" or "--name=VALUE".
         const std::string::size_type equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
+        // A password never comes on the command line, where every user's process list shows it.
+        if (name == "--password" || name == "--pwd" || name == "--passwd") {
+            return Fail("there is no option " + name +
+                        ": a password on the command line shows in the list of processes; give it with"
+                        " --password-file FILE or MORVANE_PASSWORD, or type it when asked");
+        }
+        if (name == "--password-file") {
+            if (equals != std::string::npos) {
+                options.PasswordFile = arg.substr(equals + 1);
+            } else if (at + 1 < args.size()) {
+                options.PasswordFile = args[++at];
+            } else {
+                return Fail("option '--password-file' needs a value");
+            }
+            if (options.PasswordFile.empty()) return Fail("the value of --password-file is empty");
+            continue;
+        }
         if (name == "--table-prefix" || name == "--query-prefix") {
             std::string value;
             if (equals != std::string::npos) {
@@ -56,7 +73,9 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
             else if (arg == "--verbose") verbose = true;
             else if (arg == "--help") help = true;
             else if (arg == "--version") version = true;
-            else return Fail("unknown option '" + arg + "'");
+            else if (arg == "--no-prompt") options.NoPrompt = true;
+            // Only the name: what follows '=' may be something that was never meant to be shown.
+            else return Fail("unknown option '" + name + "'");
         } else {
             for (std::size_t i = 1; i < arg.size(); ++i) {
                 switch (arg[i]) {
@@ -118,6 +137,12 @@ std::string CliUsageText() {
            "                 ('') lets every user table qualify, its whole name the stem\n"
            "  --query-prefix P\n"
            "                 the same for queries; default: qry\n"
+           "  --password-file FILE\n"
+           "                 the database password is the first line of FILE (without its\n"
+           "                 line end); default: $MORVANE_PASSWORD, else it is asked for on\n"
+           "                 the terminal, without echo, when the database needs one\n"
+           "  --no-prompt    never ask for a password: without one, a protected database\n"
+           "                 fails with error 3031 (as it does when there is no terminal)\n"
            "  -q, --quiet    print errors only\n"
            "  -v, --verbose  also print the generated text as it is produced\n"
            "  -h, --help     print this help and exit\n"
@@ -145,6 +170,10 @@ std::string CliUsageText() {
            "(without a terminal the answer is Abort). Ctrl-C, SIGTERM and SIGHUP stop the run\n"
            "after the current table or query (or at the question); the partly written modules\n"
            "stay. A second one ends at once. --check writes no file at all.\n"
+           "\n"
+           "A password is never taken on the command line, where the list of processes\n"
+           "shows it, and never written to morvane.ini; it is not shown in any output,\n"
+           "trace or log. Nothing is written before the database has opened with it.\n"
            "\n"
            "Exit status:\n"
            "  0    modules written (with --check: both up to date)\n"

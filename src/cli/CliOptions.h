@@ -19,6 +19,9 @@ struct CliOptions {
     std::vector<std::string> TablePrefixes;
     std::vector<std::string> QueryPrefixes;
     bool UserObjectsOnly = false;  // --user (with --schema): no system tables or queries
+    // --password-file: the database password is the file's first line; empty: none named.
+    std::string PasswordFile;
+    bool NoPrompt = false;  // --no-prompt: never ask for a password on the terminal
 };
 
 // Either the options or the reason the command line is wrong (a usage error).

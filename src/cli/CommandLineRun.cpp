@@ -12,6 +12,7 @@
 #include "cli/Console.h"
 #include "cli/FileProbe.h"
 #include "generator/GeneratorTrace.h"
+#include "cli/PasswordSource.h"
 #include "generator/ProjectIni.h"
 #include "cli/StderrLog.h"
 #include "diagnostics/modToolDbg.h"
@@ -85,6 +86,11 @@ int RunMorvaneGen(const std::vector<std::string>& args, CliContext& context) {
     }
     CliOptions settled = options;
     if (const int status = SettleProjectSettings(settled, con); status != cliexit::Written) return status;
+    PasswordSource passwords(con, context.Interactive, context.PromptInput, context.Interrupted);
+    if (const std::string problem = passwords.Load(options, context.TakePasswordVariable); !problem.empty()) {
+        con.Err(kProgram + problem);
+        return cliexit::Usage;
+    }
     // Trace lines (errors and warnings) are in the log file; the console shows them with -v only.
     auto log = std::make_shared<StderrLog>(con, options.Verbosity == CliVerbosity::Verbose);
     ListenerScope listening(log);
@@ -92,7 +98,7 @@ int RunMorvaneGen(const std::vector<std::string>& args, CliContext& context) {
     const WarningWatch warnings([&con, shown = options.Verbosity == CliVerbosity::Normal](const Text&, const Text& msg) {
         if (shown) con.Err(kProgram + std::string("warning: ") + TextToUtf8(msg));
     });
-    const ModeRun run{settled, context, con};
+    const ModeRun run{settled, context, con, passwords};
     const int status = options.Mode == CliMode::Schema ? RunSchemaMode(run) : RunGenerateMode(run);
     con.Flush();
     return status;

@@ -12,6 +12,7 @@
 #include "generator/FileSystem.h"
 #include "generator/MorvaneHost.h"
 #include "generator/SchemaSource.h"
+#include "text/Secret.h"
 
 namespace morvane {
 
@@ -41,6 +42,9 @@ struct CliContext {
     // The first stop signal (SIGINT, SIGTERM, SIGHUP), 0 while none came; unset: never.
     const std::atomic<int>* Interrupted = nullptr;
     std::string TempRoot;  // where --check generates; default: $TMPDIR or /tmp
+    // Takes MORVANE_PASSWORD out of the environment (platform::TakePasswordVariable); unset:
+    // the variable is not looked at.
+    std::function<Secret()> TakePasswordVariable;
 };
 
 // args: the arguments after the program name.

@@ -87,16 +87,26 @@ int RunGenerateMode(const ModeRun& run) {
     services.QueryPrefixes = TextsOf(options.QueryPrefixes);
 
     RunOutcome outcome;
-    {
-        CDbMorvane generator(std::move(services));
+    // A database that refuses to open without its password is asked for it, and a new generator
+    // opens it again: Init comes before any file is moved or written.
+    for (bool again = true; again;) {
+        MorvaneServices attempt = services;
+        attempt.Password = run.Passwords.Password();
+        CDbMorvane generator(std::move(attempt));
         generator.SetEvents(&events);
         const bool opened =
             generator.Init(Utf8ToText(options.Database), Utf8ToText(tblPath), Utf8ToText(qryPath), true);
+        again = !opened && run.Passwords.AskAgain(generator.Outcome(), options.Database);
+        if (again) continue;
         if (opened) generator.Run();
         outcome = generator.Outcome();
         // The generator closes the database when it goes.
     }
     con.ClearStatus();
+    if (run.Passwords.Interrupted()) {
+        if (!run.Quiet()) con.Err(kProgram + std::string("cancelled; nothing was written"));
+        return run.StopStatus();
+    }
     if (outcome.State == RunState::OpenFailed) {
         const std::string readerProblem =
             !outcome.NoDatabaseFile && run.Context.ReaderProblem ? run.Context.ReaderProblem() : std::string();

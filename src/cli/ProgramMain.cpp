@@ -10,6 +10,7 @@
 #include "cli/Console.h"
 #include "cli/InterruptFlag.h"
 #include "cli/platform/ProgramConsole.h"
+#include "cli/platform/SecretInput.h"
 #include "diagnostics/CDebugNull.h"
 #include "diagnostics/modDbgTraceIf.h"
 #include "diagnostics/modToolDbg.h"
@@ -22,6 +23,9 @@ int MorvaneGenMain(int argc, char** argv, std::shared_ptr<ISchemaEngine> engine,
     // generated Basic source needs them.
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
+
+    // Before anything that may start a program (the trace sink starts a viewer): none inherits it.
+    Secret fromEnvironment = platform::TakePasswordVariable();
 
     platform::PrepareStandardStreams();
     const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
@@ -50,6 +54,7 @@ int MorvaneGenMain(int argc, char** argv, std::shared_ptr<ISchemaEngine> engine,
     context.Interactive = platform::IsTerminal(0) && platform::IsTerminal(2);
     context.PromptInput = 0;
     context.Interrupted = &InterruptFlag::Flag();
+    context.TakePasswordVariable = [&fromEnvironment] { return std::move(fromEnvironment); };
 
     const int status = RunMorvaneGen(arguments, context);
     DbgReset();

@@ -18,11 +18,22 @@ int RunSchemaMode(const ModeRun& run) {
         open.NoDatabaseFile = true;
         open.Error = ErrRecord{errc::FileNotFound, u"morvane-gen", cause};
     } else {
-        try {
-            database = run.Engine()->OpenDatabase(path);
-        } catch (...) {
-            open.Error = RecordOfCurrentException();
-        }
+        const std::shared_ptr<ISchemaEngine> engine = run.Engine();
+        // Asked for its password when the database refuses to open without it.
+        do {
+            open.Error.reset();
+            try {
+                database = run.Passwords.Password().Empty()
+                               ? engine->OpenDatabase(path)
+                               : engine->OpenWithPassword(path, run.Passwords.Password());
+            } catch (...) {
+                open.Error = RecordOfCurrentException();
+            }
+        } while (!database && run.Passwords.AskAgain(open, run.Options.Database));
+    }
+    if (run.Passwords.Interrupted()) {
+        if (!run.Quiet()) run.Con.Err(kProgram + std::string("cancelled"));
+        return run.StopStatus();
     }
     if (!database) {
         const std::string readerProblem =

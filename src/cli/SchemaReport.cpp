@@ -4,6 +4,7 @@
 
 #include "generator/SchemaRules.h"
 #include "text/Err.h"
+#include "text/Secret.h"
 
 namespace morvane {
 
@@ -31,6 +32,13 @@ bool TryRead(Json& target, const char* errorKey, F&& read) {
     }
 }
 
+// A linked table's Connect string is shown with its password masked ("PWD=***").
+Variant ShownValue(const Text& propertyName, Variant value) {
+    const Text* text = std::get_if<Text>(&value.Value());
+    if (text == nullptr || CompareNoCase(propertyName, u"Connect") != 0) return value;
+    return Variant(MaskConnectPassword(*text));
+}
+
 Json PropertiesJson(const PropertyList& properties) {
     Json list = Json::array();
     for (const auto& property : properties) {
@@ -41,9 +49,13 @@ Json PropertiesJson(const PropertyList& properties) {
             list.push_back(std::move(entry));
             continue;
         }
-        TryRead(entry, "nameError", [&] { entry["name"] = TextToUtf8(property->Name()); });
+        Text name;
+        TryRead(entry, "nameError", [&] {
+            name = property->Name();
+            entry["name"] = TextToUtf8(name);
+        });
         entry["value"] = nullptr;
-        if (!TryRead(entry, "valueError", [&] { entry["value"] = VariantToJson(property->Value()); })) {
+        if (!TryRead(entry, "valueError", [&] { entry["value"] = VariantToJson(ShownValue(name, property->Value())); })) {
             entry["unreadable"] = true;
         }
         list.push_back(std::move(entry));

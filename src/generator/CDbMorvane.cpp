@@ -91,7 +91,8 @@ bool CDbMorvane::Connection_Open(const Text& path) {
             if (!mServices.Engine) {
                 Raise(errc::ObjectNotSet, u"CDbMorvane.Connection_Open");
             }
-            mConnection = mServices.Engine->OpenDatabase(path);
+            mConnection = mServices.Password.Empty() ? mServices.Engine->OpenDatabase(path)
+                                                     : mServices.Engine->OpenWithPassword(path, mServices.Password);
             if (mConnection) {
                 result = true;
             } else {
@@ -103,6 +104,7 @@ bool CDbMorvane::Connection_Open(const Text& path) {
             TraceRunError(u"CDbMorvane.Connection_Open", u"", true);
             result = false;
         });
+    mServices.Password = Secret();  // the open was its one use here
     return result;
 }
 

@@ -37,6 +37,8 @@ struct MorvaneServices {
     // stem of a name is what follows its prefix. Empty: the built-in "tbl" and "qry".
     std::vector<Text> TablePrefixes;
     std::vector<Text> QueryPrefixes;
+    // The database password for the open (empty: none given).
+    Secret Password;
 };
 
 class CDbMorvane {

@@ -47,8 +47,19 @@ ProjectIniResult ParseProjectIni(std::string_view text) {
             if (section.empty()) return Failure(lineNumber, "the section has no name");
             continue;
         }
-        if (!section.empty() && section != "prefixes") continue;  // another reader's section
         const std::string_view::size_type equals = line.find('=');
+        // A password is refused in any section: the file lies beside the database for anyone who
+        // may read that folder, and travels with it. The message never shows the value.
+        if (equals != std::string_view::npos) {
+            const std::string key = Lower(Trimmed(line.substr(0, equals)));
+            if (key == "password" || key == "pwd") {
+                return Failure(lineNumber, "'" + key +
+                                               "' is refused: morvane.ini never holds a password (anyone who can "
+                                               "read the database's folder could read it); it is asked for when "
+                                               "the database needs one");
+            }
+        }
+        if (!section.empty() && section != "prefixes") continue;  // another reader's section
         if (equals == std::string_view::npos) return Failure(lineNumber, "expected KEY=VALUE or [SECTION]");
         const std::string key = Lower(Trimmed(line.substr(0, equals)));
         if (key.empty()) return Failure(lineNumber, "the line has no key before '='");

@@ -13,6 +13,7 @@
 
 #include "generator/Variant.h"
 #include "text/Err.h"
+#include "text/Secret.h"
 #include "text/Text.h"
 
 namespace morvane {
@@ -164,6 +165,13 @@ public:
     // Opens the database file at path, or fails with an error record whose description names
     // the file and the cause. An empty result also counts as failure for the caller.
     [[nodiscard]] virtual std::shared_ptr<IDatabase> OpenDatabase(const Text& path) = 0;
+    // The same for a file protected by a database password (DAO's ";PWD=" connect argument):
+    // a wrong or missing one fails with 3031 "Not a valid password."; a file without a password
+    // ignores one given. A source that knows no passwords opens as OpenDatabase does.
+    [[nodiscard]] virtual std::shared_ptr<IDatabase> OpenWithPassword(const Text& path, const Secret& password) {
+        static_cast<void>(password);
+        return OpenDatabase(path);
+    }
 };
 
 }  // namespace morvane

@@ -6,6 +6,7 @@
 #include "jet/JetValues.h"
 #include "jet/reader/JetFileSession.h"
 #include "text/Err.h"
+#include "text/Secret.h"
 
 namespace morvane::jetsource {
 
@@ -46,7 +47,7 @@ void Connection::Failed(const ReadFailure& failure) {
 }
 
 void Connection::Open() {
-    mVersion = Asking([&](IJetReading& r) { return r.Open(OpenRequest{mAbsolute}); }).Version;
+    mVersion = Asking([&](IJetReading& r) { return r.Open(OpenRequest{mAbsolute, mOptions.Password}); }).Version;
     mCatalog = Asking([](IJetReading& r) { return r.Catalog(); }).Entries;
 }
 

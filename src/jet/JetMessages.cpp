@@ -85,7 +85,7 @@ void WriteList(Writer& w, const std::vector<T>& items) {
 
 struct RequestEncoder {
     Writer& W;
-    void operator()(const OpenRequest& q) { W.U8(kOpen).Str(q.Path).Str(q.Password); }
+    void operator()(const OpenRequest& q) { W.U8(kOpen).Str(q.Path).Str(q.Password.Utf8()); }
     void operator()(const CatalogRequest&) { W.U8(kCatalog); }
     void operator()(const TableRequest& q) { W.U8(kTable).Str(q.Name); }
     void operator()(const RecordsRequest& q) { W.U8(kRecords).Str(q.Name).Str(q.Columns); }
@@ -110,7 +110,7 @@ std::optional<Request> DecodeRequest(std::string_view payload) {
     case kOpen: {
         OpenRequest q;
         q.Path = r.Str();
-        q.Password = r.Str();
+        q.Password = Secret::FromUtf8(r.StrView());
         out = std::move(q);
         break;
     }

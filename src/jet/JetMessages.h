@@ -17,13 +17,16 @@
 #include <vector>
 
 #include "jet/JetProtocol.h"
+#include "text/Secret.h"
 
 namespace morvane::jetwire {
 
 // Requests.
 struct OpenRequest {
     std::string Path;
-    std::string Password;  // UTF-8; empty: none given
+    // The database password (UTF-8); empty: none given. Sent after the path; the payload that
+    // carries it is wiped once sent (and, on the reader's side, once handled).
+    Secret Password;
     friend bool operator==(const OpenRequest&, const OpenRequest&) = default;
 };
 struct CatalogRequest {

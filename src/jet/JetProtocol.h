@@ -8,7 +8,7 @@
 // may say nothing at all (it died); the parent treats anything it cannot parse as damage.
 //
 // Requests and answers (after kOk):
-//   kOpen     path                  -> u8 jet version
+//   kOpen     path, password        -> u8 jet version (password: UTF-8, empty for none)
 //   kCatalog  -                     -> u32 n, n x CatalogEntry
 //   kTable    name                  -> u32 rows, blocks (u32 n, n x {name, props}),
 //                                      u32 columns, n x Column

@@ -94,8 +94,14 @@ int JetNameOrder(TextView a, TextView b) {
 JetSchemaEngine::JetSchemaEngine(JetEngineOptions options) : mOptions(std::move(options)) {}
 
 std::shared_ptr<IDatabase> JetSchemaEngine::OpenDatabase(const Text& path) {
+    return OpenWithPassword(path, mOptions.Password);
+}
+
+std::shared_ptr<IDatabase> JetSchemaEngine::OpenWithPassword(const Text& path, const Secret& password) {
     const std::string resolved = platform::CheckedDatabasePath(path);
-    auto conn = std::make_shared<Connection>(path, resolved, mOptions);
+    JetEngineOptions options = mOptions;
+    options.Password = password;  // shares the one buffer
+    auto conn = std::make_shared<Connection>(path, resolved, options);
     conn->Open();
     return std::make_shared<JetDatabase>(std::move(conn));
 }

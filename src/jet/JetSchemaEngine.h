@@ -18,6 +18,7 @@
 #include <string>
 
 #include "generator/SchemaSource.h"
+#include "text/Secret.h"
 #include "text/Text.h"
 
 namespace morvane {
@@ -31,6 +32,10 @@ struct JetEngineOptions {
     // Makes the reading of each database opened; unset: our own decoder in this process. The
     // tests set the reference reader here (JetReaderClient.h).
     std::function<std::unique_ptr<jetwire::IJetReading>()> Reading;
+    // The database password, handed to the reading in the open request (the reference reader
+    // of the tests gets it through its request pipe, never in its arguments or environment);
+    // empty: none. A file without a password ignores one given.
+    Secret Password;
 };
 
 namespace jeterr {
@@ -45,6 +50,8 @@ class JetSchemaEngine : public ISchemaEngine {
 public:
     explicit JetSchemaEngine(JetEngineOptions options = {});
     [[nodiscard]] std::shared_ptr<IDatabase> OpenDatabase(const Text& path) override;
+    // The same with this password in place of the options' one.
+    [[nodiscard]] std::shared_ptr<IDatabase> OpenWithPassword(const Text& path, const Secret& password) override;
 
 private:
     JetEngineOptions mOptions;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "text/Secret.h"
 #include "text/Text.h"
 #include "ui/ArrangeControls.h"
 
@@ -37,6 +38,14 @@ struct FileDialogRequest {
     Text FileName;
 };
 
+// One showing of the password dialog: a masked field with OK and Cancel.
+struct PasswordRequest {
+    Text Title;         // "Morvane"
+    Text Prompt;        // "The database PATH is protected by a password."
+    Text Problem;       // above the field after a wrong one: "Not a valid password."; else empty
+    Text DatabasePath;  // the file it is asked for
+};
+
 // The message box styles the logic uses (the usual Windows values) and its answers.
 inline constexpr int kMbAbortRetryIgnore = 2;
 inline constexpr int kMbIconCritical = 16;
@@ -62,6 +71,9 @@ public:
     // macro); style is a kMb… sum. Returns kVbAbort, kVbRetry or kVbIgnore (or the
     // toolkit's answer to other styles).
     virtual int ShowMessageBox(const Text& message, const Text& title, int style) = 0;
+    // Shows the password dialog modally. True when OK was pressed, with the typed password in
+    // password (the view keeps no copy of it, in its controls or elsewhere); false for Cancel.
+    virtual bool AskPassword(const PasswordRequest& request, Secret& password) = 0;
     // Serves pending window events (clicks, repaints, resizes), then returns.
     virtual void DoEvents() = 0;
     // The status area during a run: a progress bar at value of maximum with a short label

@@ -93,6 +93,8 @@ public:
     [[nodiscard]] const Text& DialogFileName() const noexcept { return mDialogFileName; }
     // The settings of the latest Run click (the prefixes from morvane.ini, or why it did not run).
     [[nodiscard]] const WindowRunSettings& RunSettings() const noexcept { return mRunSettings; }
+    // The status and list line of a Run whose password dialog was cancelled.
+    [[nodiscard]] static Text NoPasswordText(const Text& dbPath);
 
     [[nodiscard]] static Text FileFilter(std::int32_t vFileType);
     [[nodiscard]] static Text FileDefaultExt(std::int32_t vFileType);
@@ -113,6 +115,11 @@ private:
     // IProgressSink: the status area's progress bar.
     void Progress(const RunProgress& progress) override;
     void AppendErrorTrace(const Text& line);
+    // Makes the run's generator and opens the database with it; a database that refuses to
+    // open without its password asks for it in the view's dialog, and a new generator opens it
+    // again, until it opens, fails otherwise or the user cancels (frmMorvanePassword.cpp).
+    bool InitGenerator(const MorvaneServices& services, const Text& dbPath, const Text& tblDefsPath,
+                       const Text& qryDefsPath);
     void FlushProgress();
     void EndRun();
 
@@ -122,6 +129,7 @@ private:
     Text mTargetDir;
     std::unique_ptr<CDbMorvane> m_Morvane;
     WindowRunSettings mRunSettings;
+    bool mPasswordCancelled = false;  // the latest Run's password dialog was cancelled
     std::int32_t mArrangeBusy = 0;
 
     // What the window remembers of the dialog between calls: its file name.

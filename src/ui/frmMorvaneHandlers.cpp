@@ -79,6 +79,7 @@ void frmMorvane::cmdRun_Click() {
     mYieldedInRun = false;
 
     m_Morvane.reset();
+    mPasswordCancelled = false;
     const Text dbPath = gDbPath;
     // The settings that travel with the database; a file that cannot be used stops the run
     // before anything is written with prefixes the user did not mean.
@@ -96,16 +97,14 @@ void frmMorvane::cmdRun_Click() {
     services.ProcessPendingEvents = [this] { RunYield(); };
     services.TablePrefixes = mRunSettings.TablePrefixes;
     services.QueryPrefixes = mRunSettings.QueryPrefixes;
-    m_Morvane = std::make_unique<CDbMorvane>(std::move(services));
-    m_Morvane->SetEvents(this);
-
     const Text tblDefsPath = ModulePath(mTargetDir, u"modDbTblDefs.bas");
     const Text qryDefsPath = ModulePath(mTargetDir, u"modDbQryDefs.bas");
     RegisterListener(mLogListener);
-    if (m_Morvane->Init(dbPath, tblDefsPath, qryDefsPath, true)) {
+    if (InitGenerator(services, dbPath, tblDefsPath, qryDefsPath)) {
         m_Morvane->Run();
     } else {
-        mPendingLines.push_back(u"Database could not be opened: " + dbPath);
+        mPendingLines.push_back(mPasswordCancelled ? NoPasswordText(dbPath)
+                                                   : u"Database could not be opened: " + dbPath);
     }
 }
 
@@ -117,6 +116,8 @@ void frmMorvane::EndRun() {
     Text status;
     if (!mRunSettings.Ok()) {
         status = u"Not run: " + mRunSettings.Problem;
+    } else if (mPasswordCancelled && m_Morvane) {
+        status = NoPasswordText(m_Morvane->Outcome().FailedPath);
     } else if (m_Morvane) {
         status =
             RunStatusText(m_Morvane->Outcome(), mTargetDir, mRunSettings.TablePrefixes, mRunSettings.QueryPrefixes);

@@ -79,7 +79,7 @@ TEST(CliOptions, UsageErrorsSayWhatIsWrong) {
         {"an option spelled with an equals sign", {"--check=yes", "db"}, "unknown option"},
         {"a prefix option at the end", {"db", "--table-prefix"}, "'--table-prefix' needs a value"},
         {"--user without --schema", {"--user", "db"}, "--user is for --schema"},
-        {"there is no choice of reader", {"--reader=own", "db"}, "unknown option '--reader=own'"},
+        {"there is no choice of reader", {"--reader=own", "db"}, "unknown option '--reader'"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <string>
 #include <vector>
 
@@ -69,6 +71,26 @@ TEST(ProjectIni, AMalformedLineIsNamedWithItsNumber) {
         EXPECT_EQ(result.ErrorLine, c.line);
         EXPECT_NE(result.Error.find(c.errorHolds), std::string::npos) << result.Error;
     }
+}
+
+// A password never belongs in the file, in any section and any letter case, and the message
+// names the key and the line but never the value.
+TEST(ProjectIni, APasswordKeyIsRefusedWithoutShowingItsValue) {
+    const std::pair<const char*, int> cases[] = {
+        {"[prefixes]\npassword=Zq7-ini-secret\n", 2},
+        {"[prefixes]\ntable=tbl\n PWD = Zq7-ini-secret\n", 3},
+        {"[database]\nPassword=Zq7-ini-secret\n", 2},  // another reader's section too
+        {"pwd=Zq7-ini-secret\n", 1},                   // before any section
+    };
+    for (const auto& [text, line] : cases) {
+        SCOPED_TRACE(text);
+        const ProjectIniResult result = ParseProjectIni(text);
+        EXPECT_FALSE(result.Ok());
+        EXPECT_EQ(result.ErrorLine, line);
+        EXPECT_NE(result.Error.find("never holds a password"), std::string::npos) << result.Error;
+        EXPECT_EQ(result.Error.find("Zq7"), std::string::npos) << result.Error;
+    }
+    EXPECT_TRUE(ParseProjectIni("[prefixes]\ntable=pwd\n").Ok()) << "a prefix may be named so";
 }
 
 TEST(ProjectIni, TheFileLiesBesideTheDatabase) {

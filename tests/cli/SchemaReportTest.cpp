@@ -128,6 +128,26 @@ TEST_F(SchemaReportTest, AFailingCollectionIsMarkedAtTheTop) {
     EXPECT_EQ(report["queries"].size(), 2u);
 }
 
+// A linked table's Connect string carries the other file's password in the clear: the report
+// shows PWD=*** in its place, whatever the property's letter case; other properties and a
+// Connect without a password are shown as they are.
+TEST_F(SchemaReportTest, TheConnectStringOfALinkedTableShowsNoPassword) {
+    auto& linked = db.AddTable(u"tblLinked");
+    linked.AddProperty(u"Connect", Text(u";DATABASE=C:\\Data\\back.mdb;PWD=Zq7-linked-9x"));
+    linked.AddProperty(u"connect", Text(u"ODBC;DSN=Sales;UID=sa;PWD={Zq7;odbc};APP=x"));
+    linked.AddProperty(u"Description", Text(u"PWD=not a connect string"));
+    db.AddTable(u"tblOther").AddProperty(u"Connect", Text(u";DATABASE=other.mdb"));
+    std::ostringstream out;
+    ASSERT_TRUE(WriteSchemaReport(db, u"x.mdb", out));
+    EXPECT_EQ(out.str().find("Zq7"), std::string::npos) << out.str();
+    const Json report = Json::parse(out.str());
+    const Json& props = report["tables"][5]["properties"];
+    EXPECT_EQ(props[0]["value"], ";DATABASE=C:\\Data\\back.mdb;PWD=***");
+    EXPECT_EQ(props[1]["value"], "ODBC;DSN=Sales;UID=sa;PWD=***;APP=x");
+    EXPECT_EQ(props[2]["value"], "PWD=not a connect string");
+    EXPECT_EQ(report["tables"][6]["properties"][0]["value"], ";DATABASE=other.mdb");
+}
+
 TEST_F(SchemaReportTest, StopsWhenCancelled) {
     int asked = 0;
     std::ostringstream out;

@@ -48,6 +48,9 @@ expect "directory as second argument" "$(printf '%s\n' out 'sub dir')" morvane-g
 expect "directory after an option's value" "$(printf '%s\n' out 'sub dir')" \
     morvane-gen --table-prefix tbl app.mdb ""
 expect "nothing for a prefix value" "" morvane-gen --table-prefix ""
+expect "any file for the password file" "$(printf '%s\n' notes.txt)" morvane-gen --password-file no
+expect "directory after the password file" "$(printf '%s\n' out 'sub dir')" \
+    morvane-gen --password-file notes.txt app.mdb ""
 expect "a name after -- is an argument" "$(printf '%s\n' out 'sub dir')" morvane-gen -- -x.mdb ""
 
 [ $status -eq 0 ] && echo "completion: ${#options[@]} options of --help completed: ${options[*]}"

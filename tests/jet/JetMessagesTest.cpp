@@ -43,6 +43,8 @@ std::vector<WireProperty> SomeProperties() {
 TEST(JetMessages, EveryRequestSurvivesItsRoundTrip) {
     const std::vector<Request> requests = {OpenRequest{"/data/\xc3\xa9t\xc3\xa9/orders.mdb"},
                                            OpenRequest{""},
+                                           OpenRequest{"a.mdb", Secret::FromUtf8("pass\xc3\xa9 w;rd")},
+                                           OpenRequest{"", Secret::FromUtf8(std::string(255, 'x'))},
                                            CatalogRequest{},
                                            TableRequest{"tblOrders"},
                                            RecordsRequest{"tbl Order Details"},
@@ -63,6 +65,17 @@ TEST(JetMessages, EveryRequestSurvivesItsRoundTrip) {
     EXPECT_FALSE(DecodeRequest(""));
     EXPECT_FALSE(DecodeRequest("\x7f"));
     EXPECT_FALSE(DecodeRequest(std::string("T\x05\0\0\0abc", 8)));  // the name is cut short
+}
+
+// The password travels after the path as its own field: an open request without it is not
+// understood, and one with it keeps its bytes apart from the path's.
+TEST(JetMessages, TheOpenRequestCarriesThePasswordAfterThePath) {
+    const std::string payload = EncodeRequest(OpenRequest{"db", Secret::FromUtf8("pw")});
+    EXPECT_EQ(payload, std::string("O\x02\0\0\0db\x02\0\0\0pw", 13));
+    EXPECT_FALSE(DecodeRequest(std::string("O\x02\0\0\0db", 7)));
+    const auto none = DecodeRequest(std::string("O\x02\0\0\0db\0\0\0\0", 11));
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(std::get<OpenRequest>(*none).Password.Empty());
 }
 
 // An answer body with what decodes it, for the checks all answers share.

@@ -293,7 +293,7 @@ TEST(JetSession, PasswordGoesToTheBackendAndARefusalIsAPasswordFailure) {
     backend->Format->PasswordRejected = true;
     JetFileSession s(std::move(backend));
     const std::string path = MORVANE_ACCESS_FIXTURES "/mdb-reader/V2000-with-password.mdb";
-    const Envelope refused = OpenEnvelope(s.Handle(EncodeRequest(OpenRequest{path, "s3cr\xc3\xa9t-Zq"})));
+    const Envelope refused = OpenEnvelope(s.Handle(EncodeRequest(OpenRequest{path, Secret::FromUtf8("s3cr\xc3\xa9t-Zq")})));
     EXPECT_EQ(refused.Kind, FailureKind::Password);
     EXPECT_EQ(refused.Message.find("s3cr"), std::string::npos);
     EXPECT_EQ(seen->Password, "s3cr\xc3\xa9t-Zq");

@@ -67,7 +67,21 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
         const rlimit limit{*options.FileSizeLimit, savedLimit.rlim_max};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    const int rc = ::posix_spawn(&mPid, args[0], &actions, &attributes, args.data(), environ);
+    std::vector<std::string> environment;
+    for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& set : options.Environment) {
+            const auto equals = set.find('=');
+            replaced = replaced || entry.compare(0, equals + 1, set, 0, equals + 1) == 0;
+        }
+        if (!replaced) environment.push_back(entry);
+    }
+    environment.insert(environment.end(), options.Environment.begin(), options.Environment.end());
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const int rc = ::posix_spawn(&mPid, args[0], &actions, &attributes, args.data(), envp.data());
     if (options.FileSizeLimit) {
         ::setrlimit(RLIMIT_FSIZE, &savedLimit);
         ::sigaction(SIGXFSZ, &savedAction, nullptr);

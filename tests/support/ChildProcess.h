@@ -21,6 +21,8 @@ struct ChildOptions {
     // A limit on the size of the files the child writes (RLIMIT_FSIZE), with SIGXFSZ ignored, so
     // that a write past it fails with EFBIG instead of killing the child.
     std::optional<rlim_t> FileSizeLimit;
+    // Variables set for the child ("NAME=VALUE"), in place of this process's of the same name.
+    std::vector<std::string> Environment;
 };
 
 class ChildProcess {

@@ -16,6 +16,7 @@
 // The objects keep the order in which they were added. References returned by the Add...
 // functions stay valid while the database lives (the items are held by shared_ptr).
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -264,17 +265,25 @@ private:
 class MemoryEngine final : public ISchemaEngine {
 public:
     explicit MemoryEngine(std::shared_ptr<MemoryDatabase> database) : mDatabase(std::move(database)) {}
-    std::shared_ptr<IDatabase> OpenDatabase(const Text& path) override {
+    std::shared_ptr<IDatabase> OpenDatabase(const Text& path) override { return OpenWithPassword(path, Secret()); }
+    // With Password set, the open asks for it as a protected file does: 3031 unless it is given.
+    std::shared_ptr<IDatabase> OpenWithPassword(const Text& path, const Secret& password) override {
+        if (OnOpen) OnOpen();
         OpenedPaths.push_back(path);
+        GivenPasswords.emplace_back(password.Utf8());
         FailOpen.Hit();
         if (!WarnOnOpen.empty()) TraceWarning(u"MemoryEngine.OpenDatabase", WarnOnOpen);
+        if (!Password.empty() && password.Utf8() != Password) Raise(errc::NotValidPassword, u"JetSchemaEngine");
         if (GiveEmpty) return nullptr;
         return mDatabase;
     }
     Fault FailOpen;
     Text WarnOnOpen;  // a warning raised at every open; none when empty
     bool GiveEmpty = false;
+    std::string Password;  // UTF-8; empty: the file has none
     std::vector<Text> OpenedPaths;
+    std::vector<std::string> GivenPasswords;  // per open, empty for none
+    std::function<void()> OnOpen;             // runs at the start of every open
 
 private:
     std::shared_ptr<MemoryDatabase> mDatabase;

@@ -9,11 +9,15 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
 
 #include "UiTestSupport.h"
 #include "support/MemorySchema.h"
 #include "support/TempDir.h"
 #include "ui/qt/CInfoListView.h"
+#include "ui/qt/CStatusLabel.h"
+#include "ui/qt/CPasswordDialog.h"
 #include "ui/qt/frmMorvaneQt.h"
 #include "ui/qt/modMain.h"
 
@@ -244,6 +248,99 @@ private slots:
         }
         QCOMPARE(preset, QStringList{file});
         QCOMPARE(accept, QFileDialog::AcceptSave);
+    }
+
+    // The password dialog: the prompt and the problem as the logic asks, a masked field, OK
+    // gives what was typed (and leaves the field empty), Cancel and Esc give nothing.
+    void passwordDialog() {
+        frmMorvaneQt window(Services());
+        PasswordRequest request{u"Morvane", u"The database /x/db.mdb is protected by a password.",
+                                u"Not a valid password.", u"/x/db.mdb"};
+        QString prompt;
+        QString problem;
+        bool problemShown = false;
+        QLineEdit::EchoMode echo = QLineEdit::Normal;
+        QLineEdit* field = nullptr;
+        {
+            uitest::ModalAnswer answer([&](QWidget* w) {
+                auto* dialog = qobject_cast<CPasswordDialog*>(w);
+                QVERIFY(dialog);
+                prompt = dialog->lblPrompt->text();
+                problem = dialog->lblProblem->text();
+                problemShown = dialog->lblProblem->isVisibleTo(dialog);
+                echo = dialog->txtPassword->echoMode();
+                field = dialog->txtPassword;
+                QTest::keyClicks(dialog->txtPassword, QStringLiteral("Zq7-qt-"));
+                dialog->txtPassword->insert(QStringLiteral("\u00e9"));  // typed keys are ASCII only
+                QTest::keyClick(dialog->txtPassword, Qt::Key_Return);
+            });
+            Secret password;
+            QVERIFY(window.AskPassword(request, password));
+            QVERIFY(answer.Answered());
+            QCOMPARE(QString::fromUtf8(password.Utf8().data(), static_cast<qsizetype>(password.Size())),
+                     QStringLiteral("Zq7-qt-\u00e9"));
+        }
+        QCOMPARE(prompt, QStringLiteral("The database /x/db.mdb is protected by a password."));
+        QCOMPARE(problem, QStringLiteral("Not a valid password."));
+        QVERIFY(problemShown);
+        QCOMPARE(echo, QLineEdit::Password);
+
+        request.Problem.clear();
+        for (const bool escape : {false, true}) {
+            uitest::ModalAnswer answer([&](QWidget* w) {
+                auto* dialog = qobject_cast<CPasswordDialog*>(w);
+                QVERIFY(dialog);
+                problemShown = dialog->lblProblem->isVisibleTo(dialog);
+                QTest::keyClicks(dialog->txtPassword, QStringLiteral("Zq7-cancelled"));
+                if (escape) {
+                    QTest::keyClick(dialog, Qt::Key_Escape);
+                } else {
+                    dialog->reject();
+                }
+            });
+            Secret password;
+            QVERIFY(!window.AskPassword(request, password));
+            QVERIFY(answer.Answered());
+            QVERIFY(password.Empty());
+            QVERIFY(!problemShown);
+        }
+    }
+
+    // A run on a protected database asks in the dialog, opens with what was typed, and shows the
+    // password nowhere in the window.
+    void runAsksForThePassword() {
+        testkit::TempDir temp;
+        temp.WriteFile("db.mdb", "x");
+        auto db = std::make_shared<testkit::MemoryDatabase>();
+        db->AddTable(u"tblCustomer").AddField(u"strName");
+        auto engine = std::make_shared<testkit::MemoryEngine>(db);
+        engine->Password = "Zq7-qt-run";
+        MorvaneQtServices services;
+        services.Engine = engine;
+        services.ProgramDir = QString::fromStdString(temp.Native());
+        frmMorvaneQt window(services);
+        gDbPath = Utf8ToText(temp.NativePath("db.mdb"));
+        window.cmdRun->setEnabled(true);
+        // Each dialog is answered once it is up (the second may lie where the first lay, so it
+        // is told apart by being shown, not by its address).
+        int asked = 0;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<CPasswordDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->isVisible()) return;
+            ++asked;
+            QTest::keyClicks(dialog->txtPassword, asked == 1 ? QStringLiteral("Zq7-wrong") : QStringLiteral("Zq7-qt-run"));
+            dialog->accept();
+        });
+        poll.start(10);
+        window.cmdRun->click();
+        poll.stop();
+        QCOMPARE(asked, 2);
+        QCOMPARE(engine->GivenPasswords, (std::vector<std::string>{"", "Zq7-wrong", "Zq7-qt-run"}));
+        QVERIFY(temp.ReadFile("modDbTblDefs.bas").find("TDEF_Customer") != std::string::npos);
+        for (const QString& line : window.InfoLines()) QVERIFY2(!line.contains(QStringLiteral("Zq7")), qPrintable(line));
+        QVERIFY(!window.lblStatus->FullText().contains(QStringLiteral("Zq7")));
+        QVERIFY2(window.lblStatus->FullText().startsWith(QStringLiteral("Done")), qPrintable(window.lblStatus->FullText()));
     }
 
     void lockedFileQuestion_data() {

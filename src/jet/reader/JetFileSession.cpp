@@ -229,7 +229,7 @@ OpenAnswer JetFileSession::Open(const OpenRequest& q) {
         if (page.size() < 2048) Fail(FailureKind::NotJet, "file too short");
         // Before anything else of the header means something: a file of zeros has no password.
         if (!HeaderHasSignature(page)) Fail(FailureKind::NotJet, kNoSignature);
-        return mState->Opened(mState->Backend->OpenFile(q.Path, q.Password));
+        return mState->Opened(mState->Backend->OpenFile(q.Path, q.Password.Utf8()));
     });
 }
 

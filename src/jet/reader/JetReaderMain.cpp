@@ -18,6 +18,7 @@
 #include "jet/platform/ReaderSide.h"
 #include "jet/reader/BackendChoice.h"
 #include "jet/reader/JetFileSession.h"
+#include "text/Secret.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
         }
         if (frames.State() == morvane::jetwire::FrameReader::kTooLong) return 2;
         const std::string answer = session.Handle(request);
+        morvane::SecureWipe(request);  // the open request carries the password
         const std::string header = morvane::jetwire::FrameHeader(answer.size());
         if (!morvane::platform::WriteAnswerBytes(header.data(), header.size()) ||
             !morvane::platform::WriteAnswerBytes(answer.data(), answer.size())) {

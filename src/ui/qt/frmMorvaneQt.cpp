@@ -31,6 +31,7 @@
 #include "ui/qt/CDirList.h"
 #include "ui/qt/CInfoListModel.h"
 #include "ui/qt/CInfoListView.h"
+#include "ui/qt/CPasswordDialog.h"
 
 namespace morvane {
 
@@ -341,6 +342,11 @@ int frmMorvaneQt::ShowMessageBox(const Text& message, const Text& title, int sty
     if (answer == QMessageBox::Ignore) return kVbIgnore;
     if (answer == QMessageBox::Abort) return kVbAbort;
     return abortRetryIgnore ? kVbAbort : 1;
+}
+
+bool frmMorvaneQt::AskPassword(const PasswordRequest& request, Secret& password) {
+    CPasswordDialog dialog(request, this);
+    return dialog.Ask(password);
 }
 
 void frmMorvaneQt::DoEvents() { QCoreApplication::processEvents(); }

@@ -88,6 +88,7 @@ public:
     [[nodiscard]] Text DirPath() override;
     void SetDirPath(const Text& path) override;
     int ShowMessageBox(const Text& message, const Text& title, int style) override;
+    bool AskPassword(const PasswordRequest& request, Secret& password) override;
     void DoEvents() override;
     void ShowProgress(std::int32_t value, std::int32_t maximum, const Text& label) override;
     void CloseWindow() override;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "text/Err.h"
+#include "ui/win32/CPasswordDialog.h"
 #include "ui/win32/Win32Text.h"
 
 namespace morvane::win32 {
@@ -156,6 +157,11 @@ int frmMorvaneWin32::ShowMessageBox(const Text& message, const Text& title, int 
     // The kMb… values are the Windows ones, and so are the answers (IDABORT 3, IDRETRY 4,
     // IDIGNORE 5).
     return MessageBoxW(mHwnd, Wide(message), Wide(title), static_cast<UINT>(style));
+}
+
+bool frmMorvaneWin32::AskPassword(const PasswordRequest& request, Secret& password) {
+    ShowPendingLines();
+    return AskPasswordDialog(mHwnd, request, password);
 }
 
 void frmMorvaneWin32::ShowProgress(std::int32_t value, std::int32_t maximum, const Text& label) {

@@ -7,6 +7,7 @@
 #include "diagnostics/platform/win32/Win32.h"
 
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -194,6 +195,28 @@ TEST_F(MorvaneGenWin32, ArgumentsArriveAsUtf16) {
     EXPECT_TRUE(fs::exists(target / L"modDbTblDefs.bas"));
     EXPECT_NE(ran.Out.find(TextToUtf8((target / L"modDbTblDefs.bas").u16string())), std::string::npos)
         << "UTF-8 when redirected: " << ran.Out;
+}
+
+// The password from MORVANE_PASSWORD opens a protected database; a wrong one from
+// --password-file gives 3031, writes nothing and is never shown.
+TEST_F(MorvaneGenWin32, APasswordOpensTheProtectedDatabaseAndIsNeverShown) {
+    const std::wstring protectedDb =
+        fs::path(std::string(MORVANE_ACCESS_FIXTURES) + "/mdb-reader/V2000-with-password.mdb").wstring();
+    if (!fs::exists(protectedDb)) GTEST_SKIP() << "the shared fixtures are not there";
+    ::SetEnvironmentVariableA("MORVANE_PASSWORD", "password");
+    const Ran fromVariable = RunGen({protectedDb, out.wstring()});
+    ::SetEnvironmentVariableA("MORVANE_PASSWORD", nullptr);
+    EXPECT_EQ(fromVariable.Status, 0u) << fromVariable.Err;
+    EXPECT_TRUE(fs::exists(Module(L"modDbTblDefs.bas")));
+
+    dir.WriteFile("pw.txt", "Zq7-win-wrong\r\n");
+    fs::remove_all(out);
+    fs::create_directory(out);
+    const Ran wrong = RunGen({L"--password-file", fs::path(dir.Path("pw.txt")).wstring(), protectedDb, out.wstring()});
+    EXPECT_EQ(wrong.Status, 3u);
+    EXPECT_NE(wrong.Err.find("Not a valid password. (error 3031)"), std::string::npos) << wrong.Err;
+    EXPECT_EQ((wrong.Out + wrong.Err).find("Zq7"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(out)) << "nothing written";
 }
 
 TEST_F(MorvaneGenWin32, ASecondCtrlCEndsTheProgramAtOnceWith130) {

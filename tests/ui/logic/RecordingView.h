@@ -97,6 +97,15 @@ public:
         Answers.pop_front();
         return answer;
     }
+    bool AskPassword(const PasswordRequest& request, Secret& password) override {
+        Calls.push_back("password");
+        PasswordRequests.push_back(request);
+        if (OnPassword) OnPassword();
+        if (Passwords.empty()) return false;  // Cancel
+        password = Secret::FromUtf8(Passwords.front());
+        Passwords.pop_front();
+        return true;
+    }
     void DoEvents() override {
         ++Yields;
         if (OnYield) OnYield(Yields);
@@ -173,6 +182,9 @@ public:
     Text Initial = u"/program/dir";
     std::deque<std::function<Text(const FileDialogRequest&)>> Dialogs;  // empty: Cancel
     std::deque<int> Answers;                                            // empty: Abort
+    std::deque<std::string> Passwords;                                  // typed, then OK; empty: Cancel
+    std::vector<PasswordRequest> PasswordRequests;
+    std::function<void()> OnPassword;
     std::function<void(int yield)> OnYield;
 
     // Layout.

@@ -491,6 +491,79 @@ TEST_F(WindowLogic, VanishedDatabase) {
     EXPECT_TRUE(StartsWith(w.Status(), u"Failed")) << A(w.Status());
 }
 
+// ---- a database protected by a password ----
+
+constexpr const char* kSecret = "Zq7-window-41x";
+
+// Nowhere the window shows text: the list, the status line, the tool tips and the text box.
+void ExpectNotShown(RecordingView& view) {
+    for (const Text& line : view.Lines) EXPECT_EQ(A(line).find("Zq7"), std::string::npos) << A(line);
+    for (const Text& line : view.StatusLines) EXPECT_EQ(A(line).find("Zq7"), std::string::npos) << A(line);
+    for (const auto& [control, state] : view.Controls) {
+        EXPECT_EQ(A(state.Value + state.ToolTip).find("Zq7"), std::string::npos);
+    }
+}
+
+// The dialog comes only when the database refuses to open without its password; a wrong one
+// asks again and says so; each question comes before any module is moved aside or begun; the
+// password is asked for again at the next Run, never kept.
+TEST_F(WindowLogic, AProtectedDatabaseAsksForItsPasswordUntilItOpens) {
+    Window w;
+    w.ChooseDb();
+    w.Engine->Password = kSecret;
+    w.temp.WriteFile("modDbTblDefs.bas", "the old table module");
+    bool untouched = true;
+    w.View.OnPassword = [&] {
+        untouched = untouched && w.Tbl() == "the old table module" && !w.temp.Exists("modDbQryDefs.bas") &&
+                    !w.temp.Exists("modDbTblDefs.basbak0");
+    };
+    w.View.Passwords = {"Zq7-wrong", kSecret};
+    w.Form->cmdRun_Click();
+
+    EXPECT_TRUE(untouched);
+    EXPECT_EQ(w.Engine->GivenPasswords, (std::vector<std::string>{"", "Zq7-wrong", kSecret}));
+    ASSERT_EQ(w.View.PasswordRequests.size(), 2U);
+    EXPECT_EQ(w.View.PasswordRequests[0].Title, u"Morvane");
+    EXPECT_EQ(w.View.PasswordRequests[0].Prompt, u"The database " + gDbPath + u" is protected by a password.");
+    EXPECT_EQ(w.View.PasswordRequests[0].Problem, u"");
+    EXPECT_EQ(w.View.PasswordRequests[1].Problem, u"Not a valid password.");
+    EXPECT_NE(w.Tbl().find("lngCustomerId"), std::string::npos);
+    EXPECT_EQ(w.temp.ReadFile("modDbTblDefs.basbak0"), "the old table module");
+    EXPECT_TRUE(StartsWith(w.Status(), u"Done: ")) << A(w.Status());
+    ExpectNotShown(w.View);
+
+    w.View.Passwords = {kSecret};
+    w.Form->cmdRun_Click();
+    EXPECT_EQ(w.View.PasswordRequests.size(), 3U) << "asked again at the next Run";
+    EXPECT_EQ(w.View.PasswordRequests[2].Problem, u"");
+    EXPECT_TRUE(StartsWith(w.Status(), u"Done: ")) << A(w.Status());
+
+    // A database without a password asks nothing.
+    w.Engine->Password.clear();
+    w.Form->cmdRun_Click();
+    EXPECT_EQ(w.View.PasswordRequests.size(), 3U);
+}
+
+// Cancel in the dialog starts no run: no module is touched, and the list and the status line say
+// that no password was given.
+TEST_F(WindowLogic, CancelInThePasswordDialogStartsNoRun) {
+    Window w;
+    w.ChooseDb();
+    w.Engine->Password = kSecret;
+    w.temp.WriteFile("modDbTblDefs.bas", "the old table module");
+    w.View.Passwords = {"Zq7-wrong"};  // then Cancel
+    w.Form->cmdRun_Click();
+    EXPECT_EQ(w.View.PasswordRequests.size(), 2U);
+    EXPECT_EQ(w.Tbl(), "the old table module");
+    EXPECT_FALSE(w.temp.Exists("modDbQryDefs.bas"));
+    EXPECT_FALSE(w.temp.Exists("modDbTblDefs.basbak0"));
+    EXPECT_EQ(w.Status(), u"Not run: no password was given for " + gDbPath);
+    ASSERT_FALSE(w.View.Lines.empty());
+    EXPECT_EQ(w.View.Lines.back(), u"Not run: no password was given for " + gDbPath);
+    EXPECT_TRUE(w.Enabled(W::lstInfo));
+    ExpectNotShown(w.View);
+}
+
 // With a clock, the generator's yields are served at most once per interval: the ones between
 // serve nothing, the lines and the progress gathered meanwhile come in one block at the next one
 // served, a Cancel click is seen there, and the run's end shows whatever was left.

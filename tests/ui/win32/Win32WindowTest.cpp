@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "Win32TestSupport.h"
+#include "ui/win32/CPasswordDialog.h"
 #include "diagnostics/modDbgTraceIf.h"
 #include "diagnostics/modToolDbg.h"
 #include "generator/FileSystem.h"
@@ -418,6 +419,58 @@ TEST(Win32Window, LockedModuleMessageBox) {
         }
         EXPECT_TRUE(w.Enabled(W::lstInfo));
     }
+}
+
+// A protected database: the password dialog with a masked box, asked again after a wrong
+// password with the problem shown, the run with the right one; Cancel starts no run. The
+// password shows nowhere in the window.
+TEST(Win32Window, PasswordDialog) {
+    Win32Window w;
+    w.Engine->Password = "Zq7-win32";
+    w.ChooseDb();
+    struct Look {
+        bool Masked = false;
+        bool ProblemShown = false;
+        Text Problem;
+        Text Prompt;
+    };
+    std::vector<Look> looks;
+    const auto type = [&looks](const wchar_t* typed, int button) {
+        return [&looks, typed, button](HWND dialog) {
+            Look look;
+            HWND edit = GetDlgItem(dialog, win32::kIdPasswordEdit);
+            look.Masked = (GetWindowLongW(edit, GWL_STYLE) & ES_PASSWORD) != 0;
+            look.ProblemShown = IsWindowVisible(GetDlgItem(dialog, win32::kIdPasswordProblem)) != FALSE;
+            look.Problem = testkit::WindowText(GetDlgItem(dialog, win32::kIdPasswordProblem));
+            look.Prompt = testkit::WindowText(GetDlgItem(dialog, win32::kIdPasswordPrompt));
+            looks.push_back(look);
+            SetWindowTextW(edit, typed);
+            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
+        };
+    };
+    w.Dialogs->Script.push_back(type(L"Zq7-wrong", IDOK));
+    w.Dialogs->Script.push_back(type(L"Zq7-win32", IDOK));
+    w.Click(W::cmdRun);
+    ASSERT_EQ(looks.size(), 2U);
+    EXPECT_TRUE(looks[0].Masked);
+    EXPECT_FALSE(looks[0].ProblemShown);
+    EXPECT_EQ(looks[0].Prompt, u"The database " + w.temp.Path("db.mdb") + u" is protected by a password.");
+    EXPECT_TRUE(looks[1].ProblemShown);
+    EXPECT_EQ(looks[1].Problem, u"Not a valid password.");
+    EXPECT_EQ(w.Dialogs->Seen[1].Title, u"Morvane");
+    EXPECT_EQ(w.Engine->GivenPasswords, (std::vector<std::string>{"", "Zq7-wrong", "Zq7-win32"}));
+    EXPECT_NE(w.Tbl().find("TDEF_Customer"), std::string::npos);
+    EXPECT_TRUE(StartsWith(w.Text_(W::Status), u"Done")) << A(w.Text_(W::Status));
+
+    looks.clear();
+    w.Dialogs->Script.push_back(type(L"Zq7-cancelled", IDCANCEL));
+    w.Click(W::cmdRun);
+    ASSERT_EQ(looks.size(), 1U);
+    EXPECT_EQ(w.Text_(W::Status), u"Not run: no password was given for " + w.temp.Path("db.mdb"));
+    EXPECT_EQ(w.Engine->GivenPasswords.size(), 4U) << "Cancel opened nothing more";
+    for (const Text& line : w.ListLines()) EXPECT_EQ(A(line).find("Zq7"), std::string::npos) << A(line);
+    EXPECT_EQ(A(w.Text_(W::Status)).find("Zq7"), std::string::npos);
 }
 
 // Many lines in one yield reach the list, in order, whatever the block size.

@@ -6,6 +6,7 @@
 #include <io.h>
 
 #include "cli/platform/win32/StopEvent.h"
+#include "text/Secret.h"
 #include "diagnostics/platform/win32/Win32.h"
 
 namespace morvane::platform {
@@ -29,6 +30,16 @@ LineEnd ReadAnswerLine(int input, std::string& line, const std::atomic<int>* sto
     DWORD mode = 0;
     const bool console = ::GetConsoleMode(handle, &mode) != 0;
     std::u16string typed;
+    wchar_t buffer[256];
+    // The typed units may be a password (ReadSecretLine): none stays behind in these.
+    struct Wiped {
+        std::u16string& Typed;
+        wchar_t* Buffer;
+        ~Wiped() {
+            SecureWipe(Typed);
+            SecureWipe(Buffer, sizeof(wchar_t) * 256);
+        }
+    } wiped{typed, buffer};
     for (;;) {
         if (Stopped(stopSignal)) return LineEnd::Interrupted;
         if (beforeWait) beforeWait();
@@ -38,7 +49,6 @@ LineEnd ReadAnswerLine(int input, std::string& line, const std::atomic<int>* sto
             const DWORD woke = ::WaitForMultipleObjects(n, waits, FALSE, INFINITE);
             if (woke == WAIT_OBJECT_0 + 1) continue;  // the flag decides
             if (woke != WAIT_OBJECT_0) return LineEnd::EndOfInput;
-            wchar_t buffer[256];
             DWORD got = 0;
             // Ctrl-C while the line is typed ends the read with nothing (and raises the flag).
             if (!::ReadConsoleW(handle, buffer, 256, &got, nullptr)) {
@@ -48,7 +58,9 @@ LineEnd ReadAnswerLine(int input, std::string& line, const std::atomic<int>* sto
             if (got == 0) continue;
             typed.append(buffer, buffer + got);
             if (const auto feed = typed.find(u'\n'); feed != std::u16string::npos) {
-                line = TextToUtf8(Text(typed.substr(0, feed)));
+                std::string utf8 = TextToUtf8(TextView(typed).substr(0, feed));
+                line.append(utf8);  // into the caller's room
+                SecureWipe(utf8);
                 return Finish(line);
             }
             continue;

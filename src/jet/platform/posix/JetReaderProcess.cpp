@@ -1,4 +1,5 @@
 // The reader process on POSIX: posix_spawn, prlimit, poll on the pipes.
+#include "text/Secret.h"
 #include "jet/JetReaderProcess.h"
 
 #include <algorithm>
@@ -131,7 +132,7 @@ bool JetReaderProcess::Start() {
     // file anywhere but at the path it is given.
     std::vector<std::string> env;
     for (char** e = environ; e && *e; ++e)
-        if (std::strncmp(*e, "MDBPATH=", 8) != 0) env.emplace_back(*e);
+        if (std::strncmp(*e, "MDBPATH=", 8) != 0 && std::strncmp(*e, "MORVANE_PASSWORD=", 17) != 0) env.emplace_back(*e);
     env.emplace_back("MDBPATH=");
     std::vector<char*> envp;
     for (auto& s : env) envp.push_back(s.data());
@@ -301,7 +302,8 @@ bool JetReaderProcess::Exchange(std::string_view request, std::string& answer) {
 
 bool JetReaderProcess::Send(std::string_view request) {
     if (mPid <= 0) return Fail(mFault == JetReaderFault::None ? JetReaderFault::Died : mFault);
-    const std::string out = jetwire::Framed(request);
+    std::string out = jetwire::Framed(request);
+    const WipeOnExit wipe(out);  // an open request carries the password
     std::size_t sent = 0;
     auto deadline = Clock::now() + std::chrono::seconds(mLimits.WatchdogSeconds);
     // Requests are small and the reader reads each one before it answers, so the pipe has

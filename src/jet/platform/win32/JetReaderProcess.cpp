@@ -2,6 +2,7 @@
 // Job object that ends it when the last handle to the job closes (this process's end too),
 // with a process memory limit and no error dialogs. The pipes are named pipes opened for
 // overlapped I/O on this side, so that every wait has the watchdog's deadline.
+#include "text/Secret.h"
 #include "jet/JetReaderProcess.h"
 
 #include <algorithm>
@@ -358,6 +359,7 @@ bool JetReaderProcess::Exchange(std::string_view request, std::string& answer) {
 bool JetReaderProcess::Send(std::string_view request) {
     if (!mNative) return Fail(mFault == JetReaderFault::None ? JetReaderFault::Died : mFault);
     std::string out = jetwire::Framed(request);
+    const WipeOnExit wipe(out);  // an open request carries the password
     std::size_t sent = 0;
     auto deadline = Clock::now() + std::chrono::seconds(mLimits.WatchdogSeconds);
     while (sent < out.size()) {
