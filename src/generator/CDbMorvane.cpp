@@ -32,6 +32,7 @@ CDbMorvane::CDbMorvane(MorvaneServices services) : mServices(std::move(services)
 CDbMorvane::~CDbMorvane() {
     // Step-tolerant: the database is let go whatever its close says.
     if (mConnection) {
+        mConnection->SetNotes(nullptr);
         Step([&] { mConnection->Close(); });
         mConnection.reset();
     }
@@ -81,6 +82,7 @@ bool CDbMorvane::Connection_Open(const Text& path) {
             }
             mConnection = mServices.Engine->OpenDatabase(path);
             if (mConnection) {
+                mConnection->SetNotes(&mSourceNotes);
                 result = true;
             } else {
                 TraceRunError(u"CDbMorvane.Connection_Open: Database could not be opened: " + path, u"", false);
@@ -108,6 +110,12 @@ void CDbMorvane::TraceRunError(const Text& sFunction, const Text& msg, bool vPri
 void CDbMorvane::TraceRunWarning(const Text& sFunction, const Text& msg) {
     ++mOutcome.WarningTraces;
     TraceWarning(sFunction, msg);
+}
+
+void CDbMorvane::SourceNotes::FileRead(const Text& path, const Text& why) {
+    DbgTrace(u"CDbMorvane.Run", u"Read file " + path + u" (" + why + u")");
+    if (mOwner.mRaiseInfo) mOwner.RaiseReport(u"Read file " + path);
+    mOwner.mOutcome.FilesRead.push_back(path);
 }
 
 void CDbMorvane::NoteFailure(RunModule module, const Text& path, const ErrRecord& failure) {

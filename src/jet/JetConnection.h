@@ -88,10 +88,6 @@ public:
         if (room.capacity() >= mBatchRoom.capacity()) mBatchRoom = std::move(room);
     }
 
-    // Fields of a table or saved query by name, for the query shapes; nothing when unknown
-    // (JetQueryDefs.cpp).
-    std::optional<std::vector<Text>> FieldsOf(const Text& name, std::set<Text>& visiting);
-
 private:
     [[noreturn]] void Damaged(const Text& why);
     [[noreturn]] void ReaderFailed();
@@ -122,9 +118,7 @@ private:
     bool mClosed = false;
     std::vector<jetwire::CatalogEntry> mCatalog;
     std::vector<std::pair<std::string, std::shared_ptr<const TableDetail>>> mTables;
-    std::unordered_map<std::string, std::vector<Text>> mColumnNames;  // of the tables queries read
-    std::unordered_map<Text, std::size_t> mByFoldedName;              // catalog index by CaseFold(name)
-    bool mAhead = false;                                              // a kNext asked ahead awaits its answer
+    bool mAhead = false;  // a kNext asked ahead awaits its answer
     std::uint32_t mAheadCursor = 0;
     std::vector<std::pair<std::string, std::shared_ptr<const SharedColumns>>> mShared;
     std::map<std::uint32_t, std::string> mKept;  // answers asked ahead, taken in early, by cursor

@@ -5,6 +5,7 @@
 
 #include "diagnostics/platform/ProgramPath.h"
 #include "jet/JetConnection.h"
+#include "jet/JetObjects.h"
 #include "jet/JetProperties.h"
 #include "jet/JetQueryDefs.h"
 #include "jet/JetRecordset.h"
@@ -24,13 +25,19 @@ bool IsTableType(std::int32_t type) { return type == 1 || type == 4 || type == 6
 
 class JetTableDef : public ITableDef {
 public:
-    JetTableDef(std::shared_ptr<Connection> conn, CatalogEntry entry)
-        : mConn(std::move(conn)), mEntry(std::move(entry)), mName(Utf8ToText(mEntry.Name)) {}
+    JetTableDef(std::shared_ptr<JetObjects> objects, CatalogEntry entry)
+        : mObjects(std::move(objects)),
+          mConn(mObjects->Main()),
+          mEntry(std::move(entry)),
+          mName(Utf8ToText(mEntry.Name)) {}
     Text Name() override { return mName; }
     FieldList Fields() override {
-        const auto detail = mConn->Table(mEntry.Name);
+        // A linked table's columns lie in its linked file (none when it cannot be followed).
+        const std::optional<TableSource> source = mObjects->SourceOf(mEntry);
+        if (!source) return {};
+        const auto detail = source->Conn->Table(source->Table);
         const TableDetail& d = *detail;
-        const auto shared = mConn->Shared(mEntry.Name);
+        const auto shared = source->Conn->Shared(source->Table);
         FieldList out;
         for (std::size_t i = 0; i < d.Columns.size(); ++i)
             out.push_back(std::make_shared<JetField>(
@@ -46,6 +53,7 @@ public:
     }
 
 private:
+    std::shared_ptr<JetObjects> mObjects;
     std::shared_ptr<Connection> mConn;
     CatalogEntry mEntry;
     Text mName;
@@ -53,8 +61,9 @@ private:
 
 class JetDatabase : public IDatabase {
 public:
-    explicit JetDatabase(std::shared_ptr<Connection> conn) : mConn(std::move(conn)) {}
-    ~JetDatabase() override { mConn->Close(); }
+    JetDatabase(std::shared_ptr<Connection> conn, std::string readerPath)
+        : mConn(std::move(conn)), mObjects(std::make_shared<JetObjects>(mConn, std::move(readerPath))) {}
+    ~JetDatabase() override { mObjects->Close(); }
 
     TableDefList TableDefs() override {
         return Sorted<ITableDef, JetTableDef>([](std::int32_t t) { return IsTableType(t); });
@@ -62,7 +71,8 @@ public:
     QueryDefList QueryDefs() override {
         return Sorted<IQueryDef, JetQueryDef>([](std::int32_t t) { return t == 5; });
     }
-    void Close() override { mConn->Close(); }
+    void Close() override { mObjects->Close(); }
+    void SetNotes(ISchemaNotes* notes) override { mObjects->SetNotes(notes); }
 
 private:
     template <class I, class C, class Pred>
@@ -74,10 +84,11 @@ private:
                          [](const auto& a, const auto& b) { return JetNameOrder(a.first, b.first) < 0; });
         std::vector<std::shared_ptr<I>> out;
         out.reserve(entries.size());
-        for (const auto& e : entries) out.push_back(std::make_shared<C>(mConn, *e.second));
+        for (const auto& e : entries) out.push_back(std::make_shared<C>(mObjects, *e.second));
         return out;
     }
     std::shared_ptr<Connection> mConn;
+    std::shared_ptr<JetObjects> mObjects;
 };
 
 // The program's directory, or "." when it cannot be told.
@@ -111,7 +122,7 @@ std::shared_ptr<IDatabase> JetSchemaEngine::OpenDatabase(const Text& path) {
     Text reader = mOptions.ReaderPath.empty() ? DefaultReaderPath() : mOptions.ReaderPath;
     auto conn = std::make_shared<Connection>(path, resolved, mOptions, TextToUtf8(reader));
     conn->Open();
-    return std::make_shared<JetDatabase>(std::move(conn));
+    return std::make_shared<JetDatabase>(std::move(conn), TextToUtf8(reader));
 }
 
 }  // namespace morvane

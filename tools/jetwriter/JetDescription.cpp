@@ -199,6 +199,7 @@ DatabaseDesc ParseDescription(const json& vDescription) {
             db.queries.push_back(std::move(query));
         }
     }
+    ParseObjectsAndLinks(vDescription, names, db);
     return db;
 }
 
