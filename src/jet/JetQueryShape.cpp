@@ -346,6 +346,25 @@ void PivotValues::Add(const Variant& value) {
 
 namespace {
 
+// Text as the engine's general order sorts it first: without letter case and with the accented
+// Latin letters by their base letter (é with e, ß as ss, æ as ae).
+Text PrimaryKey(TextView text) {
+    static constexpr char kBase[] = "aaaaaaaceeeeiiiidnooooo/ouuuuyty";  // U+00E0 ... U+00FF after folding
+    Text out;
+    for (char16_t c : CaseFold(text)) {
+        if (c == u'\u00DF') {
+            out += u"ss";
+        } else if (c == u'\u00E6') {
+            out += u"ae";
+        } else if (c >= 0xE0 && c <= 0xFF && c != 0xF7) {
+            out.push_back(static_cast<char16_t>(kBase[c - 0xE0]));
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
 // Yes/No as the engine's numbers; every other value by CStr.
 Text HeadingName(const Variant& value) {
     if (const bool* flag = std::get_if<bool>(&value.Value())) return *flag ? u"-1" : u"0";
@@ -369,7 +388,10 @@ std::vector<Text> PivotValues::Headings(bool descending) const {
     std::stable_sort(sorted.begin(), sorted.end(), [](const Variant& a, const Variant& b) {
         const Text* x = std::get_if<Text>(&a.Value());
         const Text* y = std::get_if<Text>(&b.Value());
-        if (x && y) return CompareNoCase(*x, *y) < 0;
+        if (x && y) {
+            const int primary = PrimaryKey(*x).compare(PrimaryKey(*y));
+            return primary != 0 ? primary < 0 : CompareNoCase(*x, *y) < 0;
+        }
         if (x || y) return y != nullptr;  // a column holds one kind; numbers before texts otherwise
         return NumberOf(a) < NumberOf(b);
     });
