@@ -91,6 +91,12 @@ std::vector<std::uint8_t> JetWriter::Build(const DatabaseDesc& vDatabase) {
     };
     addObject(objects.tdefPage, objects.name, 1, kSystemFlags, std::monostate{});
     addObject(queries.tdefPage, queries.name, 1, kSystemFlags, std::monostate{});
+    // Forms, reports, macros and modules own no pages: their ids follow the queries'. They come
+    // first, so that a reader that takes the first row of a name finds them before a table.
+    std::uint32_t nextId = 0x80000008u + static_cast<std::uint32_t>(vDatabase.queries.size());
+    for (const auto& o : vDatabase.objects) {
+        addObject(static_cast<std::int32_t>(nextId++), o.name, o.type, 0, std::monostate{});
+    }
     for (std::size_t i = 0; i < tables.size(); ++i) {
         const auto& d = vDatabase.tables[i];
         std::vector<const ColumnDesc*> withProps;
@@ -112,11 +118,6 @@ std::vector<std::uint8_t> JetWriter::Build(const DatabaseDesc& vDatabase) {
             props = PropertyBlob(q.properties, {});
         }
         addObject(queryIds[i], q.name, 5, static_cast<std::uint32_t>(QueryObjectFlags(q.kind)), std::move(props));
-    }
-    // Forms, reports, macros, modules and links own no pages: their ids follow the queries'.
-    std::uint32_t nextId = 0x80000008u + static_cast<std::uint32_t>(vDatabase.queries.size());
-    for (const auto& o : vDatabase.objects) {
-        addObject(static_cast<std::int32_t>(nextId++), o.name, o.type, 0, std::monostate{});
     }
     for (const auto& l : vDatabase.links) {
         LinkCells cells;
