@@ -95,10 +95,14 @@ std::optional<std::vector<Text>> JetObjects::PivotHeadings(const Text& input, co
             }
         }
     };
-    JetRecordset records(source->Conn, source->Table, Utf8ToText(source->Table), &choose);
-    if (!found) return std::nullopt;
     PivotValues values;
-    for (; !records.IsEOF(); records.MoveNext()) values.Add(records.ColumnValue(at));
+    try {
+        JetRecordset records(source->Conn, source->Table, Utf8ToText(source->Table), &choose);
+        if (!found) return std::nullopt;
+        for (; !records.IsEOF(); records.MoveNext()) values.Add(records.ColumnValue(at));
+    } catch (const VbError&) {
+        return std::nullopt;  // the query says that its headings could not be read
+    }
     return values.Headings(descending);
 }
 
