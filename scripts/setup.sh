@@ -7,7 +7,7 @@ pkgs=(build-essential cmake ninja-build pkg-config git python3
       qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
       xvfb xauth x11-utils fonts-dejavu-core
       help2man groff-base man-db lintian binutils dpkg-dev
-      nodejs npm)
+      libssl-dev nodejs npm)
 # The Windows cross build (scripts/build-windows.sh), its tests under Wine and its ZIP package.
 pkgs+=(g++-mingw-w64-x86-64-posix googletest wine wine64 unzip)
 missing=()

@@ -92,7 +92,7 @@ std::string_view Connection::Body(const std::string& answer) {
     const Text message = Utf8ToText(e.Message);
     switch (e.Kind) {
     case FailureKind::Password: Raise(errc::NotValidPassword, kSource);
-    case FailureKind::Encrypted: Damaged(u"it is encrypted");
+    case FailureKind::Encrypted: Damaged(message.empty() ? Text(u"it is encrypted") : message);
     case FailureKind::OutOfMemory: Damaged(u"reading it went past the memory limit");
     case FailureKind::NotJet: Damaged(u"it is not a Jet database file (" + message + u")");
     case FailureKind::NotFound:

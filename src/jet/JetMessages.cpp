@@ -83,7 +83,7 @@ void WriteList(Writer& w, const std::vector<T>& items) {
 
 struct RequestEncoder {
     Writer& W;
-    void operator()(const OpenRequest& q) { W.U8(kOpen).Str(q.Path); }
+    void operator()(const OpenRequest& q) { W.U8(kOpen).Str(q.Path).Str(q.Password); }
     void operator()(const CatalogRequest&) { W.U8(kCatalog); }
     void operator()(const TableRequest& q) { W.U8(kTable).Str(q.Name); }
     void operator()(const RecordsRequest& q) { W.U8(kRecords).Str(q.Name).Str(q.Columns); }
@@ -105,7 +105,13 @@ std::optional<Request> DecodeRequest(std::string_view payload) {
     Reader r(payload);
     std::optional<Request> out;
     switch (r.U8()) {
-    case kOpen: out = OpenRequest{r.Str()}; break;
+    case kOpen: {
+        OpenRequest q;
+        q.Path = r.Str();
+        q.Password = r.Str();
+        out = std::move(q);
+        break;
+    }
     case kCatalog: out = CatalogRequest{}; break;
     case kTable: out = TableRequest{r.Str()}; break;
     case kRecords: {

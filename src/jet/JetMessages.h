@@ -23,6 +23,7 @@ namespace morvane::jetwire {
 // Requests.
 struct OpenRequest {
     std::string Path;
+    std::string Password;  // UTF-8; empty: none given
     friend bool operator==(const OpenRequest&, const OpenRequest&) = default;
 };
 struct CatalogRequest {

@@ -324,10 +324,10 @@ TEST(JetFixtures, FilesThatAreNotReadable) {
     EXPECT_EQ(password.Number, errc::NotValidPassword);
     EXPECT_EQ(password.Description, u"Not a valid password.");
 
+    // Encrypted with a password, opened without one.
     ErrRecord encrypted = FailureOf(Fixture("mdb-reader/office-agile-encrypted.accdb"));
-    EXPECT_EQ(encrypted.Number, jeterr::UnrecognizedFormat);
-    EXPECT_TRUE(Contains(encrypted.Description, u"office-agile-encrypted.accdb"));
-    EXPECT_TRUE(Contains(encrypted.Description, u"encrypted"));
+    EXPECT_EQ(encrypted.Number, errc::NotValidPassword);
+    EXPECT_EQ(encrypted.Description, u"Not a valid password.");
 
     ErrRecord missing = FailureOf(Fixture("no/such/file.mdb"));
     EXPECT_EQ(missing.Number, jeterr::CouldNotFindFile);
@@ -527,7 +527,7 @@ TEST(JetFixtures, EveryFixtureOpensOrFailsClearly) {
     // expected of it.
     const std::map<std::string, std::pair<std::int32_t, Text>> failing = {
         {"V2000-with-password.mdb", {errc::NotValidPassword, u"Not a valid password."}},
-        {"office-agile-encrypted.accdb", {jeterr::UnrecognizedFormat, u"it is encrypted"}},
+        {"office-agile-encrypted.accdb", {errc::NotValidPassword, u"Not a valid password."}},
     };
     int opened = 0, refused = 0;
     std::vector<std::filesystem::path> files;

@@ -47,8 +47,15 @@ public:
     std::map<std::uint32_t, FakeTable> Tables;  // by page
     std::vector<std::uint32_t>* LongValueAsks = nullptr;
 
-    std::optional<FileFormat> OpenFile(const std::string&) override { return Format; }
-    std::optional<FileFormat> OpenBuffer(std::string_view) override { return Format; }
+    std::string Password;  // the last one the session passed on
+    std::optional<FileFormat> OpenFile(const std::string&, std::string_view password) override {
+        Password = password;
+        return Format;
+    }
+    std::optional<FileFormat> OpenBuffer(std::string_view, std::string_view password) override {
+        Password = password;
+        return Format;
+    }
     std::unique_ptr<IJetTable> OpenTable(const std::string& name, std::uint32_t page) override {
         auto it = Tables.find(page);
         if (it == Tables.end()) throw DamagedFile("table definition of " + name + " unreadable");
@@ -261,8 +268,26 @@ TEST(JetSession, BackendFailuresBecomeAnswersNamingWhatFailed) {
     EXPECT_EQ(OpenEnvelope(Opened(refused)).Kind, FailureKind::NotJet);
     auto encrypted = std::make_unique<FakeBackend>();
     encrypted->Format->Encrypted = true;
+    encrypted->Format->Encryption = "this kind of encryption is not supported (extensible encryption)";
     JetFileSession locked(std::move(encrypted));
-    EXPECT_EQ(OpenEnvelope(Opened(locked)).Kind, FailureKind::Encrypted);
+    const Envelope unsupported = OpenEnvelope(Opened(locked));
+    EXPECT_EQ(unsupported.Kind, FailureKind::Encrypted);
+    EXPECT_EQ(unsupported.Message, "this kind of encryption is not supported (extensible encryption)");
+}
+
+// The open request's password goes to the backend as it is; the backend's refusal is a
+// Password failure whose text never holds it, and after it no request is answered from the file.
+TEST(JetSession, PasswordGoesToTheBackendAndARefusalIsAPasswordFailure) {
+    auto backend = std::make_unique<FakeBackend>();
+    FakeBackend* seen = backend.get();
+    backend->Format->PasswordRejected = true;
+    JetFileSession s(std::move(backend));
+    const std::string path = MORVANE_ACCESS_FIXTURES "/mdb-reader/V2000-with-password.mdb";
+    const Envelope refused = OpenEnvelope(s.Handle(EncodeRequest(OpenRequest{path, "s3cr\xc3\xa9t-Zq"})));
+    EXPECT_EQ(refused.Kind, FailureKind::Password);
+    EXPECT_EQ(refused.Message.find("s3cr"), std::string::npos);
+    EXPECT_EQ(seen->Password, "s3cr\xc3\xa9t-Zq");
+    EXPECT_NE(AskFailing(s, CatalogRequest{}).Status, Envelope::kOk);
 }
 
 }  // namespace

@@ -166,6 +166,25 @@ DatabaseDesc ParseDescription(const json& vDescription) {
             throw DescriptionError("\"created\" must be a date as \"YYYY-MM-DD HH:MM:SS\"");
         }
     }
+    if (const auto it = vDescription.find("password"); it != vDescription.end()) {
+        if (!it->is_string()) {
+            throw DescriptionError("\"password\" must be text");
+        }
+        db.password = Utf8ToUtf16(it->get<std::string>());
+        if (db.password.size() > kMaxPasswordChars) {
+            throw DescriptionError("\"password\" has " + std::to_string(db.password.size()) +
+                                   " UTF-16 units; the header holds at most 20");
+        }
+        if (db.password.find(u'\0') != std::u16string::npos) {
+            throw DescriptionError("\"password\" must not hold a NUL character");
+        }
+    }
+    if (const auto it = vDescription.find("encodingKey"); it != vDescription.end()) {
+        if (!it->is_number_unsigned() || it->get<std::uint64_t>() == 0 || it->get<std::uint64_t>() > 0xFFFFFFFFu) {
+            throw DescriptionError("\"encodingKey\" must be a whole number from 1 to 4294967295");
+        }
+        db.encodingKey = static_cast<std::uint32_t>(it->get<std::uint64_t>());
+    }
     std::set<std::u16string> names;
     if (const auto it = vDescription.find("tables"); it != vDescription.end()) {
         if (!it->is_array()) {

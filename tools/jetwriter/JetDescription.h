@@ -90,6 +90,8 @@ struct QueryDesc {
     std::vector<QueryOrder> orderBy;
 };
 
+inline constexpr std::size_t kMaxPasswordChars = 20;  // UTF-16 units, as the header holds them
+
 // A catalog row of another kind than a table or query: a form, report, macro or module (its
 // name and type only; nothing of its design is written).
 struct ObjectDesc {
@@ -109,6 +111,8 @@ struct LinkDesc {
 
 struct DatabaseDesc {
     double created = 43831.0;  // 2020-01-01 00:00:00, so that equal descriptions give equal files
+    std::u16string password;   // the database password; empty: none
+    std::uint32_t encodingKey = 0;  // the database key that encodes the pages; 0: pages in the clear
     std::vector<TableDesc> tables;
     std::vector<QueryDesc> queries;
     std::vector<ObjectDesc> objects;

@@ -143,7 +143,8 @@ std::vector<std::uint8_t> JetWriter::Build(const DatabaseDesc& vDatabase) {
     for (const auto& t : tables) {
         WriteTableDefinition(file, t);
     }
-    WriteHeader(file, vDatabase.created);
+    WriteHeader(file, vDatabase.created, vDatabase.password, vDatabase.encodingKey);
+    EncodePages(file, vDatabase.encodingKey);
     return file.Take();
 }
 

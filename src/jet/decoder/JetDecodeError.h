@@ -9,8 +9,9 @@ namespace morvane::jetdecoder {
 
 enum class DecodeErrorKind {
     NotJet,     // no Jet or ACE header
-    Encrypted,  // an encrypted ACE file (needs the password)
+    Encrypted,  // an encryption the decoder cannot read (the text names it)
     Damaged,    // a structure that does not hold together
+    Password,   // the password given does not open the file (or none was given)
 };
 
 class DecodeError : public std::runtime_error {

@@ -7,6 +7,8 @@
 
 #include "jet/decoder/JetBytes.h"
 #include "jet/decoder/JetDecodeError.h"
+#include "jet/decoder/JetPageCipher.h"
+#include "jet/decoder/JetPassword.h"
 
 namespace morvane::jetdecoder {
 
@@ -14,7 +16,6 @@ namespace {
 
 constexpr std::size_t kMaskStart = 0x18;
 constexpr std::size_t kKeyAt = 0x3e;
-constexpr std::size_t kPasswordAt = 0x42;
 // The fixed key of the header mask.
 constexpr char kHeaderKey[] = {static_cast<char>(0xc7), static_cast<char>(0xda), 0x39, 0x6b};
 
@@ -40,7 +41,7 @@ void Rc4(std::string_view key, char* data, std::size_t size) {
     }
 }
 
-JetFile::JetFile(std::string bytes) : mBytes(std::move(bytes)) {
+JetFile::JetFile(std::string bytes, std::string_view password) : mBytes(std::move(bytes)) {
     const std::string_view b(mBytes);
     if (b.size() < 0x100 || bytes::U32(b, 0) != 0x100) NotJet("not a Jet database file");
     const std::string_view engine = b.substr(4, 15);
@@ -58,34 +59,19 @@ JetFile::JetFile(std::string bytes) : mBytes(std::move(bytes)) {
     Rc4(std::string_view(kHeaderKey, sizeof kHeaderKey), mBytes.data() + kMaskStart, masked);
     const std::string_view h(mBytes.data(), mPageSize);
     mKey = bytes::U32(h, kKeyAt);
-    if (IsJet3()) {
-        mPassword = h[kPasswordAt] != 0;
-    } else {
-        // The first password unit; when it is not plain text it is masked once more with the
-        // unit 18 places on (derived from the creation date).
-        std::uint16_t first = bytes::U16(h, kPasswordAt);
-        if (first > 255) first = static_cast<std::uint16_t>(first ^ bytes::U16(h, kPasswordAt + 36));
-        mPassword = first != 0;
-    }
-    if (mKey != 0) {
-        if (mFormat >= JetFormat::Ace12) throw DecodeError(DecodeErrorKind::Encrypted, "encrypted database");
-        // Jet 3/Jet 4 scramble every page after the header with RC4, keyed by the database key
-        // XOR the page number.
-        for (std::uint32_t n = 1; n < mPageCount; ++n) {
-            const std::uint32_t k = mKey ^ n;
-            const char key[4] = {static_cast<char>(k & 0xFF), static_cast<char>((k >> 8) & 0xFF),
-                                 static_cast<char>((k >> 16) & 0xFF), static_cast<char>((k >> 24) & 0xFF)};
-            Rc4(std::string_view(key, 4), mBytes.data() + n * mPageSize, mPageSize);
-        }
+    mPassword = HasDatabasePassword(mFormat, h);
+    // The password is checked and the pages after the header decoded with the file's cipher.
+    if (const auto cipher = OpenPageCipher(mFormat, h, password)) {
+        for (std::uint32_t n = 1; n < mPageCount; ++n) cipher->Apply(n, mBytes.data() + n * mPageSize, mPageSize);
     }
 }
 
-JetFile JetFile::FromPath(const std::string& path) {
+JetFile JetFile::FromPath(const std::string& path, std::string_view password) {
     std::ifstream in(path, std::ios::binary);
     if (!in) ThrowDamaged("the file cannot be read");
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) ThrowDamaged("the file cannot be read");
-    return JetFile(std::move(bytes));
+    return JetFile(std::move(bytes), password);
 }
 
 std::string_view JetFile::Page(std::uint32_t n, const std::string& what) const {

@@ -27,17 +27,19 @@ inline constexpr std::uint8_t kPageUsageMap = 0x05;
 
 class JetFile {
 public:
-    // Takes the file's bytes. Throws DecodeError: NotJet without a whole Jet/ACE header page,
-    // Encrypted for an ACE file with an encryption key.
-    explicit JetFile(std::string bytes);
+    // Takes the file's bytes and the password to open it with (UTF-8; empty: none). Throws
+    // DecodeError: NotJet without a whole Jet/ACE header page, Password when the password does
+    // not open the file, Encrypted for an encryption the decoder cannot read (JetPageCipher.h).
+    explicit JetFile(std::string bytes, std::string_view password = {});
     // Reads the file at path first (Damaged when it cannot be read).
-    [[nodiscard]] static JetFile FromPath(const std::string& path);
+    [[nodiscard]] static JetFile FromPath(const std::string& path, std::string_view password = {});
 
     [[nodiscard]] JetFormat Format() const noexcept { return mFormat; }
     [[nodiscard]] bool IsJet3() const noexcept { return mFormat == JetFormat::Jet3; }
     [[nodiscard]] std::size_t PageSize() const noexcept { return mPageSize; }
     [[nodiscard]] std::uint32_t PageCount() const noexcept { return mPageCount; }
-    // The key of the Jet 3/Jet 4 page scrambling (0: none); the pages are unscrambled on open.
+    // The database key (0: none), which keys the encoding or encryption of the pages; the pages
+    // are decoded on open.
     [[nodiscard]] std::uint32_t DatabaseKey() const noexcept { return mKey; }
     // True when the header carries a database password.
     [[nodiscard]] bool HasPassword() const noexcept { return mPassword; }

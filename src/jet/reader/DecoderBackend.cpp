@@ -105,16 +105,16 @@ private:
 
 class DecoderBackend final : public IJetBackend {
 public:
-    std::optional<FileFormat> OpenFile(const std::string& path) override {
+    std::optional<FileFormat> OpenFile(const std::string& path, std::string_view password) override {
         return Opened([&] {
             std::string bytes;
             if (!platform::ReadDatabaseBytes(path, bytes)) throw DamagedFile("the file cannot be read");
-            return dec::JetFile(std::move(bytes));
+            return dec::JetFile(std::move(bytes), password);
         });
     }
 
-    std::optional<FileFormat> OpenBuffer(std::string_view bytes) override {
-        return Opened([&] { return dec::JetFile(std::string(bytes)); });
+    std::optional<FileFormat> OpenBuffer(std::string_view bytes, std::string_view password) override {
+        return Opened([&] { return dec::JetFile(std::string(bytes), password); });
     }
 
     std::unique_ptr<IJetTable> OpenTable(const std::string& name, std::uint32_t page) override {
@@ -132,12 +132,15 @@ private:
         } catch (const dec::DecodeError& e) {
             switch (e.Kind()) {
             case dec::DecodeErrorKind::NotJet: return std::nullopt;
-            case dec::DecodeErrorKind::Encrypted: {
-                // Only an ACE file is refused for its key; its format is all the session needs.
+            case dec::DecodeErrorKind::Encrypted:
+            case dec::DecodeErrorKind::Password: {
+                // The file cannot be read: what the session needs to say why.
                 FileFormat f;
                 f.Version = JetVersion::Ace14;
                 f.PageSize = 4096;
-                f.Encrypted = true;
+                f.Encrypted = e.Kind() == dec::DecodeErrorKind::Encrypted;
+                f.Encryption = f.Encrypted ? e.what() : "";
+                f.PasswordRejected = !f.Encrypted;
                 return f;
             }
             case dec::DecodeErrorKind::Damaged: throw DamagedFile(e.what());

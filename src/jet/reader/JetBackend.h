@@ -42,9 +42,11 @@ struct FileFormat {
     JetVersion Version = JetVersion::Jet4;
     std::uint32_t PageSize = 0;   // 2048 for Jet 3, 4096 otherwise
     std::uint32_t PageCount = 0;  // whole pages in the file
-    // An ACE file with a database key: ACE does not scramble its pages the way Jet 4 does, so
-    // a key there means encryption with a password.
+    // The file is encrypted in a way the backend cannot read; Encryption says which.
     bool Encrypted = false;
+    std::string Encryption;
+    // The password given does not open the file, or none was given for a file that needs one.
+    bool PasswordRejected = false;
 };
 
 // One column as the table definition holds it.
@@ -117,11 +119,13 @@ public:
     IJetBackend(const IJetBackend&) = delete;
     IJetBackend& operator=(const IJetBackend&) = delete;
 
-    // Opens the file at path, or a file held in memory (the backend keeps its own copy).
-    // Nothing when the bytes are not a Jet or ACE database file. At most one file per
-    // backend: a second open is a programming error (the session never makes one).
-    [[nodiscard]] virtual std::optional<FileFormat> OpenFile(const std::string& path) = 0;
-    [[nodiscard]] virtual std::optional<FileFormat> OpenBuffer(std::string_view bytes) = 0;
+    // Opens the file at path, or a file held in memory (the backend keeps its own copy), with
+    // the database password (UTF-8; empty: none given), which the backend does not keep.
+    // Nothing when the bytes are not a Jet or ACE database file; a format with Encrypted or
+    // PasswordRejected when the file cannot be read (nothing else of it is then read). At most
+    // one file per backend: a second open is a programming error (the session never makes one).
+    [[nodiscard]] virtual std::optional<FileFormat> OpenFile(const std::string& path, std::string_view password) = 0;
+    [[nodiscard]] virtual std::optional<FileFormat> OpenBuffer(std::string_view bytes, std::string_view password) = 0;
 
     // Reads the table definition on the given page (MSysObjects lies on page 2; any other
     // table on the page its catalog Id names, Id & 0x00FFFFFF). name only names the table in

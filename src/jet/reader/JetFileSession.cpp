@@ -97,12 +97,13 @@ struct JetFileSession::State {
         }
     }
 
-    std::string Opened(const std::optional<FileFormat>& format, std::string_view firstPage) {
+    std::string Opened(const std::optional<FileFormat>& format) {
         if (!format) return EncodeFailure(FailureKind::NotJet, "libmdb does not know its format");
         Open = true;
-        if (HeaderHasPassword(firstPage)) return EncodeFailure(FailureKind::Password, "database password set");
+        // The backend checked the password; it is not kept here.
+        if (format->PasswordRejected) return EncodeFailure(FailureKind::Password, "not a valid password");
         Jet3 = format->Version == JetVersion::Jet3;
-        if (format->Encrypted) return EncodeFailure(FailureKind::Encrypted, "encrypted database");
+        if (format->Encrypted) return EncodeFailure(FailureKind::Encrypted, format->Encryption);
         return EncodeAnswer(OpenAnswer{static_cast<std::uint8_t>(format->Version)});
     }
 };
@@ -125,7 +126,7 @@ struct JetFileSession::Handlers {
         if (page.size() < 2048) return EncodeFailure(FailureKind::NotJet, "file too short");
         // Before anything else of the header means something: a file of zeros has no password.
         if (!HeaderHasSignature(page)) return EncodeFailure(FailureKind::NotJet, kNoSignature);
-        return S.Opened(S.Backend->OpenFile(q.Path), page);
+        return S.Opened(S.Backend->OpenFile(q.Path, q.Password));
     }
 
     std::string operator()(const CatalogRequest&) {
@@ -245,11 +246,11 @@ JetFileSession::JetFileSession(std::unique_ptr<IJetBackend> backend) : mState(st
 }
 JetFileSession::~JetFileSession() = default;
 
-std::string JetFileSession::OpenBuffer(std::string_view bytes) {
+std::string JetFileSession::OpenBuffer(std::string_view bytes, std::string_view password) {
     if (mState->Open) return EncodeFailure(FailureKind::Protocol, "already open");
     if (bytes.size() < kMinFileBytes) return EncodeFailure(FailureKind::NotJet, "file too short");
     if (!HeaderHasSignature(bytes)) return EncodeFailure(FailureKind::NotJet, kNoSignature);
-    return mState->Opened(mState->Backend->OpenBuffer(bytes), bytes.substr(0, kHeaderPage));
+    return mState->Opened(mState->Backend->OpenBuffer(bytes, password));
 }
 
 std::string JetFileSession::Handle(std::string_view payload) {

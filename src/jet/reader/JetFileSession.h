@@ -26,8 +26,9 @@ public:
 
     // Answers one request payload with one answer payload.
     [[nodiscard]] std::string Handle(std::string_view request);
-    // Opens a file held in memory instead of by path (for the fuzz harness); answers as kOpen.
-    [[nodiscard]] std::string OpenBuffer(std::string_view bytes);
+    // Opens a file held in memory instead of by path (for the fuzz harness), with the database
+    // password (empty: none); answers as kOpen.
+    [[nodiscard]] std::string OpenBuffer(std::string_view bytes, std::string_view password = {});
     // True after kBye.
     [[nodiscard]] bool Finished() const noexcept { return mFinished; }
 

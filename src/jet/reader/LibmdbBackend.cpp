@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include "jet/JetProtocol.h"
+#include "jet/platform/DatabaseBytes.h"
+#include "jet/reader/DatabaseHeader.h"
 #include "jet/reader/JetText.h"
 #include "jet/reader/JetTypes.h"
 #include "jet/reader/LittleEndian.h"
@@ -338,17 +340,22 @@ private:
 
 class LibmdbBackend final : public IJetBackend {
 public:
-    std::optional<FileFormat> OpenFile(const std::string& path) override {
+    // libmdb checks no database password and decrypts no ACE file: a file with a password is
+    // refused whatever is given.
+    std::optional<FileFormat> OpenFile(const std::string& path, std::string_view) override {
         mFile.Fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (mFile.Fd < 0) return std::nullopt;
         struct stat st {};
         const std::uintmax_t size = ::fstat(mFile.Fd, &st) == 0 ? static_cast<std::uintmax_t>(st.st_size) : 0;
-        return Opened(mdb_open(path.c_str(), MDB_NOFLAGS), size);
+        std::string firstPage;
+        if (!platform::ReadDatabaseBytes(path, firstPage, kHeaderBytes)) return std::nullopt;
+        return Opened(mdb_open(path.c_str(), MDB_NOFLAGS), size, firstPage);
     }
 
-    std::optional<FileFormat> OpenBuffer(std::string_view bytes) override {
+    std::optional<FileFormat> OpenBuffer(std::string_view bytes, std::string_view) override {
         mFile.Buffer.assign(bytes);
-        return Opened(mdb_open_buffer(mFile.Buffer.data(), mFile.Buffer.size(), MDB_NOFLAGS), bytes.size());
+        return Opened(mdb_open_buffer(mFile.Buffer.data(), mFile.Buffer.size(), MDB_NOFLAGS), bytes.size(),
+                      bytes.substr(0, kHeaderBytes));
     }
 
     std::unique_ptr<IJetTable> OpenTable(const std::string& name, std::uint32_t page) override {
@@ -392,7 +399,9 @@ public:
     }
 
 private:
-    std::optional<FileFormat> Opened(MdbHandle* mdb, std::uintmax_t fileBytes) {
+    static constexpr std::size_t kHeaderBytes = 4096;
+
+    std::optional<FileFormat> Opened(MdbHandle* mdb, std::uintmax_t fileBytes, std::string_view firstPage) {
         if (!mdb) return std::nullopt;
         mFile.Mdb = mdb;
         FileFormat f;
@@ -402,7 +411,9 @@ private:
         f.PageCount = static_cast<std::uint32_t>(std::min<std::uintmax_t>(pages, 0xFFFFFFFFu));
         mFile.PageSize = f.PageSize;
         mFile.PageCount = f.PageCount;
-        f.Encrypted = mdb->f->jet_version >= MDB_VER_ACCDB_2010 && mdb->f->db_key != 0;
+        // An ACE file with a database key is encrypted with its password.
+        f.PasswordRejected =
+            HeaderHasPassword(firstPage) || (mdb->f->jet_version >= MDB_VER_ACCDB_2007 && mdb->f->db_key != 0);
         return f;
     }
 

@@ -34,6 +34,7 @@ std::string FailureOf(F&& f) {
 constexpr const char* kNotJet = "0: ";
 constexpr const char* kEncrypted = "1: ";
 constexpr const char* kDamaged = "2: ";
+constexpr const char* kPassword = "3: ";
 
 bool StartsWith(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
 
@@ -43,15 +44,19 @@ TEST(JetDecoderHeader, FormatsKeysAndRefusals) {
         JetFormat format;
         std::uint32_t key;
         bool password;
+        const char* given;    // the password the file is opened with
         const char* failure;  // kind prefix, or "" to open
     };
     const Case cases[] = {
-        {"Jet 3", JetFormat::Jet3, 0, false, ""},
-        {"Jet 4", JetFormat::Jet4, 0, false, ""},
-        {"ACE 2016", JetFormat::Ace16, 0, false, ""},
-        {"Jet 4 with scrambled pages", JetFormat::Jet4, 0x12345678, false, ""},
-        {"Jet 3 with a password", JetFormat::Jet3, 0, true, ""},
-        {"ACE with a key is encrypted", JetFormat::Ace14, 0x0badf00d, false, kEncrypted},
+        {"Jet 3", JetFormat::Jet3, 0, false, "", ""},
+        {"Jet 4", JetFormat::Jet4, 0, false, "", ""},
+        {"ACE 2016", JetFormat::Ace16, 0, false, "", ""},
+        {"Jet 4 with scrambled pages", JetFormat::Jet4, 0x12345678, false, "", ""},
+        {"Jet 3 with a password", JetFormat::Jet3, 0, true, "x", ""},
+        {"Jet 3 with a password, none given", JetFormat::Jet3, 0, true, "", kPassword},
+        {"Jet 3 with a password, another given", JetFormat::Jet3, 0, true, "X", kPassword},
+        {"a password given for a file without one", JetFormat::Jet4, 0, false, "x", ""},
+        {"ACE with a key and no encryption header", JetFormat::Ace14, 0x0badf00d, false, "", kEncrypted},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -60,7 +65,7 @@ TEST(JetDecoderHeader, FormatsKeysAndRefusals) {
         b.AddRow(2, "payload");
         const std::string bytes = b.Bytes();
         std::unique_ptr<JetFile> f;
-        const std::string failure = FailureOf([&] { f = std::make_unique<JetFile>(bytes); });
+        const std::string failure = FailureOf([&] { f = std::make_unique<JetFile>(bytes, c.given); });
         if (*c.failure) {
             EXPECT_TRUE(StartsWith(failure, c.failure)) << failure;
             continue;
