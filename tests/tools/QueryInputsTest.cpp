@@ -245,8 +245,8 @@ TEST_F(LinkedTables, TheRunNamesEveryFileItReadAndCountsTheWarnings) {
     EXPECT_EQ(outcome.ErrorTraces, 0);
     ASSERT_EQ(outcome.FilesRead.size(), 1u);
     EXPECT_EQ(TextToUtf8(outcome.FilesRead[0]), sBack);
-    // Six links warn (every one but tblCustomer) and five queries (all but qryCustomers and
-    // qryMoved, whose link was found beside).
+    // Six links warn (every one but tblCustomer) and four queries (qryRemote, qryOverRemote,
+    // qryMissing and the crosstab qryCities; qryMoved's link was found beside).
     EXPECT_EQ(outcome.WarningTraces, 6 + 4);
     const std::string tbl = ReadText(out / "modDbTblDefs.bas");
     EXPECT_NE(tbl.find("Public Const TDEF_Customer_strCity"), std::string::npos);
