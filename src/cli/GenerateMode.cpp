@@ -143,6 +143,7 @@ int RunGenerateMode(const ModeRun& run) {
         for (const RunBackup& backup : outcome.Backups) {
             con.Out("Saved " + TextToUtf8(backup.ModulePath) + " as " + TextToUtf8(backup.BackupPath));
         }
+        for (const Text& read : outcome.FilesRead) con.Out("Read " + TextToUtf8(read));
         con.Out("Wrote " + tblPath);
         con.Out("Wrote " + qryPath);
         con.Out(TableSummaryLine(outcome.Tables, tablePrefixes));

@@ -48,6 +48,7 @@ CDbMorvane::CDbMorvane(MorvaneServices services) : mServices(std::move(services)
 CDbMorvane::~CDbMorvane() {
     // Step-tolerant: the database is let go whatever its close says.
     if (mConnection) {
+        mConnection->SetNotes(nullptr);
         Step([&] { mConnection->Close(); });
         mConnection.reset();
     }
@@ -94,6 +95,7 @@ bool CDbMorvane::Connection_Open(const Text& path) {
             mConnection = mServices.Password.Empty() ? mServices.Engine->OpenDatabase(path)
                                                      : mServices.Engine->OpenWithPassword(path, mServices.Password);
             if (mConnection) {
+                mConnection->SetNotes(&mSourceNotes);
                 result = true;
             } else {
                 TraceRunError(u"CDbMorvane.Connection_Open: Database could not be opened: " + path, u"", false);
@@ -127,6 +129,12 @@ void CDbMorvane::TraceRunWarning(const Text& sFunction, const Text& msg) {
 void CDbMorvane::CountWarning() {
     ++mOutcome.WarningTraces;
     ++(mActiveModule == RunModule::QryDefs ? mOutcome.Queries : mOutcome.Tables).Warnings;
+}
+
+void CDbMorvane::SourceNotes::FileRead(const Text& path, const Text& why) {
+    DbgTrace(u"CDbMorvane.Run", u"Read file " + path + u" (" + why + u")");
+    if (mOwner.mRaiseInfo) mOwner.RaiseReport(u"Read file " + path);
+    mOwner.mOutcome.FilesRead.push_back(path);
 }
 
 void CDbMorvane::NoteFailure(RunModule module, const Text& path, const ErrRecord& failure) {

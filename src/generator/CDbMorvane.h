@@ -72,6 +72,18 @@ public:
 private:
     friend class CDbMorvaneTestAccess;
 
+    // The schema source's notes: warnings traced and counted as the run's own, files read
+    // traced, reported and kept in the outcome.
+    class SourceNotes final : public ISchemaNotes {
+    public:
+        explicit SourceNotes(CDbMorvane& owner) : mOwner(owner) {}
+        void Warning(const Text& sFunction, const Text& msg) override { mOwner.TraceRunWarning(sFunction, msg); }
+        void FileRead(const Text& path, const Text& why) override;
+
+    private:
+        CDbMorvane& mOwner;
+    };
+
     // Frame and run
     bool Connection_Open(const Text& path);
     std::unique_ptr<ITextStream> OpenOutputFile(const Text& path);
@@ -143,6 +155,7 @@ private:
     MorvaneServices mServices;
     IMorvaneEvents* mEvents = nullptr;
 
+    SourceNotes mSourceNotes{*this};
     std::shared_ptr<IDatabase> mConnection;
     Text mTblDefsPath;
     Text mQryDefsPath;

@@ -68,6 +68,8 @@ struct RunOutcome {
     ModuleCounts Tables;
     ModuleCounts Queries;
     std::vector<RunBackup> Backups;
+    // Files read besides the database (those of linked tables), in the order first read.
+    std::vector<Text> FilesRead;
 
     // Error traces written during the run (reads that failed, values that could not be used):
     // a run that wrote both modules with ErrorTraces > 0 is incomplete and says so.

@@ -149,9 +149,23 @@ public:
 };
 using QueryDefList = std::vector<std::shared_ptr<IQueryDef>>;
 
+// What a schema source says besides what it gives: a doubt about a result (where the module may
+// then differ from what the engine gives), and every other file it read (a linked table's).
+class ISchemaNotes {
+public:
+    virtual ~ISchemaNotes() = default;
+    // msg names the table or query it concerns ("Query qryX: ...").
+    virtual void Warning(const Text& sFunction, const Text& msg) = 0;
+    // path: the file read; why: what was read from it.
+    virtual void FileRead(const Text& path, const Text& why) = 0;
+};
+
 class IDatabase {
 public:
     virtual ~IDatabase() = default;
+    // Where the notes of later reads go (not owned; null: nowhere). A source with nothing to
+    // note ignores it.
+    virtual void SetNotes(ISchemaNotes* notes) { (void)notes; }
     // Every table definition, system tables included, in the engine's order.
     [[nodiscard]] virtual TableDefList TableDefs() = 0;
     [[nodiscard]] virtual QueryDefList QueryDefs() = 0;

@@ -86,10 +86,6 @@ public:
         if (room.capacity() >= mBatchRoom.capacity()) mBatchRoom = std::move(room);
     }
 
-    // Fields of a table or saved query by name, for the query shapes; nothing when unknown
-    // (JetQueryDefs.cpp).
-    std::optional<std::vector<Text>> FieldsOf(const Text& name, std::set<Text>& visiting);
-
 private:
     [[noreturn]] void Damaged(const Text& why);
     [[noreturn]] void Failed(const jetwire::ReadFailure& failure);
@@ -113,8 +109,6 @@ private:
     bool mClosed = false;
     std::vector<jetwire::CatalogEntry> mCatalog;
     std::vector<std::pair<std::string, std::shared_ptr<const TableDetail>>> mTables;
-    std::unordered_map<std::string, std::vector<Text>> mColumnNames;  // of the tables queries read
-    std::unordered_map<Text, std::size_t> mByFoldedName;              // catalog index by CaseFold(name)
     std::vector<std::pair<std::string, std::shared_ptr<const SharedColumns>>> mShared;
     jetwire::RecordBatch mBatch;      // the last batch of records as it came
     std::vector<Variant> mBatchRoom;  // see TakeBatchRoom

@@ -1,5 +1,9 @@
 #include "jet/JetQueryDefs.h"
 
+#include <algorithm>
+#include <map>
+
+#include "jet/JetObjects.h"
 #include "jet/JetProperties.h"
 #include "jet/JetQueryShape.h"
 #include "text/Err.h"
@@ -33,46 +37,32 @@ private:
     Text mName;
 };
 
-QueryShape ShapeOf(Connection& conn, const CatalogEntry& entry, std::set<Text>& visiting) {
-    const auto detail = conn.Query(entry.Id);
+}  // namespace
+
+QueryShape ShapeOf(JetObjects& objects, const CatalogEntry& entry, std::set<Text>& visiting) {
+    const auto detail = objects.Main()->Query(entry.Id);
     Text headings;
     for (const auto& p : detail.Own)
         if (CompareNoCase(Utf8ToText(p.Name), u"ColumnHeadings") == 0 && p.Value.Tag == kText)
             headings = Utf8ToText(p.Value.Bytes);
-    InputFieldsFn fieldsOf = [&](const Text& name) { return conn.FieldsOf(name, visiting); };
-    return BuildQueryShape(QueryTypeOf(entry.Flags), detail.Rows, headings, fieldsOf);
-}
-
-}  // namespace
-
-std::optional<std::vector<Text>> Connection::FieldsOf(const Text& name, std::set<Text>& visiting) {
-    if (mByFoldedName.empty()) {
-        // The first entry of each name without letter case, as a walk in catalog order finds it.
-        for (std::size_t i = 0; i < mCatalog.size(); ++i)
-            mByFoldedName.emplace(CaseFold(Utf8ToText(mCatalog[i].Name)), i);
-    }
-    if (auto found = mByFoldedName.find(CaseFold(name)); found != mByFoldedName.end()) {
-        const CatalogEntry& e = mCatalog[found->second];
-        if (e.Type == 1) {
-            auto known = mColumnNames.find(e.Name);
-            if (known == mColumnNames.end()) {
-                std::vector<Text> names;
-                for (const auto& c : Table(e.Name)->Columns) names.push_back(c.Name);
-                known = mColumnNames.emplace(e.Name, std::move(names)).first;
-            }
-            return known->second;
-        }
-        if (e.Type == 5) {
-            Text key = CaseFold(name);
-            if (visiting.count(key)) return std::nullopt;  // a cycle of saved queries
-            visiting.insert(key);
-            QueryShape shape = ShapeOf(*this, e, visiting);
-            visiting.erase(key);
-            return shape.Fields;
-        }
-        return std::nullopt;  // linked: the fields lie in another file
-    }
-    return std::nullopt;
+    std::map<Text, Text> why;  // of the unknown inputs, by CaseFold(name)
+    std::vector<Text> doubtful;
+    InputFieldsFn fieldsOf = [&](const Text& name) {
+        Text reason;
+        bool inDoubt = false;
+        auto fields = objects.FieldsOf(name, visiting, reason, inDoubt);
+        if (!fields) why.emplace(CaseFold(name), reason);
+        if (inDoubt && std::find(doubtful.begin(), doubtful.end(), name) == doubtful.end()) doubtful.push_back(name);
+        return fields;
+    };
+    PivotHeadingsFn pivotOf = [&](const Text& table, const Text& column, bool descending) {
+        return objects.PivotHeadings(table, column, descending);
+    };
+    QueryShape shape = BuildQueryShape(QueryTypeOf(entry.Flags), detail.Rows, headings, fieldsOf, pivotOf);
+    for (Text& input : shape.UnknownInputs)
+        if (auto reason = why.find(CaseFold(input)); reason != why.end()) input += u" (" + reason->second + u")";
+    shape.DoubtfulInputs = std::move(doubtful);
+    return shape;
 }
 
 FieldList JetQueryDef::Fields() {
@@ -95,7 +85,15 @@ ParameterList JetQueryDef::Parameters() {
 const QueryShape& JetQueryDef::Shape() {
     if (!mShape) {
         std::set<Text> visiting{CaseFold(mName)};
-        mShape = ShapeOf(*mConn, mEntry, visiting);
+        mShape = ShapeOf(*mObjects, mEntry, visiting);
+        const Text head = u"Query " + mName + u": ";
+        for (const Text& input : mShape->UnknownInputs)
+            mObjects->Warn(head + u"the fields of its input " + input +
+                           u" are not known; its fields and parameters may differ from the engine's");
+        for (const Text& input : mShape->DoubtfulInputs)
+            mObjects->Warn(head + u"its input " + input +
+                           u" is in doubt itself (its own inputs or column headings); its fields may differ from the engine's");
+        for (const Text& doubt : mShape->Doubts) mObjects->Warn(head + doubt);
     }
     return *mShape;
 }

@@ -25,20 +25,28 @@
 // - Crosstab: the row headings (Flag 0x02) in order, then the fixed column headings: those of
 //   the stored ColumnHeadings property when the query has one, else those of an In list that
 //   ends the pivot column's expression (`"Qtr " & DatePart("q",[OrderDate]) In ("Qtr 1",…)`,
-//   as older files store them). Only strings and numbers count as headings.
+//   as older files store them). Only strings and numbers count as headings. Without fixed
+//   headings the columns are the distinct values of the data: where the pivot is a plain column
+//   of a table, those the pivot resolver reads (PivotValues names and orders them; descending
+//   when the ORDER BY sorts the pivot so), with a doubt that they depend on the data (and that
+//   criteria or joins may leave some out); where it is an expression or a query's column, none,
+//   with a doubt that they are left out. The all-fields flag adds nothing to a crosstab.
 // - Implicit parameters are looked for in the output columns, then the joins, WHERE, GROUP BY,
 //   HAVING and ORDER BY, in that order, which is the order of the SQL text except for
 //   crosstabs (whose value column comes first in the text) and update targets (not scanned).
 // - When the fields of some input cannot be known (a linked table, a missing object, a cycle),
-//   an unqualified name that no known input holds is taken for a field, not a parameter.
+//   an unqualified name that no known input holds is taken for a field, not a parameter, and
+//   the input is listed in UnknownInputs.
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "generator/SchemaSource.h"
+#include "generator/Variant.h"
 #include "text/Text.h"
 
 namespace morvane {
@@ -55,13 +63,39 @@ struct QueryDefRow {
 struct QueryShape {
     std::vector<Text> Fields;
     std::vector<Text> Parameters;
+    // Where the result may differ from the engine's: the inputs whose fields are unknown (as the
+    // query names them, each once), the inputs whose own fields are in doubt (filled by the
+    // caller), and what else is in doubt (texts that follow the query's name).
+    std::vector<Text> UnknownInputs;
+    std::vector<Text> DoubtfulInputs;
+    std::vector<Text> Doubts;
 };
 
 // The field names of a table or saved query by name (any letter case), or nothing when
 // unknown.
 using InputFieldsFn = std::function<std::optional<std::vector<Text>>(const Text& name)>;
+// The column headings of a crosstab whose pivot is the column of that table (by name), or
+// nothing when the input is no table or the column cannot be read.
+using PivotHeadingsFn =
+    std::function<std::optional<std::vector<Text>>(const Text& table, const Text& column, bool descending)>;
 
 [[nodiscard]] QueryShape BuildQueryShape(QueryType type, std::vector<QueryDefRow> rows, const Text& columnHeadings,
-                                         const InputFieldsFn& fieldsOf);
+                                         const InputFieldsFn& fieldsOf, const PivotHeadingsFn& pivotOf = {});
+
+// The distinct values of a crosstab's pivot column as the engine names and orders its columns:
+// Null first as "<>", then the values ascending (text without letter case, numbers by value,
+// dates by time, Yes before No), or the other way round when descending. Values equal without
+// letter case are one column, named as first seen. Numbers and dates are named as Basic's CStr
+// names them, Yes/No as -1 and 0; a zero-length text makes no column.
+class PivotValues {
+public:
+    void Add(const Variant& value);
+    [[nodiscard]] std::vector<Text> Headings(bool descending) const;
+
+private:
+    bool mNull = false;
+    std::vector<Variant> mValues;
+    std::set<Text> mKeys;
+};
 
 }  // namespace morvane

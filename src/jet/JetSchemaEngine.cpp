@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "jet/JetConnection.h"
+#include "jet/JetObjects.h"
 #include "jet/JetProperties.h"
 #include "jet/JetQueryDefs.h"
 #include "jet/JetRecordset.h"
@@ -21,13 +22,19 @@ bool IsTableType(std::int32_t type) { return type == 1 || type == 4 || type == 6
 
 class JetTableDef : public ITableDef {
 public:
-    JetTableDef(std::shared_ptr<Connection> conn, CatalogEntry entry)
-        : mConn(std::move(conn)), mEntry(std::move(entry)), mName(Utf8ToText(mEntry.Name)) {}
+    JetTableDef(std::shared_ptr<JetObjects> objects, CatalogEntry entry)
+        : mObjects(std::move(objects)),
+          mConn(mObjects->Main()),
+          mEntry(std::move(entry)),
+          mName(Utf8ToText(mEntry.Name)) {}
     Text Name() override { return mName; }
     FieldList Fields() override {
-        const auto detail = mConn->Table(mEntry.Name);
+        // A linked table's columns lie in its linked file (none when it cannot be followed).
+        const std::optional<TableSource> source = mObjects->SourceOf(mEntry);
+        if (!source) return {};
+        const auto detail = source->Conn->Table(source->Table);
         const TableDetail& d = *detail;
-        const auto shared = mConn->Shared(mEntry.Name);
+        const auto shared = source->Conn->Shared(source->Table);
         FieldList out;
         for (std::size_t i = 0; i < d.Columns.size(); ++i)
             out.push_back(std::make_shared<JetField>(
@@ -43,6 +50,7 @@ public:
     }
 
 private:
+    std::shared_ptr<JetObjects> mObjects;
     std::shared_ptr<Connection> mConn;
     CatalogEntry mEntry;
     Text mName;
@@ -50,8 +58,9 @@ private:
 
 class JetDatabase : public IDatabase {
 public:
-    explicit JetDatabase(std::shared_ptr<Connection> conn) : mConn(std::move(conn)) {}
-    ~JetDatabase() override { mConn->Close(); }
+    explicit JetDatabase(std::shared_ptr<Connection> conn)
+        : mConn(std::move(conn)), mObjects(std::make_shared<JetObjects>(mConn)) {}
+    ~JetDatabase() override { mObjects->Close(); }
 
     TableDefList TableDefs() override {
         return Sorted<ITableDef, JetTableDef>([](std::int32_t t) { return IsTableType(t); });
@@ -59,7 +68,8 @@ public:
     QueryDefList QueryDefs() override {
         return Sorted<IQueryDef, JetQueryDef>([](std::int32_t t) { return t == 5; });
     }
-    void Close() override { mConn->Close(); }
+    void Close() override { mObjects->Close(); }
+    void SetNotes(ISchemaNotes* notes) override { mObjects->SetNotes(notes); }
 
 private:
     template <class I, class C, class Pred>
@@ -75,10 +85,11 @@ private:
         });
         std::vector<std::shared_ptr<I>> out;
         out.reserve(entries.size());
-        for (const auto& e : entries) out.push_back(std::make_shared<C>(mConn, *e.second));
+        for (const auto& e : entries) out.push_back(std::make_shared<C>(mObjects, *e.second));
         return out;
     }
     std::shared_ptr<Connection> mConn;
+    std::shared_ptr<JetObjects> mObjects;
 };
 
 }  // namespace

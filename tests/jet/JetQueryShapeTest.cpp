@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -236,7 +237,167 @@ const ShapeCase kCases[] = {
      {u"col1"},
      {}},
     {"no rows: no fields, no parameters", QueryType::Select, {}, {}, {}, {}},
+    {"TOP n before a first item without alias: n is no field",
+     QueryType::Union,
+     {Row(5, 1, u"SELECT TOP 25 PERCENT Name, [City] FROM Customers"),
+      Row(5, 2, u"SELECT TOP 3 col1 FROM Table2")},
+     {},
+     {u"Name", u"City"},
+     {}},
+    {"a derived table of SELECT TOP n with a bare first item",
+     QueryType::Select,
+     {Row(5, 1, u"SELECT TOP 10 Id, Name FROM Customers", u"", u"Best"), Row(6, 1, u"Best.*")},
+     {},
+     {u"Id", u"Name"},
+     {}},
+    {"a crosstab's all-fields flag adds no field",
+     QueryType::Crosstab,
+     {Row(3, 1, u"", u"", u"", 0x01), Row(5, 1, u"", u"Table1"), Row(6, 1, u"Table1.col1", u"", u"", 0x02),
+      Row(6, 2, u"Sum(Table1.col3)", u"Total"), Row(6, 3, u"Table1.col2 In (\"a\")", u"", u"", 0x01)},
+     {},
+     {u"col1", u"a"},
+     {}},
 };
+
+QueryDefRow RowOrdered(int attribute, std::string order, const char16_t* expression, const char16_t* name2 = u"") {
+    QueryDefRow r = Row(attribute, 0, expression, u"", name2);
+    r.Order = std::move(order);
+    return r;
+}
+
+TEST(JetQueryShape, OrderValuesOfDifferentLengthsCompareAsNumbers) {
+    // 2 (one byte) comes before 256 (two bytes, 01 00), and 00 03 before 04: shorter values
+    // count as if padded with leading zeros, neither as plain bytes nor padded at their end.
+    const std::vector<QueryDefRow> rows = {
+        Row(5, 1, u"", u"Table1"),
+        RowOrdered(6, std::string("\x01\x00", 2), u"Table1.col1"),
+        RowOrdered(6, std::string("\x02", 1), u"Table1.col2"),
+        RowOrdered(6, std::string("\x04", 1), u"[Table1].[col3]"),
+        RowOrdered(6, std::string("\x00\x03", 2), u"Len(Table1.col1)"),
+    };
+    const QueryShape shape = BuildQueryShape(QueryType::Select, rows, {}, CatalogFields);
+    EXPECT_EQ(shape.Fields, (Names{u"col2", u"Expr1000", u"col3", u"col1"}));
+}
+
+TEST(JetQueryShape, InputsOfUnknownFieldsAreListedOnce) {
+    const QueryShape shape = BuildQueryShape(
+        QueryType::Select,
+        {Row(5, 1, u"", u"Linked"), Row(5, 2, u"", u"Table1"), Row(5, 3, u"", u"linked", u"L2"), Row(6, 1, u"*")}, {},
+        CatalogFields);
+    EXPECT_EQ(shape.UnknownInputs, (Names{u"Linked"}));
+    EXPECT_EQ(shape.Fields, (Names{u"col1", u"col2", u"col3"}));
+}
+
+// A crosstab without fixed headings: its pivot's values, read through the resolver.
+struct PivotCall {
+    Text Table, Column;
+    bool Descending = false;
+};
+
+TEST(JetQueryShape, CrosstabWithoutFixedHeadingsTakesThePivotColumnsValues) {
+    std::vector<PivotCall> calls;
+    const PivotHeadingsFn pivotOf = [&](const Text& table, const Text& column,
+                                        bool descending) -> std::optional<std::vector<Text>> {
+        calls.push_back({table, column, descending});
+        if (CaseFold(table) == u"qryinner") return std::nullopt;  // a query's values are not read
+        return descending ? Names{u"South", u"North"} : Names{u"North", u"South"};
+    };
+    struct Case {
+        const char* What;
+        std::vector<QueryDefRow> Rows;
+        Names Fields;
+        const char16_t* Table;  // asked for, or none
+        bool Descending;
+        const char16_t* Doubt;  // a piece of the one doubt
+    };
+    const Case cases[] = {
+        {"a qualified column of an aliased table",
+         {Row(5, 1, u"", u"Customers", u"C"), Row(6, 1, u"C.Name", u"", u"", 0x02), Row(6, 2, u"Count(C.Id)", u"N"),
+          Row(6, 3, u"[C].[City]", u"", u"", 0x01)},
+         {u"Name", u"North", u"South"},
+         u"Customers",
+         false,
+         u"the values of Customers.City in the data now (2), and change with the data (PIVOT"},
+        {"a bare column; descending where the ORDER BY sorts the pivot so; criteria said",
+         {Row(5, 1, u"", u"Customers"), Row(6, 1, u"Name", u"", u"", 0x02), Row(6, 2, u"Count(Id)", u"N"),
+          Row(6, 3, u"City", u"", u"", 0x01), Row(8, 1, u"Id > 3"), Row(11, 1, u"[City]", u"D")},
+         {u"Name", u"South", u"North"},
+         u"Customers",
+         true,
+         u"its criteria or joins may leave some of them out"},
+        {"an expression: no columns",
+         {Row(5, 1, u"", u"Customers"), Row(6, 1, u"Name", u"", u"", 0x02), Row(6, 2, u"Count(Id)", u"N"),
+          Row(6, 3, u"Left([City],1)", u"", u"", 0x01)},
+         {u"Name"},
+         nullptr,
+         false,
+         u"the values of the expression Left([City],1) in the data, which are not known here; they are left out"},
+        {"a column of a saved query: no columns",
+         {Row(5, 1, u"", u"qryInner", u"Q"), Row(6, 1, u"Q.Name", u"", u"", 0x02), Row(6, 2, u"Sum(Q.Total)", u"S"),
+          Row(6, 3, u"Q.Total", u"", u"", 0x01)},
+         {u"Name"},
+         u"qryInner",
+         false,
+         u"the values of qryInner.Total in the data, which cannot be read here; they are left out"},
+    };
+    for (const Case& c : cases) {
+        calls.clear();
+        const QueryShape shape = BuildQueryShape(QueryType::Crosstab, c.Rows, {}, CatalogFields, pivotOf);
+        EXPECT_EQ(shape.Fields, c.Fields) << c.What;
+        ASSERT_EQ(shape.Doubts.size(), 1u) << c.What;
+        EXPECT_NE(shape.Doubts[0].find(c.Doubt), Text::npos) << c.What << ": " << TextToUtf8(shape.Doubts[0]);
+        if (c.Table) {
+            ASSERT_EQ(calls.size(), 1u) << c.What;
+            EXPECT_EQ(calls[0].Table, c.Table) << c.What;
+            EXPECT_EQ(calls[0].Descending, c.Descending) << c.What;
+        } else {
+            EXPECT_TRUE(calls.empty()) << c.What;
+        }
+    }
+    // Fixed headings ask for no data and doubt nothing.
+    calls.clear();
+    const QueryShape fixed = BuildQueryShape(
+        QueryType::Crosstab,
+        {Row(5, 1, u"", u"Customers"), Row(6, 1, u"Name", u"", u"", 0x02), Row(6, 2, u"City", u"", u"", 0x01)},
+        u"\"East\"", CatalogFields, pivotOf);
+    EXPECT_EQ(fixed.Fields, (Names{u"Name", u"East"}));
+    EXPECT_TRUE(fixed.Doubts.empty());
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST(JetQueryShape, PivotValuesAreNamedAndOrderedAsTheEngineMakesItsColumns) {
+    struct Case {
+        const char* What;
+        std::vector<Variant> Values;
+        Names Ascending;
+    };
+    const Case cases[] = {
+        {"text without letter case, equal ones once as first seen, Null first as <>, no zero-length column",
+         {Variant(u"north"), Variant(u"East"), Variant(), Variant(u"NORTH"), Variant(u""), Variant(u"éclair"),
+          Variant(u"South")},
+         {u"<>", u"East", u"éclair", u"north", u"South"}},
+        {"numbers by value, not by their text",
+         {Variant(10), Variant(9), Variant(-2), Variant(100), Variant(9)},
+         {u"-2", u"9", u"10", u"100"}},
+        {"floating numbers and amounts as CStr names them",
+         {Variant(2.5), Variant(0.125), Variant(CurrencyValue{123400}), Variant(1e20)},
+         {u"0.125", u"2.5", u"12.34", u"1E+20"}},
+        {"dates by time", {Variant(DateValue{45000.5}), Variant(DateValue{2.0})}, {u"1/1/1900", u"3/15/2023 12:00:00 PM"}},
+        {"Yes/No as -1 and 0, Yes first", {Variant(false), Variant(true), Variant(false)}, {u"-1", u"0"}},
+        {"no values: no columns", {}, {}},
+    };
+    for (const Case& c : cases) {
+        PivotValues values;
+        for (const Variant& v : c.Values) values.Add(v);
+        EXPECT_EQ(values.Headings(false), c.Ascending) << c.What;
+        Names descending = c.Ascending;
+        const bool null = !descending.empty() && descending.front() == u"<>";
+        if (null) descending.erase(descending.begin());
+        std::reverse(descending.begin(), descending.end());
+        if (null) descending.push_back(u"<>");
+        EXPECT_EQ(values.Headings(true), descending) << c.What;
+    }
+}
 
 TEST(JetQueryShape, FieldsAndParametersAsDaoNamesThem) {
     for (const ShapeCase& c : kCases) {

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,5 +30,8 @@ void CheckName(const std::u16string& vName, const std::string& vWhat);
 
 [[nodiscard]] TableDesc ParseTable(const json& vTable);
 [[nodiscard]] QueryDesc ParseQuery(const json& vQuery);
+// "objects" and "links" of a description (DescriptionObjects.cpp); vNames holds the keys of the
+// tables and queries, which links share.
+void ParseObjectsAndLinks(const json& vDescription, std::set<std::u16string>& vNames, DatabaseDesc& rDb);
 
 }  // namespace morvane::jetwriter::describe

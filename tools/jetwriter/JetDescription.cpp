@@ -218,6 +218,7 @@ DatabaseDesc ParseDescription(const json& vDescription) {
             db.queries.push_back(std::move(query));
         }
     }
+    ParseObjectsAndLinks(vDescription, names, db);
     return db;
 }
 

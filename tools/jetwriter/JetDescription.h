@@ -92,12 +92,31 @@ struct QueryDesc {
 
 inline constexpr std::size_t kMaxPasswordChars = 20;  // UTF-16 units, as the header holds them
 
+// A catalog row of another kind than a table or query: a form, report, macro or module (its
+// name and type only; nothing of its design is written).
+struct ObjectDesc {
+    std::u16string name;
+    int type = 0;  // MSysObjects.Type: -32768 form, -32764 report, -32766 macro, -32761 module
+};
+
+// A linked table: a catalog row naming the table in another file (type 6: Database, the stored
+// path, and ForeignName) or on an ODBC source (type 4: Connect and ForeignName).
+struct LinkDesc {
+    std::u16string name;
+    std::u16string database;     // the linked Access file's stored path
+    std::u16string foreignName;  // the table there
+    std::u16string connect;      // the stored Connect text
+    bool odbc = false;
+};
+
 struct DatabaseDesc {
     double created = 43831.0;  // 2020-01-01 00:00:00, so that equal descriptions give equal files
     std::u16string password;   // the database password; empty: none
     std::uint32_t encodingKey = 0;  // the database key that encodes the pages; 0: pages in the clear
     std::vector<TableDesc> tables;
     std::vector<QueryDesc> queries;
+    std::vector<ObjectDesc> objects;
+    std::vector<LinkDesc> links;
 };
 
 // A description that cannot be written. The message names the table, column and row.

@@ -79,14 +79,24 @@ std::vector<std::uint8_t> JetWriter::Build(const DatabaseDesc& vDatabase) {
     WriteRows(file, queries);
 
     const PhysCell created = vDatabase.created;
+    // A link's ForeignName, Database and Connect; Null for every other object.
+    struct LinkCells {
+        PhysCell foreignName = std::monostate{}, database = std::monostate{}, connect = std::monostate{};
+    };
     const auto addObject = [&](std::int32_t id, const std::u16string& name, int type, std::uint32_t flags,
-                               PhysCell props) {
+                               PhysCell props, LinkCells link = {}) {
         objects.rows.push_back({std::int64_t{id}, std::int64_t{kTablesParentId}, name, std::int64_t{type}, created,
-                                created, std::int64_t{static_cast<std::int32_t>(flags)}, std::monostate{},
-                                std::monostate{}, std::monostate{}, std::move(props)});
+                                created, std::int64_t{static_cast<std::int32_t>(flags)}, std::move(link.foreignName),
+                                std::move(link.database), std::move(link.connect), std::move(props)});
     };
     addObject(objects.tdefPage, objects.name, 1, kSystemFlags, std::monostate{});
     addObject(queries.tdefPage, queries.name, 1, kSystemFlags, std::monostate{});
+    // Forms, reports, macros and modules own no pages: their ids follow the queries'. They come
+    // first, so that a reader that takes the first row of a name finds them before a table.
+    std::uint32_t nextId = 0x80000008u + static_cast<std::uint32_t>(vDatabase.queries.size());
+    for (const auto& o : vDatabase.objects) {
+        addObject(static_cast<std::int32_t>(nextId++), o.name, o.type, 0, std::monostate{});
+    }
     for (std::size_t i = 0; i < tables.size(); ++i) {
         const auto& d = vDatabase.tables[i];
         std::vector<const ColumnDesc*> withProps;
@@ -108,6 +118,13 @@ std::vector<std::uint8_t> JetWriter::Build(const DatabaseDesc& vDatabase) {
             props = PropertyBlob(q.properties, {});
         }
         addObject(queryIds[i], q.name, 5, static_cast<std::uint32_t>(QueryObjectFlags(q.kind)), std::move(props));
+    }
+    for (const auto& l : vDatabase.links) {
+        LinkCells cells;
+        cells.foreignName = l.foreignName;
+        if (!l.database.empty()) cells.database = l.database;
+        if (!l.connect.empty()) cells.connect = l.connect;
+        addObject(static_cast<std::int32_t>(nextId++), l.name, l.odbc ? 4 : 6, 0, std::monostate{}, std::move(cells));
     }
     WriteRows(file, objects);
 
