@@ -61,6 +61,9 @@ WindowRunSettings ProjectSettingsFor(const Text& databasePath, const SettingsFil
         settings.Problem = Utf8ToText(iniPath + ":" + Number(ini.ErrorLine) + ": " + ini.Error);
         return settings;
     }
+    for (const ProjectIniWarning& warning : ini.Warnings) {
+        settings.Warnings.push_back(Utf8ToText(iniPath + ":" + Number(warning.Line) + ": warning: " + warning.Text));
+    }
     settings.TablePrefixes = TextsOf(ini.Settings.TablePrefixes);
     settings.QueryPrefixes = TextsOf(ini.Settings.QueryPrefixes);
     return settings;

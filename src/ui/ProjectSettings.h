@@ -28,6 +28,8 @@ using SettingsFileReader = std::function<SettingsFileRead(const Text& path)>;
 struct WindowRunSettings {
     std::vector<Text> TablePrefixes;
     std::vector<Text> QueryPrefixes;
+    // What the file holds that is not used ("PATH:LINE: warning: unknown key …").
+    std::vector<Text> Warnings;
     Text Problem;
     [[nodiscard]] bool Ok() const noexcept { return Problem.empty(); }
 };

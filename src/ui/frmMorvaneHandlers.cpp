@@ -87,6 +87,7 @@ void frmMorvane::cmdRun_Click() {
         mPendingLines.push_back(u"Not run: " + mRunSettings.Problem);
         return;
     }
+    for (const Text& warning : mRunSettings.Warnings) mPendingLines.push_back(warning);
     MorvaneServices services;
     services.Engine = mServices.Engine;
     services.Files = mServices.Files;

@@ -634,10 +634,9 @@ TEST_F(WindowLogic, StatusLineAfterRealRuns) {
                                u"; no table name starts with t_ or tab" + hint;
                     }});
     rows.push_back({"morvane.ini malformed", SmallDatabase(),
-                    [](Window& w) { w.temp.WriteFile("morvane.ini", "[prefixes]\ntabel=tab\n"); },
+                    [](Window& w) { w.temp.WriteFile("morvane.ini", "[prefixes]\ntable tab\n"); },
                     [](const Window& w) {
-                        return u"Not run: " + w.temp.Path("morvane.ini") +
-                               u":2: unknown key 'tabel' in [prefixes] (expected table or query)";
+                        return u"Not run: " + w.temp.Path("morvane.ini") + u":2: expected KEY=VALUE or [SECTION]";
                     },
                     false});
     rows.push_back({"morvane.ini unreadable", SmallDatabase(), nullptr,
@@ -704,6 +703,15 @@ TEST_F(WindowLogic, MorvaneIniBesideTheDatabaseSetsThePrefixes) {
     EXPECT_EQ(A(w.Status()), A(u"Done: 1 table block, 0 enumerations and 1 query block written to " + w.Dir));
     EXPECT_NE(w.Tbl().find("TDEF_Old "), std::string::npos);
     EXPECT_EQ(w.Tbl().find("tab_Customer"), std::string::npos);
+
+    // A key the window does not know: the run goes on, and the list says which line it ignored.
+    w.temp.WriteFile("morvane.ini", "[prefixes]\ntable=tbl ; ours\ntabel=tab\n");
+    const std::size_t before = w.View.Lines.size();
+    w.Form->cmdRun_Click();
+    EXPECT_TRUE(StartsWith(w.Status(), u"Done: 1 table block")) << A(w.Status());
+    ASSERT_GT(w.View.Lines.size(), before);
+    EXPECT_EQ(A(w.View.Lines[before]), A(w.temp.Path("morvane.ini") + u":3: warning: unknown key 'tabel' in "
+                                                                    u"[prefixes] is ignored (expected table or query)"));
 
     // Another database, in a directory without the file: the built-in prefixes.
     testkit::TempDir elsewhere;
