@@ -3,6 +3,7 @@
 // generator's progress counts and from the run's outcome alone.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "generator/MorvaneHost.h"
@@ -28,10 +29,17 @@ struct ProgressBarState {
 // and empty text for a generator that has not run. When a written module holds no block because
 // every name missed the prefixes in effect (tablePrefixes, queryPrefixes; empty: "tbl", "qry"),
 // the line says so and where other prefixes are set:
-//   "…; no table name starts with tbl (set table=PREFIX under [prefixes] in morvane.ini beside
-//   the database)"
+//   "…; no table name starts with tbl (choose yours with Prefixes…)"
+// (the Prefixes… button saves them in morvane.ini beside the database)
 [[nodiscard]] Text RunStatusText(const RunOutcome& outcome, const Text& targetDir,
                                  const std::vector<Text>& tablePrefixes = {},
                                  const std::vector<Text>& queryPrefixes = {});
+
+// The status line shortened to fit width (in the units of measure): the paths in it lose their
+// middle ("/home/ann/…/src") before anything else does, so that the outcome and the counts stay
+// readable; only when the paths are down to "…" is the line cut at its end. paths: the paths the
+// line may hold (the target directory, the failed module, the database), longest first or not.
+[[nodiscard]] Text FitStatusText(const Text& line, const std::vector<Text>& paths,
+                                 const std::function<int(const Text&)>& measure, int width);
 
 }  // namespace morvane

@@ -32,10 +32,14 @@ void UnregisterListener(const std::shared_ptr<ILog>& listener) {
 void frmMorvane::Form_Load() {
     mCancel = false;
     mView.SetEnabled(WindowControl::cmdRun, false);
+    mView.SetEnabled(WindowControl::cmdPrefixes, false);
     ArrangeControls();
     mTargetDir = mView.InitialDirectory();
+    mFollowDatabase = mView.InitialDirectoryIsStandIn();
     // The list reports its path back through Dir_Change, in its own form.
+    mSettingDir = true;
     mView.SetDirPath(mTargetDir);
+    mSettingDir = false;
 }
 
 void frmMorvane::Form_Resize(bool minimised) {
@@ -50,7 +54,10 @@ bool frmMorvane::Form_QueryUnload() {
     return false;
 }
 
-void frmMorvane::Dir_Change() { mTargetDir = mView.DirPath(); }
+void frmMorvane::Dir_Change() {
+    mTargetDir = mView.DirPath();
+    if (!mSettingDir) mFollowDatabase = false;  // the user's own choice stays
+}
 
 void frmMorvane::cmdOpen_Click() {
     mView.SetFocus(WindowControl::txtDb);
@@ -58,9 +65,28 @@ void frmMorvane::cmdOpen_Click() {
     const Text path = SelectFile(1, u"Open database", 1, Text(), Text());
     if (path.empty()) return;
     mView.SetText(WindowControl::txtDb, path);
+    DatabaseChosen(path);
+}
+
+void frmMorvane::txtDb_Change(const Text& text) {
+    if (text == gDbPath) return;
+    DatabaseChosen(text);
+}
+
+void frmMorvane::DatabaseChosen(const Text& path) {
     mView.SetToolTip(WindowControl::txtDb, path);
     gDbPath = path;
-    mView.SetEnabled(WindowControl::cmdRun, FileExists(gDbPath));
+    const bool exists = FileExists(gDbPath);
+    mView.SetEnabled(WindowControl::cmdRun, exists);
+    mView.SetEnabled(WindowControl::cmdPrefixes, exists);
+    if (exists && mFollowDatabase && mRunDepth == 0) {
+        const auto slash = path.find_last_of(u"/\\");
+        if (slash != Text::npos) {
+            mSettingDir = true;
+            mView.SetDirPath(slash == 0 ? path.substr(0, 1) : path.substr(0, slash));
+            mSettingDir = false;
+        }
+    }
 }
 
 void frmMorvane::cmdRun_Click() {
@@ -122,6 +148,9 @@ void frmMorvane::EndRun() {
         status =
             RunStatusText(m_Morvane->Outcome(), mTargetDir, mRunSettings.TablePrefixes, mRunSettings.QueryPrefixes);
     }
+    std::vector<Text> paths = {mTargetDir, gDbPath};
+    if (m_Morvane) paths.push_back(m_Morvane->Outcome().FailedPath);
+    mView.SetStatusPaths(paths);
     mView.SetText(WindowControl::Status, status);
     --mRunDepth;
     if (mRunDepth == 0 && mCloseAfterRun) {

@@ -152,7 +152,10 @@ Text frmMorvaneWin32::DirPath() { return Dir.Path(); }
 void frmMorvaneWin32::SetDirPath(const Text& path) { Dir.SetPath(path); }
 
 int frmMorvaneWin32::ShowMessageBox(const Text& message, const Text& title, int style) {
+    // The box holds the run: the list and the bar show where it stands while it waits.
     ShowPendingLines();
+    if (mProgressDirty) ApplyProgress();
+    UpdateWindow(mHwnd);
     // The kMb… values are the Windows ones, and so are the answers (IDABORT 3, IDRETRY 4,
     // IDIGNORE 5).
     return MessageBoxW(mHwnd, Wide(message), Wide(title), static_cast<UINT>(style));

@@ -105,11 +105,21 @@ public:
         Calls.push_back("progress");
         Progress.push_back({value, maximum, label});
     }
+    bool ShowPrefixesDialog(PrefixesDialogRequest& request) override {
+        Calls.push_back("prefixes");
+        PrefixRequests.push_back(request);
+        if (PrefixAnswers.empty()) return false;  // cancelled
+        auto answer = std::move(PrefixAnswers.front());
+        PrefixAnswers.pop_front();
+        return answer(request);
+    }
+    void SetStatusPaths(const std::vector<Text>& paths) override { StatusPaths = paths; }
     void CloseWindow() override {
         Calls.push_back("close");
         ++Closes;
     }
     Text InitialDirectory() override { return Initial; }
+    bool InitialDirectoryIsStandIn() override { return InitialIsStandIn; }
 
     // ILayoutSurface
     float OuterWidth() override { return W; }
@@ -151,12 +161,18 @@ public:
         case WindowControl::lstInfo: return "lstInfo";
         case WindowControl::Dir: return "Dir";
         case WindowControl::Status: return "Status";
+        case WindowControl::cmdPrefixes: return "cmdPrefixes";
+        case WindowControl::cmdAbout: return "cmdAbout";
         }
         return "?";
     }
 
     // What the logic set.
     std::map<WindowControl, ControlState> Controls;
+    // The prefixes dialog: each answer edits the request and says OK (true) or Cancel.
+    std::deque<std::function<bool(PrefixesDialogRequest&)>> PrefixAnswers;
+    std::vector<PrefixesDialogRequest> PrefixRequests;
+    std::vector<Text> StatusPaths;
     std::vector<Text> Lines;
     int Blocks = 0;
     WindowControl Focus = WindowControl::Dir;
@@ -171,6 +187,7 @@ public:
 
     // Scripts and hooks.
     Text Initial = u"/program/dir";
+    bool InitialIsStandIn = false;
     std::deque<std::function<Text(const FileDialogRequest&)>> Dialogs;  // empty: Cancel
     std::deque<int> Answers;                                            // empty: Abort
     std::function<void(int yield)> OnYield;

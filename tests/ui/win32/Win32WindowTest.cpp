@@ -153,7 +153,7 @@ TEST(Win32Window, LayoutAtTheWindowsDpi) {
     EXPECT_EQ(w.View->ControlTwips(C::Frame), (TwipsRect{50, 50, 10895, 1805}));
     EXPECT_EQ(w.View->ControlTwips(C::Dir), (TwipsRect{100, 200, 4358, 1605}));
     EXPECT_EQ(w.View->ControlTwips(C::TxtDb), (TwipsRect{4558, 200, 6237, 375}));
-    EXPECT_EQ(w.View->ControlTwips(C::Open), (TwipsRect{4558, 775, 6237, 930}));
+    EXPECT_EQ(w.View->ControlTwips(C::Open), (TwipsRect{4558, 775, 4922, 930}));
     EXPECT_EQ(w.View->ControlTwips(C::Run), (TwipsRect{50, 8200 + d, 1215, 375}));
     EXPECT_EQ(w.View->ControlTwips(C::Cancel), (TwipsRect{1365, 8200 + d, 1215, 375}));
 
