@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "text/Err.h"
+#include "ui/StatusText.h"
 #include "ui/win32/Win32Text.h"
 
 namespace morvane::win32 {
@@ -18,14 +19,20 @@ void frmMorvaneWin32::SetText(WindowControl control, const Text& text) {
     ShowPendingLines();
     switch (control) {
     case WindowControl::txtDb:
+        // The same text again would only raise another change.
+        if (ControlText(txtDb) != text) SetWindowTextW(txtDb, Wide(text));
+        return;
     case WindowControl::cmdOpen:
     case WindowControl::cmdRun:
-    case WindowControl::cmdCancel: SetWindowTextW(Control(control), Wide(text)); return;
+    case WindowControl::cmdCancel:
+    case WindowControl::cmdPrefixes:
+    case WindowControl::cmdAbout: SetWindowTextW(Control(control), Wide(text)); return;
     case WindowControl::Status:
         mShowingProgress = false;
         ShowWindow(prgRun, SW_HIDE);
         ShowWindow(lblProgress, SW_HIDE);
-        SetWindowTextW(lblStatus, Wide(text));
+        mStatusText = text;
+        FitStatus();
         ShowWindow(lblStatus, SW_SHOW);
         AddTool(lblStatus, text);
         return;
@@ -33,6 +40,24 @@ void frmMorvaneWin32::SetText(WindowControl control, const Text& text) {
     case WindowControl::Dir: break;
     }
     Raise(errc::InvalidCall, u"frmMorvaneWin32.SetText");
+}
+
+void frmMorvaneWin32::SetStatusPaths(const std::vector<Text>& paths) { mStatusPaths = paths; }
+
+void frmMorvaneWin32::FitStatus() {
+    RECT client{};
+    GetClientRect(lblStatus, &client);
+    const HDC dc = GetDC(lblStatus);
+    const HGDIOBJ old = SelectObject(dc, mDefaultFont);
+    const auto measure = [dc](const Text& text) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, Wide(text), static_cast<int>(text.size()), &size);
+        return static_cast<int>(size.cx);
+    };
+    const Text shown = FitStatusText(mStatusText, mStatusPaths, measure, static_cast<int>(client.right));
+    SelectObject(dc, old);
+    ReleaseDC(lblStatus, dc);
+    if (ControlText(lblStatus) != shown) SetWindowTextW(lblStatus, Wide(shown));
 }
 
 void frmMorvaneWin32::SetToolTip(WindowControl control, const Text& text) { AddTool(Control(control), text); }
