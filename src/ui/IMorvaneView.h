@@ -10,6 +10,7 @@
 
 #include "text/Text.h"
 #include "ui/ArrangeControls.h"
+#include "ui/StatusText.h"
 
 namespace morvane {
 
@@ -80,9 +81,10 @@ public:
     // The status area during a run: a progress bar at value of maximum with a short label
     // ("tables 120/2000"); it replaces the status line until SetText(Status, …).
     virtual void ShowProgress(std::int32_t value, std::int32_t maximum, const Text& label) = 0;
-    // The paths the next status line holds (target directory, module, database): where the line
-    // is too long for its place, they lose their middle first (FitStatusText).
-    virtual void SetStatusPaths(const std::vector<Text>& paths) { (void)paths; }
+    // What may give way in the next status line where it is too long for its place: its paths
+    // (target directory, module, database) first, then the line for its short form
+    // (FitStatusText).
+    virtual void SetStatusFit(const StatusFit& fit) { (void)fit; }
     // Shows the prefixes dialog modally; true when the user pressed OK (the lists edited in
     // request), false when cancelled.
     virtual bool ShowPrefixesDialog(PrefixesDialogRequest& request) = 0;

@@ -163,10 +163,9 @@ Text WithPathsKept(const Text& line, const std::vector<Text>& paths, std::size_t
     return out;
 }
 
-}  // namespace
-
-Text FitStatusText(const Text& line, const std::vector<Text>& paths, const std::function<int(const Text&)>& measure,
-                   int width) {
+// The line with its paths shortened as far as needed to fit, or as far as they go.
+Text WithPathsFitted(const Text& line, const std::vector<Text>& paths, const std::function<int(const Text&)>& measure,
+                     int width) {
     if (measure(line) <= width) return line;
     std::size_t longest = 0;
     for (const Text& path : paths) {
@@ -180,7 +179,41 @@ Text FitStatusText(const Text& line, const std::vector<Text>& paths, const std::
         if (measure(WithPathsKept(line, paths, mid)) <= width) low = mid;
         else high = mid - 1;
     }
-    Text fitted = WithPathsKept(line, paths, low);
+    return WithPathsKept(line, paths, low);
+}
+
+}  // namespace
+
+Text RunStatusCompactText(const RunOutcome& outcome) {
+    switch (outcome.State) {
+    case RunState::NotRun: return {};
+    case RunState::Written: {
+        const Text head = outcome.ErrorTraces > 0
+                              ? u"Done with " + Counted(outcome.ErrorTraces, u"error", u"errors") + u": "
+                              : Text(u"Done: ");
+        Text text = head + Counted(outcome.Tables.Blocks, u"table", u"tables") + u", " +
+                    Counted(outcome.Tables.Enumerations, u"enum", u"enums") + u", " +
+                    Counted(outcome.Queries.Blocks, u"query", u"queries");
+        const bool missed = (outcome.Tables.Blocks == 0 && outcome.Tables.SkippedPrefix > 0) ||
+                            (outcome.Queries.Blocks == 0 && outcome.Queries.SkippedPrefix > 0);
+        if (missed) text += u"; see Prefixes\u2026";
+        return text;
+    }
+    case RunState::Cancelled: return u"Cancelled: the modules are incomplete";
+    case RunState::OpenFailed:
+    case RunState::Failed: {
+        const Text error = ErrorText(outcome);
+        return error.empty() ? Text(u"Failed") : u"Failed: " + error;
+    }
+    }
+    return {};
+}
+
+Text FitStatusText(const Text& line, const StatusFit& fit, const std::function<int(const Text&)>& measure,
+                   int width) {
+    Text fitted = WithPathsFitted(line, fit.Paths, measure, width);
+    if (measure(fitted) <= width) return fitted;
+    if (!fit.Compact.empty()) fitted = WithPathsFitted(fit.Compact, fit.Paths, measure, width);
     if (measure(fitted) <= width) return fitted;
     // Not even that: the end goes, with an ellipsis.
     while (!fitted.empty() && measure(fitted + u"\u2026") > width) fitted.pop_back();

@@ -35,11 +35,23 @@ struct ProgressBarState {
                                  const std::vector<Text>& tablePrefixes = {},
                                  const std::vector<Text>& queryPrefixes = {});
 
+// The short form of the line for a narrow window: the outcome and the counts alone
+//   "Done: 12 tables, 3 enums, 4 queries", "Cancelled: the modules are incomplete",
+//   "Failed: error 70 (…)"
+[[nodiscard]] Text RunStatusCompactText(const RunOutcome& outcome);
+
+// What may give way when the status line is too long for its place: the paths it may hold (the
+// target directory, the failed module, the database) and its short form.
+struct StatusFit {
+    std::vector<Text> Paths;
+    Text Compact;
+};
+
 // The status line shortened to fit width (in the units of measure): the paths in it lose their
 // middle ("/home/ann/…/src") before anything else does, so that the outcome and the counts stay
-// readable; only when the paths are down to "…" is the line cut at its end. paths: the paths the
-// line may hold (the target directory, the failed module, the database), longest first or not.
-[[nodiscard]] Text FitStatusText(const Text& line, const std::vector<Text>& paths,
-                                 const std::function<int(const Text&)>& measure, int width);
+// readable; when that is not enough, the short form (its paths shortened too) stands in; only
+// when even that is too long is it cut at its end.
+[[nodiscard]] Text FitStatusText(const Text& line, const StatusFit& fit, const std::function<int(const Text&)>& measure,
+                                 int width);
 
 }  // namespace morvane

@@ -148,9 +148,13 @@ void frmMorvane::EndRun() {
         status =
             RunStatusText(m_Morvane->Outcome(), mTargetDir, mRunSettings.TablePrefixes, mRunSettings.QueryPrefixes);
     }
-    std::vector<Text> paths = {mTargetDir, gDbPath};
-    if (m_Morvane) paths.push_back(m_Morvane->Outcome().FailedPath);
-    mView.SetStatusPaths(paths);
+    StatusFit fit;
+    fit.Paths = {mTargetDir, gDbPath};
+    if (m_Morvane && mRunSettings.Ok()) {
+        fit.Paths.push_back(m_Morvane->Outcome().FailedPath);
+        fit.Compact = RunStatusCompactText(m_Morvane->Outcome());
+    }
+    mView.SetStatusFit(fit);
     mView.SetText(WindowControl::Status, status);
     --mRunDepth;
     if (mRunDepth == 0 && mCloseAfterRun) {

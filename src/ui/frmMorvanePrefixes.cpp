@@ -7,7 +7,7 @@ namespace morvane {
 
 void frmMorvane::ShowNotice(const Text& line) {
     mView.AddLines({line});
-    mView.SetStatusPaths({gDbPath});
+    mView.SetStatusFit(StatusFit{{gDbPath}, {}});
     mView.SetText(WindowControl::Status, line);
 }
 

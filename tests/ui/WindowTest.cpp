@@ -464,7 +464,7 @@ private slots:
         const QString head = QStringLiteral("Done: 1 table block, 0 enumerations and 1 query block written to ");
         const Text dir = Text(60, u'd') + u"/out";
         const QString full = head + QString::fromStdU16String(dir) + QStringLiteral("; 2 warnings");
-        window.SetStatusPaths({dir});
+        window.SetStatusFit(StatusFit{{dir}, u"Done: 1 table, 0 enumerations, 1 query"});
         window.SetText(WindowControl::Status, full.toStdU16String());
         QApplication::processEvents();
         const QString shown = window.lblStatus->text();

@@ -30,11 +30,9 @@ void CStatusLabel::resizeEvent(QResizeEvent* event) {
 void CStatusLabel::Elide() {
     // indent() is -1 unless set: then the label indents nothing for a frameless plain text.
     const int width = contentsRect().width() - 2 * margin() - 2 * std::max(0, indent());
-    std::vector<Text> paths;
-    for (const QString& path : mPaths) paths.push_back(path.toStdU16String());
     const QFontMetrics metrics = fontMetrics();
     const Text fitted = FitStatusText(
-        mFullText.toStdU16String(), paths,
+        mFullText.toStdU16String(), mFit,
         [&metrics](const Text& text) { return metrics.horizontalAdvance(QString::fromStdU16String(text)); },
         width > 0 ? width : 0);
     setText(QString::fromStdU16String(fitted));

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "ui/StatusText.h"
+
 namespace morvane {
 
 class CStatusLabel final : public QLabel {
@@ -14,8 +16,8 @@ public:
     explicit CStatusLabel(QWidget* parent = nullptr);
 
     void SetFullText(const QString& text);
-    // The paths the next text holds, which may be shortened.
-    void SetPaths(const QStringList& paths) { mPaths = paths; }
+    // What may give way in the next text (its paths, then the text for its short form).
+    void SetFit(StatusFit fit) { mFit = std::move(fit); }
     [[nodiscard]] const QString& FullText() const noexcept { return mFullText; }
 
     // Any width will do: the text is shortened to fit, never widened past its place.
@@ -28,7 +30,7 @@ private:
     void Elide();
 
     QString mFullText;
-    QStringList mPaths;
+    StatusFit mFit;
 };
 
 }  // namespace morvane

@@ -265,11 +265,7 @@ bool frmMorvaneQt::InitialDirectoryIsStandIn() {
     return InitialTargetDir(programDir) != programDir;
 }
 
-void frmMorvaneQt::SetStatusPaths(const std::vector<Text>& paths) {
-    QStringList list;
-    for (const Text& path : paths) list << ToQString(path);
-    lblStatus->SetPaths(list);
-}
+void frmMorvaneQt::SetStatusFit(const StatusFit& fit) { lblStatus->SetFit(fit); }
 
 QWidget* frmMorvaneQt::Widget(WindowControl control) const {
     switch (control) {

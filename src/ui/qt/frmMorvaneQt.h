@@ -101,7 +101,7 @@ public:
     void CloseWindow() override;
     [[nodiscard]] Text InitialDirectory() override;
     [[nodiscard]] bool InitialDirectoryIsStandIn() override;
-    void SetStatusPaths(const std::vector<Text>& paths) override;
+    void SetStatusFit(const StatusFit& fit) override;
     bool ShowPrefixesDialog(PrefixesDialogRequest& request) override;
     // For tests: runs with the prefixes dialog once it is shown (instead of a person).
     std::function<void(QDialog&)> OnPrefixesDialog;

@@ -95,7 +95,7 @@ public:
     void CloseWindow() override;
     [[nodiscard]] Text InitialDirectory() override;
     [[nodiscard]] bool InitialDirectoryIsStandIn() override;
-    void SetStatusPaths(const std::vector<Text>& paths) override;
+    void SetStatusFit(const StatusFit& fit) override;
     bool ShowPrefixesDialog(PrefixesDialogRequest& request) override;
 
     // ILayoutSurface over the windows, in twips.
@@ -192,7 +192,7 @@ private:
     bool mLoaded = false;
     // The status line as the logic gave it, and the paths in it that may be shortened.
     Text mStatusText;
-    std::vector<Text> mStatusPaths;
+    StatusFit mStatusFit;
 };
 
 }  // namespace morvane::win32

@@ -29,7 +29,10 @@ float frmMorvaneWin32::Twips(int pixels) const { return PixelsToTwips(pixels, mD
 SIZE frmMorvaneWin32::MinimumTrackSize() {
     const TwipsRect run = mTwips[Slot(LayoutControl::Run)];
     const TwipsRect txt = mTwips[Slot(LayoutControl::TxtDb)];
-    return SIZE{Px(LayoutMinWidth(run.Width)), Px(LayoutMinHeight(txt.Height, run.Height))};
+    // The list gives back up to one line to show whole lines, and the layout then makes the
+    // window that much lower than its minimum: the least size leaves room for that.
+    const int row = static_cast<int>(SendMessageW(lstInfo, LB_GETITEMHEIGHT, 0, 0));
+    return SIZE{Px(LayoutMinWidth(run.Width)), Px(LayoutMinHeight(txt.Height, run.Height)) - std::max(0, row)};
 }
 
 void frmMorvaneWin32::SetDesignedGeometry() {

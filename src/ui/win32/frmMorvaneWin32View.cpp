@@ -42,7 +42,7 @@ void frmMorvaneWin32::SetText(WindowControl control, const Text& text) {
     Raise(errc::InvalidCall, u"frmMorvaneWin32.SetText");
 }
 
-void frmMorvaneWin32::SetStatusPaths(const std::vector<Text>& paths) { mStatusPaths = paths; }
+void frmMorvaneWin32::SetStatusFit(const StatusFit& fit) { mStatusFit = fit; }
 
 void frmMorvaneWin32::FitStatus() {
     RECT client{};
@@ -54,7 +54,7 @@ void frmMorvaneWin32::FitStatus() {
         GetTextExtentPoint32W(dc, Wide(text), static_cast<int>(text.size()), &size);
         return static_cast<int>(size.cx);
     };
-    const Text shown = FitStatusText(mStatusText, mStatusPaths, measure, static_cast<int>(client.right));
+    const Text shown = FitStatusText(mStatusText, mStatusFit, measure, static_cast<int>(client.right));
     SelectObject(dc, old);
     ReleaseDC(lblStatus, dc);
     if (ControlText(lblStatus) != shown) SetWindowTextW(lblStatus, Wide(shown));

@@ -113,7 +113,7 @@ public:
         PrefixAnswers.pop_front();
         return answer(request);
     }
-    void SetStatusPaths(const std::vector<Text>& paths) override { StatusPaths = paths; }
+    void SetStatusFit(const StatusFit& fit) override { Fit = fit; }
     void CloseWindow() override {
         Calls.push_back("close");
         ++Closes;
@@ -172,7 +172,7 @@ public:
     // The prefixes dialog: each answer edits the request and says OK (true) or Cancel.
     std::deque<std::function<bool(PrefixesDialogRequest&)>> PrefixAnswers;
     std::vector<PrefixesDialogRequest> PrefixRequests;
-    std::vector<Text> StatusPaths;
+    StatusFit Fit;
     std::vector<Text> Lines;
     int Blocks = 0;
     WindowControl Focus = WindowControl::Dir;

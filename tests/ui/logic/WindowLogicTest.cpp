@@ -1077,17 +1077,28 @@ TEST_F(WindowLogic, AStandInDirectoryFollowsTheDatabaseUntilTheUserChooses) {
 }
 
 // The status line keeps its outcome and counts: the paths give way first, the end only last.
-TEST(StatusLineFit, PathsLoseTheirMiddleFirst) {
+TEST_F(WindowLogic, StatusLineFitLetsThePathsGiveWayFirst) {
     const auto chars = [](const Text& text) { return static_cast<int>(text.size()); };
     const Text dir = u"/home/ann/projects/shop/src";
     const Text line = u"Done: 3 table blocks written to " + dir + u"; 2 warnings";
-    EXPECT_EQ(A(FitStatusText(line, {dir}, chars, 200)), A(line));
-    const Text fitted = FitStatusText(line, {dir}, chars, 50);
+    EXPECT_EQ(A(FitStatusText(line, {{dir}, {}}, chars, 200)), A(line));
+    const Text fitted = FitStatusText(line, {{dir}, {}}, chars, 50);
     EXPECT_EQ(fitted.size(), 50U);
     EXPECT_EQ(A(fitted), A(Text(u"Done: 3 table blocks written to /ho\u2026rc; 2 warnings")));
-    const Text cut = FitStatusText(line, {dir}, chars, 20);
+    const Text cut = FitStatusText(line, {{dir}, {}}, chars, 20);
     EXPECT_EQ(A(cut), A(Text(u"Done: 3 table block\u2026")));
+    // The short form stands in before anything of the counts is cut.
+    EXPECT_EQ(A(FitStatusText(line, {{dir}, u"Done: 3 tables"}, chars, 20)), "Done: 3 tables");
+    EXPECT_EQ(A(FitStatusText(line, {{dir}, u"Done: 3 tables"}, chars, 10)), A(Text(u"Done: 3 t\u2026")));
     EXPECT_EQ(A(FitStatusText(u"Failed: x", {}, chars, 5)), A(Text(u"Fail\u2026")));
+
+    // The window hands the view its paths and the short form with every status line.
+    Window w(WithTypeTable());
+    w.ChooseDb();
+    w.Form->cmdRun_Click();
+    EXPECT_EQ(A(w.View.Fit.Compact), "Done: 2 tables, 1 enum, 1 query");
+    ASSERT_GE(w.View.Fit.Paths.size(), 2U);
+    EXPECT_EQ(A(w.View.Fit.Paths[0]), A(w.Dir));
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST(Win32Window, FreshWindowControlsAndSettings) {
     EXPECT_NE(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0), 0) << "the icon resource";
 
     EXPECT_EQ(w.Text_(W::txtDb), u"...");
-    EXPECT_TRUE(GetWindowLongPtrW(w.Get(W::txtDb), GWL_STYLE) & ES_READONLY);
+    EXPECT_FALSE(GetWindowLongPtrW(w.Get(W::txtDb), GWL_STYLE) & ES_READONLY) << "a path may be typed or pasted";
     EXPECT_TRUE(w.ToolTip(w.Get(W::txtDb)).empty());
     EXPECT_FALSE(w.Enabled(W::cmdRun));
     EXPECT_EQ(w.Text_(W::cmdRun), u"Run");
@@ -169,7 +169,15 @@ TEST(Win32Window, LayoutAtTheWindowsDpi) {
     EXPECT_EQ(frame.left, px(50));
     EXPECT_EQ(dir.left, px(150));
     EXPECT_EQ(dir.top, px(250));
-    EXPECT_EQ(open.right, px(50 + 4558 + 6237));
+    EXPECT_EQ(open.right, px(50 + 4558 + 4922));
+    // Prefixes and About right of Open, at its top and its bottom.
+    const RECT prefixes = ClientRectOf(hwnd, w.Get(W::cmdPrefixes));
+    const RECT about = ClientRectOf(hwnd, w.Get(W::cmdAbout));
+    EXPECT_NEAR(prefixes.left - open.right, px(100), 1);
+    EXPECT_EQ(prefixes.top, open.top);
+    EXPECT_EQ(about.bottom, open.bottom);
+    EXPECT_LE(about.right, frame.right);
+    EXPECT_EQ(w.Text_(W::cmdAbout), u"About");
     EXPECT_LE(open.bottom, frame.bottom);
     EXPECT_EQ(run.right - run.left, px(1215));
     EXPECT_NEAR(run.top - list.bottom, px(100), 1);
@@ -205,6 +213,14 @@ TEST(Win32Window, LayoutKeepsTheMinimumSize) {
     GetClientRect(hwnd, &client);
     const RECT run = ClientRectOf(hwnd, w.Get(W::cmdRun));
     EXPECT_NEAR(client.bottom - run.bottom, TwipsToPixels(50, dpi), 1);
+
+    // The user cannot drag it smaller: the least tracking size is that minimum (less the one
+    // line the list may give back).
+    MINMAXINFO info{};
+    SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.ptMinTrackSize.x, TwipsToPixels(6175, dpi));
+    EXPECT_LE(info.ptMinTrackSize.y, TwipsToPixels(4840, dpi));
+    EXPECT_GT(info.ptMinTrackSize.y, TwipsToPixels(4840, dpi) - 20);
 }
 
 // A move to a monitor of 144 DPI: the sizes stay in twips, the pixels and fonts grow by half.
