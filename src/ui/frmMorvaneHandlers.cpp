@@ -3,6 +3,7 @@
 #include "diagnostics/ILog.h"
 #include "diagnostics/modDbgTraceIf.h"
 #include "diagnostics/modToolDbg.h"
+#include "generator/FileSystem.h"
 #include "text/modTool.h"
 #include "ui/StatusText.h"
 #include "ui/frmMorvane.h"
@@ -138,6 +139,19 @@ void frmMorvane::cmdRun_Click() {
 
 void frmMorvane::EndRun() {
     UnregisterListener(mLogListener);
+    if (m_Morvane) {
+        // Every module moved aside, also when the run stopped early; one with nothing new in its
+        // place says how to put it back.
+        const RunOutcome& outcome = m_Morvane->Outcome();
+        const std::shared_ptr<IFileSystem> files = mServices.Files ? mServices.Files : RealFileSystem();
+        for (const RunBackup& backup : outcome.Backups) {
+            mPendingLines.push_back(u"Saved " + backup.ModulePath + u" as " + backup.BackupPath);
+            if (!StepTest([&] { return files->FileExists(backup.ModulePath); })) {
+                mPendingLines.push_back(u"Nothing new was written to " + backup.ModulePath +
+                                        u"; to undo, move " + backup.BackupPath + u" back to it");
+            }
+        }
+    }
     FlushInfoLines();
     FlushProgress();
     mView.SetEnabled(WindowControl::lstInfo, true);

@@ -962,6 +962,28 @@ TEST(StatusText, Outcomes) {
 
 // ---- prefixes, About, the path box, the status line's room ----
 
+// The list names every backup the run made, also after Cancel and Abort, and says how to undo
+// a move that has nothing new in its place.
+TEST_F(WindowLogic, TheListNamesEveryBackupOfARunThatStopped) {
+    auto locked = std::make_shared<testkit::FaultyFileSystem>(RealFileSystem());
+    locked->Open.fault = testkit::Fault::Always(70);
+    locked->Open.pathContains = u"modDbQryDefs";
+    Window w(SmallDatabase(), locked);
+    w.temp.WriteFile("modDbTblDefs.bas", "earlier tables");
+    w.temp.WriteFile("modDbQryDefs.bas", "earlier queries");
+    w.ChooseDb();
+    w.Form->cmdRun_Click();  // the question is answered Abort
+    ASSERT_EQ(w.View.Messages.size(), 1U);
+    const Text tbl = w.temp.Path("modDbTblDefs.bas");
+    const Text qry = w.temp.Path("modDbQryDefs.bas");
+    const std::vector<Text> tail(w.View.Lines.end() - 3, w.View.Lines.end());
+    EXPECT_EQ(A(tail[0]), A(u"Saved " + tbl + u" as " + tbl + u"bak0"));
+    EXPECT_EQ(A(tail[1]), A(u"Saved " + qry + u" as " + qry + u"bak0"));
+    EXPECT_EQ(A(tail[2]), A(u"Nothing new was written to " + qry + u"; to undo, move " + qry + u"bak0 back to it"));
+    EXPECT_FALSE(w.temp.Exists("modDbQryDefs.bas"));
+}
+
+
 // The prefixes dialog shows the lists of morvane.ini beside the database and saves the edited
 // ones into it, keeping the rest of the file; the next run uses them.
 TEST_F(WindowLogic, PrefixesDialogSavesTheListsBesideTheDatabase) {
