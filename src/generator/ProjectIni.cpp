@@ -120,7 +120,7 @@ ProjectIniResult ParseProjectIni(std::string_view text) {
 }
 
 std::string WithProjectIniPrefixes(std::string_view text, const std::vector<std::string>& tablePrefixes,
-                                   const std::vector<std::string>& queryPrefixes) {
+                                   const std::vector<std::string>& queryPrefixes, std::string_view newLineEnd) {
     struct Line {
         std::string Content;  // without its line end
         std::string End;      // "\n", "\r\n" or "" (the last line without one)
@@ -130,7 +130,9 @@ std::string WithProjectIniPrefixes(std::string_view text, const std::vector<std:
         bom = "\xEF\xBB\xBF";
         text.remove_prefix(3);
     }
-    const std::string eol = text.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
+    const std::string eol = text.find("\r\n") != std::string_view::npos ? std::string("\r\n")
+                            : text.find('\n') != std::string_view::npos ? std::string("\n")
+                                                                         : std::string(newLineEnd);
     std::vector<Line> lines;
     while (!text.empty()) {
         const std::string_view::size_type end = text.find('\n');

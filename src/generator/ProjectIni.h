@@ -45,9 +45,11 @@ struct ProjectIniResult {
 // rewritten in place (its inline comment kept), a missing key is added at the end of the
 // section, a missing section at the end of the text; an empty list removes its key, so that the
 // built-in prefix applies. Every other line (comments, other sections, unknown keys) stays as it
-// was, with the file's own line ends. Meant for a text that ParseProjectIni accepts.
+// was, with the file's own line ends (newLineEnd for a text that has none yet). Meant for a text
+// that ParseProjectIni accepts.
 [[nodiscard]] std::string WithProjectIniPrefixes(std::string_view text, const std::vector<std::string>& tablePrefixes,
-                                                 const std::vector<std::string>& queryPrefixes);
+                                                 const std::vector<std::string>& queryPrefixes,
+                                                 std::string_view newLineEnd = "\n");
 
 // The path of morvane.ini beside a database path: the database's directory (the current one
 // for a bare file name) + "morvane.ini" after the database's own separator (on Windows a

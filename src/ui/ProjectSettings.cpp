@@ -119,7 +119,12 @@ Text SavePrefixesFor(const Text& databasePath, const std::vector<Text>& tablePre
     std::vector<std::string> queries;
     for (const Text& prefix : tablePrefixes) tables.push_back(TextToUtf8(prefix));
     for (const Text& prefix : queryPrefixes) queries.push_back(TextToUtf8(prefix));
-    const std::string bytes = WithProjectIniPrefixes(file.Bytes, tables, queries);
+#ifdef _WIN32
+    const char* const lineEnd = "\r\n";  // a new file in the form of the system's own
+#else
+    const char* const lineEnd = "\n";
+#endif
+    const std::string bytes = WithProjectIniPrefixes(file.Bytes, tables, queries, lineEnd);
     // What is saved must read back as given (a prefix that would start a comment does not).
     const ProjectIniResult check = ParseProjectIni(bytes);
     if (!check.Ok() || check.Settings.TablePrefixes != tables || check.Settings.QueryPrefixes != queries) {

@@ -5,6 +5,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "ui/win32/Win32Text.h"
 
 namespace morvane::win32 {
@@ -74,10 +76,15 @@ bool frmMorvaneWin32::ShowPrefixesDialog(PrefixesDialogRequest& request) {
                                         owner.top + ((owner.bottom - owner.top) - h) / 2, w, h, mHwnd, nullptr,
                                         GetModuleHandleW(nullptr), &state);
     if (dialog == nullptr) return false;
+    // Laid out in the client area the window got, from its left and right edges.
+    RECT client{};
+    GetClientRect(dialog, &client);
+    const int right = client.right - px(150);
+    const int left = px(150);
     const auto child = [&](const wchar_t* cls, const Text& text, DWORD childStyle, int id, int x, int y, int cx, int cy,
                            DWORD childEx = 0) {
-        const HWND c = CreateWindowExW(childEx, cls, Wide(text), WS_CHILD | WS_VISIBLE | childStyle, px(x), px(y),
-                                       px(cx), px(cy), dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+        const HWND c = CreateWindowExW(childEx, cls, Wide(text), WS_CHILD | WS_VISIBLE | childStyle, x, y,
+                                       std::max(0, cx), cy, dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                        GetModuleHandleW(nullptr), nullptr);
         SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(mDefaultFont), TRUE);
         return c;
@@ -85,18 +92,20 @@ bool frmMorvaneWin32::ShowPrefixesDialog(PrefixesDialogRequest& request) {
     child(WC_STATICW,
           u"A table or query is written when its name starts with one of its prefixes (without letter case). "
           u"Saved in " + request.IniPath,
-          SS_LEFT | SS_NOPREFIX, -1, 150, 120, 7500, 700);
-    child(WC_STATICW, u"&Tables:", SS_LEFT, -1, 150, 960, 1100, 300);
-    const HWND tables = child(WC_EDITW, request.Tables, WS_TABSTOP | ES_AUTOHSCROLL, kIdTables, 1300, 900, 6350, 360,
-                              WS_EX_CLIENTEDGE);
-    child(WC_STATICW, u"&Queries:", SS_LEFT, -1, 150, 1440, 1100, 300);
-    const HWND queries = child(WC_EDITW, request.Queries, WS_TABSTOP | ES_AUTOHSCROLL, kIdQueries, 1300, 1380, 6350,
-                               360, WS_EX_CLIENTEDGE);
+          SS_LEFT | SS_NOPREFIX, -1, left, px(120), right - left, px(700));
+    const int field = px(1300);
+    child(WC_STATICW, u"&Tables:", SS_LEFT, -1, left, px(960), field - left, px(300));
+    const HWND tables = child(WC_EDITW, request.Tables, WS_TABSTOP | ES_AUTOHSCROLL, kIdTables, field, px(900),
+                              right - field, px(360), WS_EX_CLIENTEDGE);
+    child(WC_STATICW, u"&Queries:", SS_LEFT, -1, left, px(1440), field - left, px(300));
+    const HWND queries = child(WC_EDITW, request.Queries, WS_TABSTOP | ES_AUTOHSCROLL, kIdQueries, field, px(1380),
+                               right - field, px(360), WS_EX_CLIENTEDGE);
     child(WC_STATICW, u"Several prefixes: separated by commas (tbl, tab). Empty: the built-in one (tbl, qry).",
-          SS_LEFT | SS_NOPREFIX, -1, 150, 1920, 7500, 300);
-    child(WC_STATICW, request.Problem, SS_LEFT | SS_NOPREFIX, kIdProblem, 150, 2340, 7500, 600);
-    child(WC_BUTTONW, u"Save", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 5100, 3300, 1215, 400);
-    child(WC_BUTTONW, u"Cancel", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, 6435, 3300, 1215, 400);
+          SS_LEFT | SS_NOPREFIX, -1, left, px(1920), right - left, px(300));
+    child(WC_STATICW, request.Problem, SS_LEFT | SS_NOPREFIX, kIdProblem, left, px(2340), right - left, px(600));
+    const int buttonTop = client.bottom - px(150) - px(400);
+    child(WC_BUTTONW, u"Save", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, right - px(2530), buttonTop, px(1215), px(400));
+    child(WC_BUTTONW, u"Cancel", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, right - px(1215), buttonTop, px(1215), px(400));
     SendMessageW(tables, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"tbl (built in)"));
     SendMessageW(queries, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"qry (built in)"));
 

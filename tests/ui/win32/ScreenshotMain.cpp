@@ -55,8 +55,20 @@ void CALLBACK WatchProgress(HWND, UINT, UINT_PTR, DWORD) {
 
 // The About box: the message box of this thread, once it is up.
 void CALLBACK WatchAbout(HWND, UINT, UINT_PTR timer, DWORD) {
-    const HWND box = FindWindowW(L"#32770", L"About Morvane");
-    if (box == nullptr || !IsWindowVisible(box)) return;
+    HWND box = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM found) -> BOOL {
+            wchar_t title[64] = {};
+            GetWindowTextW(window, title, 64);
+            if (IsWindowVisible(window) && std::wstring(title) == L"About Morvane") {
+                *reinterpret_cast<HWND*>(found) = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&box));
+    if (box == nullptr) return;
     KillTimer(nullptr, timer);
     Shoot("about", box);
     PostMessageW(box, WM_COMMAND, IDOK, 0);

@@ -436,6 +436,40 @@ TEST(Win32Window, LockedModuleMessageBox) {
     }
 }
 
+// About is the system's message box; the prefixes dialog saves what was typed into it in
+// morvane.ini beside the database, in the system's line ends.
+TEST(Win32Window, AboutBoxAndPrefixesDialog) {
+    Win32Window w(testkit::SmallDatabase());
+    EXPECT_FALSE(w.Enabled(W::cmdPrefixes));
+    w.ChooseDb();
+    EXPECT_TRUE(w.Enabled(W::cmdPrefixes));
+    w.Dialogs->Script.push_back(DialogAnswers::Press(IDOK));
+    w.Click(W::cmdAbout);
+    ASSERT_EQ(w.Dialogs->Seen.size(), 2U);
+    EXPECT_EQ(w.Dialogs->Seen[1].Title, u"About Morvane");
+    EXPECT_NE(w.Dialogs->Seen[1].Message.find(u"Licence: MIT"), Text::npos) << A(w.Dialogs->Seen[1].Message);
+
+    w.View->OnPrefixesDialog = [](HWND dialog) {
+        SetWindowTextW(GetDlgItem(dialog, 201), L" tab_, t_ ");
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    };
+    w.Click(W::cmdPrefixes);
+    EXPECT_EQ(w.temp.ReadFile("morvane.ini"), "[prefixes]\r\ntable=tab_,t_\r\n");
+    EXPECT_TRUE(IsWindowEnabled(w.View->Handle())) << "the window is enabled again";
+    EXPECT_TRUE(StartsWith(w.Text_(W::Status), u"Prefixes saved in ")) << A(w.Text_(W::Status));
+}
+
+// The path box takes a typed path: Run follows whether that file exists.
+TEST(Win32Window, PathBoxTakesATypedPath) {
+    Win32Window w(testkit::SmallDatabase());
+    w.temp.WriteFile("db.mdb", "stand-in");
+    SetWindowTextW(w.Get(W::txtDb), win32::Wide(w.temp.Path("db.mdb")));
+    EXPECT_TRUE(w.Enabled(W::cmdRun));
+    EXPECT_EQ(A(gDbPath), A(w.temp.Path("db.mdb")));
+    SetWindowTextW(w.Get(W::txtDb), L"C:\\no\\such.mdb");
+    EXPECT_FALSE(w.Enabled(W::cmdRun));
+}
+
 // Many lines in one yield reach the list, in order, whatever the block size.
 TEST(Win32Window, ManyLinesInBlocks) {
     Win32Window w;
