@@ -90,9 +90,10 @@ bool frmMorvaneWin32::ShowPrefixesDialog(PrefixesDialogRequest& request) {
         return c;
     };
     child(WC_STATICW,
-          u"A table or query is written when its name starts with one of its prefixes (without letter case). "
-          u"Saved in " + request.IniPath,
-          SS_LEFT | SS_NOPREFIX, -1, left, px(120), right - left, px(700));
+          u"A table or query is written when its name starts with one of its prefixes (without letter case).",
+          SS_LEFT | SS_NOPREFIX, -1, left, px(120), right - left, px(420));
+    child(WC_STATICW, u"Saved in " + request.IniPath, SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, -1, left, px(540),
+          right - left, px(260));
     const int field = px(1300);
     child(WC_STATICW, u"&Tables:", SS_LEFT, -1, left, px(960), field - left, px(300));
     const HWND tables = child(WC_EDITW, request.Tables, WS_TABSTOP | ES_AUTOHSCROLL, kIdTables, field, px(900),

@@ -459,6 +459,22 @@ TEST(Win32Window, AboutBoxAndPrefixesDialog) {
     EXPECT_TRUE(StartsWith(w.Text_(W::Status), u"Prefixes saved in ")) << A(w.Text_(W::Status));
 }
 
+// The program's own folder is no place for modules when programs are installed there: a fresh
+// window then starts in the documents and follows the chosen database's folder.
+TEST(Win32Window, AProgramFolderUnderProgramFilesIsAStandIn) {
+    wchar_t programFiles[MAX_PATH] = {};
+    ASSERT_GT(GetEnvironmentVariableW(L"ProgramFiles", programFiles, MAX_PATH), 0U);
+    const Text installed = win32::FromWide(programFiles) + u"\\Morvane";
+    EXPECT_TRUE(win32::frmMorvaneWin32::IsSystemFolder(installed));
+    EXPECT_TRUE(win32::frmMorvaneWin32::IsSystemFolder(win32::FromWide(programFiles)));
+    testkit::TempDir temp;
+    Text own = temp.Path("");
+    own.pop_back();
+    EXPECT_FALSE(win32::frmMorvaneWin32::IsSystemFolder(own));
+    EXPECT_FALSE(win32::frmMorvaneWin32::IsSystemFolder(win32::FromWide(programFiles) + u"Data"));
+    EXPECT_NE(win32::frmMorvaneWin32::InitialTargetDir(installed), installed);
+}
+
 // The path box takes a typed path: Run follows whether that file exists.
 TEST(Win32Window, PathBoxTakesATypedPath) {
     Win32Window w(testkit::SmallDatabase());
