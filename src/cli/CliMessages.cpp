@@ -7,9 +7,19 @@ namespace morvane {
 
 namespace {
 
-void EraseAll(std::string& text, const std::string& what) {
+// Leaves out a mention that the sentence reads whole without ("Could not find file 'x'." as
+// "Could not find file."); one that a clause ends with ("Could not use 'x'; file already in
+// use.") stays.
+void EraseSentenceEnds(std::string& text, const std::string& what) {
     if (what.empty()) return;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at)) text.erase(at, what.size());
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at)) {
+        const auto after = at + what.size();
+        if (after == text.size() || (text[after] != ';' && text[after] != ',')) {
+            text.erase(at, what.size());
+        } else {
+            at = after;
+        }
+    }
 }
 
 std::string Counted(std::int32_t n, const char* one, const char* many) {
@@ -67,7 +77,7 @@ std::string ErrText(const ErrRecord& record, const std::string& path) {
             text.compare(text.size() - path.size() - 2, std::string::npos, ": " + path) == 0) {
             text.erase(text.size() - path.size() - 2);
         }
-        EraseAll(text, " '" + path + "'");
+        EraseSentenceEnds(text, " '" + path + "'");
     }
     if (text.empty()) text = TextToUtf8(StandardDescription(record.Number));
     if (text.empty()) text = "error";
@@ -104,13 +114,35 @@ std::string WriteFailureMessage(const RunOutcome& outcome, const TerminalPrompt&
     case RunStep::Close: what = "cannot close it"; break;
     default: what = "the run ended"; break;
     }
-    std::string message = kProgram + path + ": " + what + ": " + ErrText(failure, path);
+    const std::string cause = ErrText(failure, path);
+    std::string message = kProgram + path + ": " + what + ": " + cause;
     if (outcome.FailedStep == RunStep::Create || outcome.FailedStep == RunStep::Backup) {
-        if (const std::string hint = DirectoryHint(path); !hint.empty()) message += "; " + hint;
+        // A refused folder is named by the cause already.
+        const std::string hint = cause.find("the folder '") == std::string::npos ? DirectoryHint(path) : std::string();
+        if (!hint.empty()) message += "; " + hint;
     } else if (outcome.FailedStep != RunStep::Write && outcome.FailedStep != RunStep::Close) {
         message += "; the modules are incomplete";
     }
     return message;
+}
+
+std::vector<std::string> BackupLines(const RunOutcome& outcome) {
+    std::vector<std::string> lines;
+    for (const RunBackup& backup : outcome.Backups) {
+        lines.push_back("Saved " + TextToUtf8(backup.ModulePath) + " as " + TextToUtf8(backup.BackupPath));
+    }
+    return lines;
+}
+
+std::vector<std::string> UndoLines(const RunOutcome& outcome, const std::function<bool(const Text&)>& exists) {
+    std::vector<std::string> lines;
+    for (const RunBackup& backup : outcome.Backups) {
+        if (exists(backup.ModulePath)) continue;
+        const std::string module = TextToUtf8(backup.ModulePath);
+        lines.push_back(kProgram + module + ": no new module was written; the earlier one is kept as " +
+                        TextToUtf8(backup.BackupPath) + " (to undo, move it back to " + module + ")");
+    }
+    return lines;
 }
 
 std::string ReadsFailedMessage(const std::string& database, const RunOutcome& outcome, bool check) {

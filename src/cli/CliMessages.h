@@ -4,6 +4,7 @@
 // why a database could not be opened, why a module could not be written, that reads failed,
 // and what the written modules hold.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,13 @@ inline constexpr const char* kProgram = "morvane-gen: ";
 // the file operation that failed with a hint about its directory, or the error that ended it.
 [[nodiscard]] std::string WriteFailureMessage(const RunOutcome& outcome, const TerminalPrompt& prompt,
                                               bool interactive);
+
+// "Saved PATH as BACKUP" for every module the run moved aside, in the order they were moved.
+[[nodiscard]] std::vector<std::string> BackupLines(const RunOutcome& outcome);
+// For every backup whose module is not there now (the run moved it aside and wrote nothing in
+// its place): the message that names the backup and how to undo the move.
+[[nodiscard]] std::vector<std::string> UndoLines(const RunOutcome& outcome,
+                                                 const std::function<bool(const Text&)>& exists);
 
 // Both modules written, but reads failed: "morvane-gen: DB: modules written, but N reads failed...".
 [[nodiscard]] std::string ReadsFailedMessage(const std::string& database, const RunOutcome& outcome, bool check);

@@ -24,6 +24,13 @@ CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
 
     for (std::size_t at = 0; at < args.size(); ++at) {
         const std::string& arg = args[at];
+#ifdef _WIN32
+        // On Windows "/?" asks for help, as with the system's own commands.
+        if (!optionsEnded && arg == "/?") {
+            help = true;
+            continue;
+        }
+#endif
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
             positional.push_back(arg);
             continue;
@@ -145,7 +152,12 @@ std::string CliUsageText() {
            "                 fails with error 3031 (as it does when there is no terminal)\n"
            "  -q, --quiet    print errors only\n"
            "  -v, --verbose  also print the generated text as it is produced\n"
+           #ifdef _WIN32
+           "  -h, --help, /?\n"
+           "                 print this help and exit\n"
+#else
            "  -h, --help     print this help and exit\n"
+#endif
            "      --version  print the version and exit\n"
            "\n"
            "The stem of a name is what follows its prefix. A stem of up to 20 characters\n"

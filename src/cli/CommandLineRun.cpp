@@ -35,7 +35,8 @@ private:
 };
 
 // The prefixes from morvane.ini beside the database, where the options give none of their kind.
-// A malformed file is a usage error that names the file and the line.
+// A malformed file is a usage error that names the file and the line; a key it does not know is
+// a warning (not with -q).
 int SettleProjectSettings(CliOptions& options, Console& con) {
     const std::string iniPath = ProjectIniPathFor(options.Database);
     std::string text;
@@ -51,6 +52,11 @@ int SettleProjectSettings(CliOptions& options, Console& con) {
     if (!ini.Ok()) {
         con.Err(kProgram + iniPath + ":" + std::to_string(ini.ErrorLine) + ": " + ini.Error);
         return cliexit::Usage;
+    }
+    if (options.Verbosity != CliVerbosity::Quiet) {
+        for (const ProjectIniWarning& warning : ini.Warnings) {
+            con.Err(kProgram + iniPath + ":" + std::to_string(warning.Line) + ": warning: " + warning.Text);
+        }
     }
     if (options.TablePrefixes.empty()) options.TablePrefixes = ini.Settings.TablePrefixes;
     if (options.QueryPrefixes.empty()) options.QueryPrefixes = ini.Settings.QueryPrefixes;

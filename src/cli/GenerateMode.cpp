@@ -113,7 +113,21 @@ int RunGenerateMode(const ModeRun& run) {
         con.Err(CannotOpenMessage(options.Database, outcome, readerProblem));
         return cliexit::DatabaseNotOpened;
     }
-    if (run.Interrupted() || outcome.State == RunState::Cancelled) {
+    // Every module moved aside is named, also when the run did not get to the end, and one that
+    // has nothing new in its place says how to put it back.
+    const auto reportBackups = [&] {
+        if (check) return;
+        if (!run.Quiet()) {
+            for (const std::string& line : BackupLines(outcome)) con.Out(line);
+        }
+        const std::shared_ptr<IFileSystem> files = run.Files();
+        for (const std::string& line : UndoLines(outcome, [&](const Text& path) { return files->FileExists(path); })) {
+            con.Err(line);
+        }
+    };
+    // A stop signal that came after both modules were closed stopped nothing: they are complete.
+    if (outcome.State == RunState::Cancelled || (run.Interrupted() && outcome.State != RunState::Written)) {
+        reportBackups();
         if (!run.Quiet()) {
             con.Err(kProgram +
                     std::string(check ? "cancelled" : "cancelled; the modules in '" + directory + "' are incomplete"));
@@ -121,6 +135,7 @@ int RunGenerateMode(const ModeRun& run) {
         return run.StopStatus();
     }
     if (outcome.State == RunState::Failed) {
+        reportBackups();
         con.Err(WriteFailureMessage(outcome, prompt, run.Context.Interactive));
         return cliexit::ModuleNotWritten;
     }
@@ -140,9 +155,7 @@ int RunGenerateMode(const ModeRun& run) {
     if (!run.Quiet()) {
         const auto tablePrefixes = ShownPrefixes(options.TablePrefixes, "tbl");
         const auto queryPrefixes = ShownPrefixes(options.QueryPrefixes, "qry");
-        for (const RunBackup& backup : outcome.Backups) {
-            con.Out("Saved " + TextToUtf8(backup.ModulePath) + " as " + TextToUtf8(backup.BackupPath));
-        }
+        for (const std::string& line : BackupLines(outcome)) con.Out(line);
         for (const Text& read : outcome.FilesRead) con.Out("Read " + TextToUtf8(read));
         con.Out("Wrote " + tblPath);
         con.Out("Wrote " + qryPath);

@@ -6,9 +6,13 @@ namespace morvane {
 
 ProgressLine::ProgressLine(Console& console) : mConsole(console) {}
 
+// Only what is known: the queries once their walk has begun.
 std::string ProgressLine::Format(const RunProgress& p) {
-    return "tables " + std::to_string(p.TablesDone) + "/" + std::to_string(p.TablesTotal) + ", queries " +
-           std::to_string(p.QueriesDone) + "/" + std::to_string(p.QueriesTotal);
+    std::string line = "tables " + std::to_string(p.TablesDone) + "/" + std::to_string(p.TablesTotal);
+    if (p.QueriesTotal > 0 || p.QueriesDone > 0) {
+        line += ", queries " + std::to_string(p.QueriesDone) + "/" + std::to_string(p.QueriesTotal);
+    }
+    return line;
 }
 
 void ProgressLine::Progress(const RunProgress& progress) {

@@ -42,7 +42,8 @@ public:
 // The real file system of this machine.
 [[nodiscard]] std::shared_ptr<IFileSystem> RealFileSystem();
 
-// The Basic error number for an errno value (70, 53, 76, 61, 58, 67, 57, else 75).
+// The Basic error number for an errno value: 70 for a file in use (EBUSY, ETXTBSY), 75 for refused
+// access (EACCES, EPERM, EROFS), and 53, 76, 61, 58, 67, 57, else 75.
 [[nodiscard]] int ErrorNumberOfErrno(int errnoValue, bool directoryMissing = false);
 
 }  // namespace morvane

@@ -1,6 +1,7 @@
 #include "generator/ProjectIni.h"
 
 #include <cctype>
+#include <cstddef>
 
 namespace morvane {
 
@@ -16,6 +17,42 @@ std::string Lower(std::string_view text) {
     std::string lower;
     for (char c : text) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
     return lower;
+}
+
+// The line without an inline comment: from a ';' or '#' that follows white space to the end.
+std::string_view WithoutInlineComment(std::string_view line) {
+    for (std::string_view::size_type at = 1; at < line.size(); ++at) {
+        if ((line[at] == ';' || line[at] == '#') && (line[at - 1] == ' ' || line[at - 1] == '\t')) {
+            return line.substr(0, at);
+        }
+    }
+    return line;
+}
+
+// A line as the parser sees it: trimmed, without its inline comment; empty for a comment line.
+std::string_view Meaningful(std::string_view raw) {
+    const std::string_view line = Trimmed(raw);
+    if (line.empty() || line.front() == ';' || line.front() == '#') return {};
+    return Trimmed(WithoutInlineComment(line));
+}
+
+// The lower-case name of a section line "[name]"; empty when the line is none.
+std::string SectionOf(std::string_view line) {
+    if (line.size() < 2 || line.front() != '[' || line.back() != ']') return {};
+    return Lower(Trimmed(line.substr(1, line.size() - 2)));
+}
+
+// The lower-case key of a "key=value" line; empty when the line is none.
+std::string KeyOf(std::string_view line) {
+    const std::string_view::size_type equals = line.find('=');
+    if (line.empty() || line.front() == '[' || equals == std::string_view::npos) return {};
+    return Lower(Trimmed(line.substr(0, equals)));
+}
+
+std::string JoinedList(const std::vector<std::string>& items) {
+    std::string joined;
+    for (const std::string& item : items) joined += (joined.empty() ? "" : ",") + item;
+    return joined;
 }
 
 ProjectIniResult Failure(int line, std::string error) {
@@ -39,8 +76,8 @@ ProjectIniResult ParseProjectIni(std::string_view text) {
         const std::string_view::size_type end = text.find('\n');
         const std::string_view raw = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        const std::string_view line = Trimmed(raw);
-        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+        const std::string_view line = Meaningful(raw);
+        if (line.empty()) continue;
         if (line.front() == '[') {
             if (line.back() != ']') return Failure(lineNumber, "a section line must end with ']'");
             section = Lower(Trimmed(line.substr(1, line.size() - 2)));
@@ -74,7 +111,9 @@ ProjectIniResult ParseProjectIni(std::string_view text) {
             list = &result.Settings.QueryPrefixes;
             seen = &querySeen;
         } else {
-            return Failure(lineNumber, "unknown key '" + key + "' in [prefixes] (expected table or query)");
+            result.Warnings.push_back(
+                {lineNumber, "unknown key '" + key + "' in [prefixes] is ignored (expected table or query)"});
+            continue;
         }
         if (*seen) return Failure(lineNumber, "'" + key + "' is given twice in [prefixes]");
         *seen = true;
@@ -92,6 +131,90 @@ ProjectIniResult ParseProjectIni(std::string_view text) {
             values.remove_prefix(comma + 1);
         }
     }
+    return result;
+}
+
+std::string WithProjectIniPrefixes(std::string_view text, const std::vector<std::string>& tablePrefixes,
+                                   const std::vector<std::string>& queryPrefixes, std::string_view newLineEnd) {
+    struct Line {
+        std::string Content;  // without its line end
+        std::string End;      // "\n", "\r\n" or "" (the last line without one)
+    };
+    std::string bom;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        bom = "\xEF\xBB\xBF";
+        text.remove_prefix(3);
+    }
+    const std::string eol = text.find("\r\n") != std::string_view::npos ? std::string("\r\n")
+                            : text.find('\n') != std::string_view::npos ? std::string("\n")
+                                                                         : std::string(newLineEnd);
+    std::vector<Line> lines;
+    while (!text.empty()) {
+        const std::string_view::size_type end = text.find('\n');
+        std::string_view content = text.substr(0, end);
+        std::string lineEnd = end == std::string_view::npos ? "" : "\n";
+        if (!lineEnd.empty() && !content.empty() && content.back() == '\r') {
+            content.remove_suffix(1);
+            lineEnd = "\r\n";
+        }
+        lines.push_back({std::string(content), lineEnd});
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+
+    const std::string values[2] = {JoinedList(tablePrefixes), JoinedList(queryPrefixes)};
+    const char* const keys[2] = {"table", "query"};
+    bool written[2] = {false, false};
+    std::vector<Line> out;
+    std::string section;
+    bool sectionSeen = false;
+    std::size_t insertAt = 0;  // where missing keys go: after the section's last key line
+    for (Line& line : lines) {
+        const std::string_view meaningful = Meaningful(line.Content);
+        if (const std::string name = SectionOf(meaningful); !name.empty()) {
+            section = name;
+            out.push_back(std::move(line));
+            if (section == "prefixes") {
+                sectionSeen = true;
+                insertAt = out.size();
+            }
+            continue;
+        }
+        const std::string key = section == "prefixes" ? KeyOf(meaningful) : std::string();
+        const int which = key == keys[0] ? 0 : key == keys[1] ? 1 : -1;
+        if (which < 0) {
+            if (!key.empty()) insertAt = out.size() + 1;
+            out.push_back(std::move(line));
+            continue;
+        }
+        if (written[which] || values[which].empty()) continue;  // the key goes (or was given twice)
+        written[which] = true;
+        // The inline comment stays, with the white space before it.
+        const std::string_view trimmed = Trimmed(line.Content);
+        const std::string_view kept = WithoutInlineComment(trimmed);
+        std::string_view comment = trimmed.substr(kept.size());
+        std::string_view gap = kept.substr(Trimmed(kept).size());
+        const std::string indent(line.Content.substr(0, line.Content.find_first_not_of(" \t")));
+        line.Content = indent + keys[which] + "=" + values[which] + std::string(gap) + std::string(comment);
+        out.push_back(std::move(line));
+        insertAt = out.size();
+    }
+    std::vector<Line> added;
+    for (int which = 0; which < 2; ++which) {
+        if (!written[which] && !values[which].empty()) added.push_back({keys[which] + ("=" + values[which]), eol});
+    }
+    if (!added.empty()) {
+        if (!sectionSeen) {
+            if (!out.empty() && out.back().End.empty()) out.back().End = eol;
+            if (!out.empty() && !Trimmed(out.back().Content).empty()) out.push_back({"", eol});
+            out.push_back({"[prefixes]", eol});
+            insertAt = out.size();
+        }
+        // The line before the added ones gets the line end it lacked.
+        if (insertAt > 0 && out[insertAt - 1].End.empty()) out[insertAt - 1].End = eol;
+        out.insert(out.begin() + static_cast<std::ptrdiff_t>(insertAt), added.begin(), added.end());
+    }
+    std::string result = bom;
+    for (const Line& line : out) result += line.Content + line.End;
     return result;
 }
 

@@ -20,11 +20,13 @@ void PlaceDesignedControls(ILayoutSurface& surface) {
     surface.Move(C::Frame, 120, 120, 10695, 1815);
     surface.Move(C::Dir, 120, 240, 1815, 1440);
     surface.Move(C::TxtDb, 2160, 240, 8415, 375);
-    surface.Move(C::Open, 2160, 840, 8415, kDesignedOpenHeight);
+    surface.Move(C::Open, 2160, 840, 7100, kDesignedOpenHeight);
     surface.Move(C::Info, 120, 2280, 10695, 5730);
     surface.Move(C::Run, 120, 8160, 1215, 375);
     surface.Move(C::Cancel, 1440, 8160, 1215, 375);
     surface.Move(C::Status, 2755, 8160, 8190, 375);
+    surface.Move(C::Prefixes, 9360, 840, 1215, 375);
+    surface.Move(C::About, 9360, 1320, 1215, 375);
 }
 
 void ArrangeControls(ILayoutSurface& s, std::int32_t& busy) {
@@ -77,6 +79,16 @@ void ArrangeControls(ILayoutSurface& s, std::int32_t& busy) {
             const float statusLeft = cancelNow.Left + cancelNow.Width + 100.0F;
             s.Move(C::Status, statusLeft, cancelNow.Top, static_cast<double>(std::max(0.0F, cw - 50.0F - statusLeft)),
                    cancelNow.Height);
+
+            // Prefixes and About, as wide as Run, stand right of Open at its top and its bottom.
+            const TwipsRect openNow = s.Rect(C::Open);
+            const float side = run.Width;
+            const float sideLeft = openNow.Left + openNow.Width - side;
+            const float sideHeight = std::max(0.0F, std::min(run.Height, (openNow.Height - 50.0F) / 2.0F));
+            s.Move(C::Open, openNow.Left, openNow.Top, static_cast<double>(std::max(0.0F, openNow.Width - 100.0F - side)),
+                   openNow.Height);
+            s.Move(C::Prefixes, sideLeft, openNow.Top, static_cast<double>(side), sideHeight);
+            s.Move(C::About, sideLeft, openNow.Top + openNow.Height - sideHeight, static_cast<double>(side), sideHeight);
         },
         [](const ErrRecord&) {});
     busy = 0;

@@ -8,9 +8,10 @@
 namespace morvane {
 
 // The controls the layout moves. Dir, TxtDb and Open lie in the frame, relative to its corner;
-// the others lie in the window's client area. Status is the status area right of Cancel.
-enum class LayoutControl : std::uint8_t { Run, Cancel, Frame, Dir, TxtDb, Open, Info, Status };
-inline constexpr std::size_t kLayoutControlCount = 8;
+// the others lie in the window's client area. Status is the status area right of Cancel;
+// Prefixes and About are two small buttons in the frame, right of Open.
+enum class LayoutControl : std::uint8_t { Run, Cancel, Frame, Dir, TxtDb, Open, Info, Status, Prefixes, About };
+inline constexpr std::size_t kLayoutControlCount = 10;
 
 struct TwipsRect {
     float Left = 0;
@@ -55,7 +56,8 @@ void PlaceDesignedControls(ILayoutSurface& surface);
 
 // Keeps the window at least at its minimum size and arranges the controls; last, the status
 // area takes the free space right of Cancel, at the buttons' top and height, 50 from the right
-// edge (no width when there is no room). busy is the window's
+// edge (no width when there is no room), and Open gives the right end of its place to Prefixes
+// (at its top) and About (at its bottom), as wide as Run and at most as high, 100 from it. busy is the window's
 // re-entrancy guard: a call that finds it set returns at once; otherwise it is 1 while the
 // routine runs and 0 after, also when a step fails (the first failure ends the routine).
 void ArrangeControls(ILayoutSurface& surface, std::int32_t& busy);

@@ -11,12 +11,14 @@
 #include "text/Secret.h"
 #include "text/Text.h"
 #include "ui/ArrangeControls.h"
+#include "ui/StatusText.h"
 
 namespace morvane {
 
 // The controls the logic talks to. The status area is not a control of the designed window: it
 // lies right of cmdCancel and shows a progress bar during a run and one line after it.
-enum class WindowControl : std::uint8_t { txtDb, cmdOpen, cmdRun, cmdCancel, lstInfo, Dir, Status };
+// cmdPrefixes and cmdAbout, right of the status area, are no controls of the designed window either.
+enum class WindowControl : std::uint8_t { txtDb, cmdOpen, cmdRun, cmdCancel, lstInfo, Dir, Status, cmdPrefixes, cmdAbout };
 
 // The file dialog's flags, the values of the standard Windows file-dialog flags.
 inline constexpr std::uint32_t kOfnHideReadOnly = 0x4;
@@ -47,8 +49,20 @@ struct PasswordRequest {
 };
 
 // The message box styles the logic uses (the usual Windows values) and its answers.
+inline constexpr int kMbOk = 0;
 inline constexpr int kMbAbortRetryIgnore = 2;
 inline constexpr int kMbIconCritical = 16;
+inline constexpr int kMbIconInformation = 64;
+
+// The prefixes dialog: the lists of the database's morvane.ini as the user edits them, each a
+// text of prefixes separated by commas ("tbl, tab"); empty: the built-in prefix.
+struct PrefixesDialogRequest {
+    Text IniPath;  // the file the lists are saved in, shown in the dialog
+    Text Tables;
+    Text Queries;
+    // Why the last OK was not taken, shown in the dialog (empty at first).
+    Text Problem;
+};
 
 class IMorvaneView : public ILayoutSurface {
 public:
@@ -79,10 +93,21 @@ public:
     // The status area during a run: a progress bar at value of maximum with a short label
     // ("tables 120/2000"); it replaces the status line until SetText(Status, …).
     virtual void ShowProgress(std::int32_t value, std::int32_t maximum, const Text& label) = 0;
+    // What may give way in the next status line where it is too long for its place: its paths
+    // (target directory, module, database) first, then the line for its short form
+    // (FitStatusText).
+    virtual void SetStatusFit(const StatusFit& fit) { (void)fit; }
+    // Shows the prefixes dialog modally; true when the user pressed OK (the lists edited in
+    // request), false when cancelled.
+    virtual bool ShowPrefixesDialog(PrefixesDialogRequest& request) = 0;
     // Closes the window (the logic asks for it once a run that a close request waited for ends).
     virtual void CloseWindow() = 0;
     // The directory a fresh window writes to (the program's directory, or a writable stand-in).
     [[nodiscard]] virtual Text InitialDirectory() = 0;
+    // True when InitialDirectory is a stand-in for the program's directory (which is a system
+    // folder or cannot be written): the directory list then follows the chosen database's
+    // folder until the user picks a directory.
+    [[nodiscard]] virtual bool InitialDirectoryIsStandIn() { return false; }
 };
 
 }  // namespace morvane

@@ -1,5 +1,6 @@
 #include "ui/StatusText.h"
 
+#include <algorithm>
 #include <string>
 
 namespace morvane {
@@ -90,8 +91,7 @@ Text PrefixList(const std::vector<Text>& prefixes, const Text& builtIn) {
 // Why a written module holds nothing, when the prefixes are the reason; empty otherwise.
 Text PrefixHint(const ModuleCounts& counts, const Text& kind, const std::vector<Text>& prefixes, const Text& builtIn) {
     if (counts.Blocks > 0 || counts.SkippedPrefix == 0) return {};
-    return u"; no " + kind + u" name starts with " + PrefixList(prefixes, builtIn) + u" (set " + kind +
-           u"=PREFIX under [prefixes] in morvane.ini beside the database)";
+    return u"; no " + kind + u" name starts with " + PrefixList(prefixes, builtIn) + u" (choose yours with Prefixes\u2026)";
 }
 
 }  // namespace
@@ -132,6 +132,93 @@ Text RunStatusText(const RunOutcome& outcome, const Text& targetDir, const std::
     case RunState::Failed: return FailureText(outcome);
     }
     return {};
+}
+
+namespace {
+
+// The path with its middle left out, keep characters of it in all ("/ho…src").
+Text ElidedPath(const Text& path, std::size_t keep) {
+    if (keep >= path.size()) return path;
+    const std::size_t tail = keep / 2;
+    const std::size_t head = keep - tail;
+    return path.substr(0, head) + u"\u2026" + path.substr(path.size() - tail);
+}
+
+Text ReplacedAll(Text text, const Text& what, const Text& with) {
+    if (what.empty() || what == with) return text;
+    for (auto at = text.find(what); at != Text::npos; at = text.find(what, at + with.size())) {
+        text.replace(at, what.size(), with);
+    }
+    return text;
+}
+
+// The line with every path kept to at most keep characters.
+Text WithPathsKept(const Text& line, const std::vector<Text>& paths, std::size_t keep) {
+    // Longer paths first, so that a path that holds a shorter one is replaced whole.
+    std::vector<Text> sorted(paths);
+    std::sort(sorted.begin(), sorted.end(), [](const Text& a, const Text& b) { return a.size() > b.size(); });
+    Text out = line;
+    for (const Text& path : sorted) {
+        if (!path.empty()) out = ReplacedAll(out, path, ElidedPath(path, keep));
+    }
+    return out;
+}
+
+// The line with its paths shortened as far as needed to fit, or as far as they go.
+Text WithPathsFitted(const Text& line, const std::vector<Text>& paths, const std::function<int(const Text&)>& measure,
+                     int width) {
+    if (measure(line) <= width) return line;
+    std::size_t longest = 0;
+    for (const Text& path : paths) {
+        if (!path.empty() && line.find(path) != Text::npos) longest = std::max(longest, path.size());
+    }
+    // The most of the paths that fits: measure grows with keep.
+    std::size_t low = 0;
+    std::size_t high = longest;
+    while (low < high) {
+        const std::size_t mid = (low + high + 1) / 2;
+        if (measure(WithPathsKept(line, paths, mid)) <= width) low = mid;
+        else high = mid - 1;
+    }
+    return WithPathsKept(line, paths, low);
+}
+
+}  // namespace
+
+Text RunStatusCompactText(const RunOutcome& outcome) {
+    switch (outcome.State) {
+    case RunState::NotRun: return {};
+    case RunState::Written: {
+        const Text head = outcome.ErrorTraces > 0
+                              ? u"Done with " + Counted(outcome.ErrorTraces, u"error", u"errors") + u": "
+                              : Text(u"Done: ");
+        Text text = head + Counted(outcome.Tables.Blocks, u"table", u"tables") + u", " +
+                    Counted(outcome.Tables.Enumerations, u"enum", u"enums") + u", " +
+                    Counted(outcome.Queries.Blocks, u"query", u"queries");
+        const bool missed = (outcome.Tables.Blocks == 0 && outcome.Tables.SkippedPrefix > 0) ||
+                            (outcome.Queries.Blocks == 0 && outcome.Queries.SkippedPrefix > 0);
+        if (missed) text += u"; see Prefixes\u2026";
+        return text;
+    }
+    case RunState::Cancelled: return u"Cancelled: the modules are incomplete";
+    case RunState::OpenFailed:
+    case RunState::Failed: {
+        const Text error = ErrorText(outcome);
+        return error.empty() ? Text(u"Failed") : u"Failed: " + error;
+    }
+    }
+    return {};
+}
+
+Text FitStatusText(const Text& line, const StatusFit& fit, const std::function<int(const Text&)>& measure,
+                   int width) {
+    Text fitted = WithPathsFitted(line, fit.Paths, measure, width);
+    if (measure(fitted) <= width) return fitted;
+    if (!fit.Compact.empty()) fitted = WithPathsFitted(fit.Compact, fit.Paths, measure, width);
+    if (measure(fitted) <= width) return fitted;
+    // Not even that: the end goes, with an ellipsis.
+    while (!fitted.empty() && measure(fitted + u"\u2026") > width) fitted.pop_back();
+    return fitted + u"\u2026";
 }
 
 }  // namespace morvane

@@ -31,6 +31,10 @@ struct MorvaneWindowServices {
     std::shared_ptr<IClock> Clock;          // unset: the system clock
     // Reads morvane.ini beside the database before every run; unset: from this machine's disk.
     SettingsFileReader ReadSettingsFile;
+    // Writes it when the prefixes dialog saves; unset: to this machine's disk.
+    SettingsFileWriter WriteSettingsFile;
+    // Where the log file is, for the About box; empty: none.
+    Text LogPath;
     // A monotonic clock in milliseconds. When set, the generator's yields during a run serve the
     // view's events (and show the lines and progress gathered since) at most once per
     // YieldIntervalMs: the generator asks after every table and query field line, thousands of
@@ -58,6 +62,11 @@ public:
     void cmdOpen_Click();
     void cmdRun_Click();
     void cmdCancel_Click();
+    // The path box was edited (typed, pasted, or set by Open): the path shown is the database.
+    void txtDb_Change(const Text& text);
+    // The prefixes dialog for the chosen database, saved in morvane.ini beside it.
+    void cmdPrefixes_Click();
+    void cmdAbout_Click();
 
     // The generator's events.
     void m_Morvane_checkCancel(bool& vCancel);
@@ -122,6 +131,8 @@ private:
                        const Text& qryDefsPath);
     void FlushProgress();
     void EndRun();
+    void DatabaseChosen(const Text& path);
+    void ShowNotice(const Text& line);
 
     IMorvaneView& mView;
     MorvaneWindowServices mServices;
@@ -143,6 +154,10 @@ private:
     // How many Run handlers are on the call stack, and whether a close waits for the run.
     int mRunDepth = 0;
     bool mCloseAfterRun = false;
+    // The directory list follows the chosen database's folder (the program's own folder was no
+    // place to write), until the user picks a directory; mSettingDir: the logic moves it now.
+    bool mFollowDatabase = false;
+    bool mSettingDir = false;
     std::shared_ptr<ILog> mLogListener;
 };
 

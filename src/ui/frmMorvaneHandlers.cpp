@@ -3,6 +3,7 @@
 #include "diagnostics/ILog.h"
 #include "diagnostics/modDbgTraceIf.h"
 #include "diagnostics/modToolDbg.h"
+#include "generator/FileSystem.h"
 #include "text/modTool.h"
 #include "ui/StatusText.h"
 #include "ui/frmMorvane.h"
@@ -32,10 +33,14 @@ void UnregisterListener(const std::shared_ptr<ILog>& listener) {
 void frmMorvane::Form_Load() {
     mCancel = false;
     mView.SetEnabled(WindowControl::cmdRun, false);
+    mView.SetEnabled(WindowControl::cmdPrefixes, false);
     ArrangeControls();
     mTargetDir = mView.InitialDirectory();
+    mFollowDatabase = mView.InitialDirectoryIsStandIn();
     // The list reports its path back through Dir_Change, in its own form.
+    mSettingDir = true;
     mView.SetDirPath(mTargetDir);
+    mSettingDir = false;
 }
 
 void frmMorvane::Form_Resize(bool minimised) {
@@ -50,7 +55,10 @@ bool frmMorvane::Form_QueryUnload() {
     return false;
 }
 
-void frmMorvane::Dir_Change() { mTargetDir = mView.DirPath(); }
+void frmMorvane::Dir_Change() {
+    mTargetDir = mView.DirPath();
+    if (!mSettingDir) mFollowDatabase = false;  // the user's own choice stays
+}
 
 void frmMorvane::cmdOpen_Click() {
     mView.SetFocus(WindowControl::txtDb);
@@ -58,9 +66,28 @@ void frmMorvane::cmdOpen_Click() {
     const Text path = SelectFile(1, u"Open database", 1, Text(), Text());
     if (path.empty()) return;
     mView.SetText(WindowControl::txtDb, path);
+    DatabaseChosen(path);
+}
+
+void frmMorvane::txtDb_Change(const Text& text) {
+    if (text == gDbPath) return;
+    DatabaseChosen(text);
+}
+
+void frmMorvane::DatabaseChosen(const Text& path) {
     mView.SetToolTip(WindowControl::txtDb, path);
     gDbPath = path;
-    mView.SetEnabled(WindowControl::cmdRun, FileExists(gDbPath));
+    const bool exists = FileExists(gDbPath);
+    mView.SetEnabled(WindowControl::cmdRun, exists);
+    mView.SetEnabled(WindowControl::cmdPrefixes, exists);
+    if (exists && mFollowDatabase && mRunDepth == 0) {
+        const auto slash = path.find_last_of(u"/\\");
+        if (slash != Text::npos) {
+            mSettingDir = true;
+            mView.SetDirPath(slash == 0 ? path.substr(0, 1) : path.substr(0, slash));
+            mSettingDir = false;
+        }
+    }
 }
 
 void frmMorvane::cmdRun_Click() {
@@ -88,6 +115,7 @@ void frmMorvane::cmdRun_Click() {
         mPendingLines.push_back(u"Not run: " + mRunSettings.Problem);
         return;
     }
+    for (const Text& warning : mRunSettings.Warnings) mPendingLines.push_back(warning);
     MorvaneServices services;
     services.Engine = mServices.Engine;
     services.Files = mServices.Files;
@@ -110,6 +138,19 @@ void frmMorvane::cmdRun_Click() {
 
 void frmMorvane::EndRun() {
     UnregisterListener(mLogListener);
+    if (m_Morvane) {
+        // Every module moved aside, also when the run stopped early; one with nothing new in its
+        // place says how to put it back.
+        const RunOutcome& outcome = m_Morvane->Outcome();
+        const std::shared_ptr<IFileSystem> files = mServices.Files ? mServices.Files : RealFileSystem();
+        for (const RunBackup& backup : outcome.Backups) {
+            mPendingLines.push_back(u"Saved " + backup.ModulePath + u" as " + backup.BackupPath);
+            if (!StepTest([&] { return files->FileExists(backup.ModulePath); })) {
+                mPendingLines.push_back(u"Nothing new was written to " + backup.ModulePath +
+                                        u"; to undo, move " + backup.BackupPath + u" back to it");
+            }
+        }
+    }
     FlushInfoLines();
     FlushProgress();
     mView.SetEnabled(WindowControl::lstInfo, true);
@@ -122,6 +163,13 @@ void frmMorvane::EndRun() {
         status =
             RunStatusText(m_Morvane->Outcome(), mTargetDir, mRunSettings.TablePrefixes, mRunSettings.QueryPrefixes);
     }
+    StatusFit fit;
+    fit.Paths = {mTargetDir, gDbPath};
+    if (m_Morvane && mRunSettings.Ok()) {
+        fit.Paths.push_back(m_Morvane->Outcome().FailedPath);
+        fit.Compact = RunStatusCompactText(m_Morvane->Outcome());
+    }
+    mView.SetStatusFit(fit);
     mView.SetText(WindowControl::Status, status);
     --mRunDepth;
     if (mRunDepth == 0 && mCloseAfterRun) {

@@ -44,6 +44,12 @@ TEST(CliOptions, AcceptedCommandLines) {
          "",
          ""},
         {"-h is help", {"-h"}, CliMode::Help, CliVerbosity::Normal, "", ""},
+#ifdef _WIN32
+        {"/? is help on Windows", {"db.mdb", "/?"}, CliMode::Help, CliVerbosity::Normal, "", ""},
+        {"after -- /? is a name", {"--", "/?"}, CliMode::Generate, CliVerbosity::Normal, "/?", ""},
+#else
+        {"/? is a path elsewhere", {"/?"}, CliMode::Generate, CliVerbosity::Normal, "/?", ""},
+#endif
         {"version needs no database", {"--version"}, CliMode::Version, CliVerbosity::Normal, "", ""},
     };
     for (const GoodCase& c : cases) {

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include "cli/CliMessages.h"
 #include "cli/Console.h"
 #include "cli/TerminalPrompt.h"
 #include "CliTestFiles.h"
@@ -172,6 +173,88 @@ TEST_F(CommandLineRunTest, CtrlCEndsTheRunWithStatus130AndKeepsThePartlyWrittenM
     EXPECT_NE(tables.find("TDEF_Customer"), std::string::npos) << "the first table's block is written";
     EXPECT_EQ(tables.find("TDEF_More1 "), std::string::npos) << "the walk stopped after it";
     EXPECT_TRUE(Exists(qryPath)) << "the query module is still begun";
+}
+
+// A stop signal at the very point where both modules are closed: the run stopped nothing, and
+// says what it says after any complete run.
+TEST_F(CommandLineRunTest, ASignalAfterBothModulesWereClosedLeavesThemComplete) {
+    faults->AfterClose = [this](const Text& path) {
+        if (path.find(u"modDbQryDefs.bas") != Text::npos) interrupted = SIGINT;
+    };
+    EXPECT_EQ(Run({dbPath, dir}), cliexit::Written) << err.str();
+    EXPECT_EQ(err.str(), "");
+    EXPECT_NE(out.str().find("Wrote " + qryPath + "\n"), std::string::npos) << out.str();
+    EXPECT_NE(ReadFile(qryPath).find("QDEF_Customers"), std::string::npos);
+
+    // Closed the table module only: the query module is cut short, and that is said.
+    interrupted = 0;
+    faults->AfterClose = [this](const Text& path) {
+        if (path.find(u"modDbTblDefs.bas") != Text::npos) interrupted = SIGINT;
+    };
+    EXPECT_EQ(Run({dbPath, dir}), cliexit::Cancelled);
+    EXPECT_NE(err.str().find("are incomplete"), std::string::npos) << err.str();
+}
+
+// Every backup the run made is named when it stops early too; one whose module has nothing new
+// in its place says how to put it back.
+TEST_F(CommandLineRunTest, StoppedRunsNameEveryBackupTheyMade) {
+    for (int i = 0; i < 20; ++i) db->AddTable(u"tblMore" + NumberText(i)).AddField(u"x");
+    WriteFile(tblPath, "old tables");
+    WriteFile(qryPath, "old queries");
+    interrupted = SIGINT;
+    EXPECT_EQ(Run({dbPath, dir}), cliexit::Cancelled);
+    EXPECT_EQ(out.str(), "Saved " + tblPath + " as " + tblPath + "bak0\nSaved " + qryPath + " as " + qryPath +
+                             "bak0\n")
+        << "the query module is begun anew after the cancel, so it was moved aside too";
+    EXPECT_EQ(err.str(), "morvane-gen: cancelled; the modules in '" + dir + "' are incomplete\n");
+
+    // The query module moved aside, then its new file refused: nothing in its place.
+    interrupted = 0;
+    faults->Open = {Fault::Always(errc::PermissionDenied), u"modDbQryDefs.bas"};
+    EXPECT_EQ(Run({dbPath, dir}), cliexit::ModuleNotWritten);
+    EXPECT_EQ(out.str(), "Saved " + tblPath + " as " + tblPath + "bak1\nSaved " + qryPath + " as " + qryPath +
+                             "bak1\n");
+    EXPECT_EQ(err.str(), "morvane-gen: " + qryPath + ": no new module was written; the earlier one is kept as " +
+                             qryPath + "bak1 (to undo, move it back to " + qryPath + ")\nmorvane-gen: " + qryPath +
+                             ": the file is locked (error 70); aborted, as there is no terminal to ask for Retry\n");
+    EXPECT_FALSE(Exists(qryPath));
+    WriteFile(qryPath, "old queries");
+    EXPECT_EQ(Run({"-q", dbPath, dir}), cliexit::ModuleNotWritten);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_NE(err.str().find("to undo, move it back"), std::string::npos) << "-q still says how to undo";
+}
+
+// Refused access is no locked file: it names the folder and the reason, and asks nothing.
+TEST_F(CommandLineRunTest, ARefusedFolderIsReportedWithoutTheLockedQuestion) {
+    const std::string cause = "permission denied: the folder '" + dir + "' cannot be written to: " + tblPath;
+    faults->Open = {Fault::Record(ErrRecord{errc::PathFileAccess, u"FileSystem.OpenTextFile", Utf8ToText(cause)}),
+                    u"modDbTblDefs.bas"};
+    int answers[2];
+    ASSERT_EQ(clitest::MakePipe(answers), 0);
+    context.Interactive = true;
+    context.PromptInput = answers[0];
+    EXPECT_EQ(Run({dbPath, dir}), cliexit::ModuleNotWritten);
+    ::close(answers[0]);
+    ::close(answers[1]);
+    EXPECT_EQ(err.str(), "morvane-gen: " + tblPath + ": cannot create it: permission denied: the folder '" + dir +
+                             "' cannot be written to (error 75)\n");
+}
+
+// The path a message names already is left out of the description only where the sentence
+// reads whole without it.
+TEST(CliMessageText, AMentionOfThePathStaysWhereTheSentenceNeedsIt) {
+    struct Case {
+        const char16_t* description;
+        std::int32_t number;
+        const char* text;
+    };
+    const Case cases[] = {
+        {u"Could not use 'db.mdb'; file already in use.", 3045, "Could not use 'db.mdb'; file already in use. (error 3045)"},
+        {u"Could not find file 'db.mdb'.", 3024, "Could not find file. (error 3024)"},
+        {u"Disk full: db.mdb", 61, "Disk full (error 61)"},
+        {u"", 61, "Disk full (error 61)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ErrText(ErrRecord{c.number, u"Test", c.description}, "db.mdb"), c.text);
 }
 
 TEST_F(CommandLineRunTest, DatabaseThatCannotBeOpenedGivesStatus3WithTheCause) {
@@ -552,6 +635,17 @@ TEST_F(CommandLineRunTest, ThePrefixesInEffectChooseTheTablesAndTheirStems) {
     std::filesystem::remove(ini);
     ASSERT_EQ(Run({"--query-prefix", "q_", "--query-prefix", "qy", dbPath, dir}), cliexit::Written) << err.str();
     EXPECT_NE(out.str().find("\nhint: no query name starts with q_ or qy; "), std::string::npos) << out.str();
+}
+
+TEST_F(CommandLineRunTest, AnUnknownKeyInMorvaneIniIsAWarningNamingTheLine) {
+    const std::string ini = scratch / "morvane.ini";
+    WriteFile(ini, "[prefixes]\ntable=tbl   ; the usual\nqeury=qry\n");
+    ASSERT_EQ(Run({dbPath, dir}), cliexit::Written) << err.str();
+    EXPECT_EQ(err.str(), "morvane-gen: " + ini +
+                             ":3: warning: unknown key 'qeury' in [prefixes] is ignored (expected table or query)\n");
+    EXPECT_NE(out.str().find("modDbTblDefs.bas: 1 table,"), std::string::npos) << "the comment is no prefix";
+    ASSERT_EQ(Run({"-q", dbPath, dir}), cliexit::Written);
+    EXPECT_EQ(err.str(), "") << "-q prints errors only";
 }
 
 TEST_F(CommandLineRunTest, AMalformedMorvaneIniIsAUsageErrorNamingTheFileAndLine) {

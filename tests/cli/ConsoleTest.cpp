@@ -1,4 +1,5 @@
 #include "cli/Console.h"
+#include "cli/ProgressLine.h"
 #include "cli/StderrLog.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,13 @@ namespace morvane {
 namespace {
 
 // Trace lines are in the log file; standard error shows errors and warnings with -v only.
+// The progress line shows only what is known: no query count before the query walk begins.
+TEST(ProgressLineText, QueriesOnlyOnceTheirWalkHasBegun) {
+    EXPECT_EQ(ProgressLine::Format({120, 2000, 0, 0}), "tables 120/2000");
+    EXPECT_EQ(ProgressLine::Format({2000, 2000, 0, 40}), "tables 2000/2000, queries 0/40");
+    EXPECT_EQ(ProgressLine::Format({2000, 2000, 3, 40}), "tables 2000/2000, queries 3/40");
+}
+
 TEST(StderrLogLines, TraceLinesShowOnlyWithVerbose) {
     for (const bool verbose : {false, true}) {
         SCOPED_TRACE(verbose);

@@ -46,8 +46,30 @@ Finished RunGen(std::vector<std::string> args, const ChildOptions& options = {})
     return {status, child.Out(), child.Err()};
 }
 
-// Makes a file immutable, so that even root cannot rename it: the module is "locked" (the
-// rename fails with EPERM, error 70). Undone at the end of the scope.
+// A file the system holds in use: bound over itself, it is a mount point, which no one (root
+// included) can rename until it is let go (EBUSY, error 70): the module is "locked". Undone at
+// the end of the scope.
+class BusyFile {
+public:
+    explicit BusyFile(std::string path) : mPath(std::move(path)) {
+        mSet = ::mount(mPath.c_str(), mPath.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~BusyFile() { Release(); }
+    BusyFile(const BusyFile&) = delete;
+    BusyFile& operator=(const BusyFile&) = delete;
+    [[nodiscard]] bool Set() const { return mSet; }
+    void Release() {
+        if (mSet) ::umount2(mPath.c_str(), MNT_DETACH);
+        mSet = false;
+    }
+
+private:
+    std::string mPath;
+    bool mSet = false;
+};
+
+// Makes a file immutable, so that even root cannot rename it (EPERM): refused, not in use.
+// Undone at the end of the scope.
 class ImmutableFile {
 public:
     explicit ImmutableFile(std::string path) : mPath(std::move(path)) { mSet = Change(true); }
@@ -214,8 +236,27 @@ TEST(MorvaneGenProcess, AnUnwritableDirectoryGivesStatus4AndNamesTheModule) {
     EXPECT_EQ(readOnly.status, 4);
     EXPECT_EQ(readOnly.err.rfind("morvane-gen: " + ro + "/modDbTblDefs.bas: cannot create it: ", 0), 0u)
         << readOnly.err;
-    EXPECT_NE(readOnly.err.find("; the directory '" + ro + "' is on a read-only file system\n"), std::string::npos)
-        << readOnly.err;
+    EXPECT_EQ(readOnly.err, "morvane-gen: " + ro + "/modDbTblDefs.bas: cannot create it: read-only file system: the folder '" +
+                                ro + "' cannot be written to (error 75)\n");
+}
+
+// A module that may not be renamed (immutable: refused, for root too) is no locked file: one
+// message with the reason, and no question even on a terminal.
+TEST(MorvaneGenProcess, ARefusedModuleIsReportedWithoutTheLockedQuestion) {
+    ScratchDir dir;
+    ASSERT_EQ(RunGen({"-q", kQueryTest, dir.Path()}).status, 0);
+    const std::string tbl = dir / "modDbTblDefs.bas";
+    ImmutableFile refused(tbl);
+    if (!refused.Set()) GTEST_SKIP() << "this file system cannot make a file immutable";
+    ChildOptions terminal;
+    terminal.Terminal = true;
+    ChildProcess child({kProgram, kQueryTest, dir.Path()}, terminal);
+    EXPECT_EQ(child.Wait(), 4) << child.Err();
+    refused.Release();
+    EXPECT_EQ(child.Err().find("[A]bort"), std::string::npos) << child.Err();
+    EXPECT_NE(child.Err().find("morvane-gen: " + tbl + ": cannot move it to its backup: permission denied (error 75)"),
+              std::string::npos)
+        << child.Err();
 }
 
 TEST(MorvaneGenProcess, UsageErrorsGiveStatus2) {
@@ -247,8 +288,8 @@ TEST(MorvaneGenProcess, ALockedModuleWithoutATerminalIsAborted) {
     ASSERT_EQ(RunGen({"-q", kQueryTest, dir.Path()}).status, 0);
     const std::string qry = dir / "modDbQryDefs.bas";
     const std::string before = ReadFile(qry);
-    ImmutableFile locked(qry);
-    if (!locked.Set()) GTEST_SKIP() << "this file system cannot make a file immutable";
+    BusyFile locked(qry);
+    if (!locked.Set()) GTEST_SKIP() << "cannot bind a file over itself here; no file can be in use";
 
     const Finished run = RunGen({kQueryTest, dir.Path()});
     locked.Release();
@@ -264,8 +305,8 @@ TEST(MorvaneGenProcess, OnATerminalALockedModuleAsksAndRetryCompletesTheRun) {
     ScratchDir dir;
     ASSERT_EQ(RunGen({"-q", kQueryTest, dir.Path()}).status, 0);
     const std::string qry = dir / "modDbQryDefs.bas";
-    ImmutableFile locked(qry);
-    if (!locked.Set()) GTEST_SKIP() << "this file system cannot make a file immutable";
+    BusyFile locked(qry);
+    if (!locked.Set()) GTEST_SKIP() << "cannot bind a file over itself here; no file can be in use";
 
     ChildOptions terminal;
     terminal.Terminal = true;
@@ -284,8 +325,8 @@ TEST(MorvaneGenProcess, OnATerminalALockedModuleAsksAndRetryCompletesTheRun) {
 TEST(MorvaneGenProcess, AStopSignalWhileTheQuestionWaitsCancelsWith128PlusTheSignal) {
     ScratchDir dir;
     ASSERT_EQ(RunGen({"-q", kQueryTest, dir.Path()}).status, 0);
-    ImmutableFile locked(dir / "modDbTblDefs.bas");
-    if (!locked.Set()) GTEST_SKIP() << "this file system cannot make a file immutable";
+    BusyFile locked(dir / "modDbTblDefs.bas");
+    if (!locked.Set()) GTEST_SKIP() << "cannot bind a file over itself here; no file can be in use";
 
     for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
         SCOPED_TRACE(signal);

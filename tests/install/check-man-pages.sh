@@ -26,6 +26,8 @@ for page in "$@"; do
             printf '%s\n' "$text" | grep -q "^$section\$" || fail "$page: no $section section"
         done
         printf '%s\n' "$text" | grep -q "morvane.ini" || fail "$page: morvane.ini not described"
+        # The help's morvane.ini example keeps its lines (help2man alone fills them into one).
+        printf '%s\n' "$text" | grep -q "\[prefixes\] *table=" && fail "$page: the morvane.ini example lost its lines"
         ;;
     esac
 done

@@ -17,6 +17,7 @@ public:
         mOwner.Calls.push_back(u"close " + mPath);
         FaultyFileSystem::HitFor(mOwner.Close, mPath);
         mInner->Close();
+        if (mOwner.AfterClose) mOwner.AfterClose(mPath);
     }
 
 private:

@@ -30,6 +30,8 @@ public:
     std::function<void(const Text& source, const Text& destination)> BeforeMove;
     // Runs before every OpenTextFile is passed on (for example to create the file first).
     std::function<void(const Text& path)> BeforeOpen;
+    // Runs after a stream's Close has succeeded (for example to deliver a signal right then).
+    std::function<void(const Text& path)> AfterClose;
 
     // Every call, as "exists <path>", "move <src> -> <dst>", "open <path>", "write <path>",
     // "close <path>".

@@ -187,8 +187,14 @@ private slots:
                                 QString::fromStdU16String(f.temp.Path("modDbQryDefs.bas"))));
         QStringList secondText;
         for (const auto& line : second) {
-            if (!line.startsWith(QStringLiteral("Delete file "))) secondText << line;
+            if (!line.startsWith(QStringLiteral("Delete file ")) && !line.startsWith(QStringLiteral("Saved "))) {
+                secondText << line;
+            }
         }
+        // The run ends with the backups it made.
+        QCOMPARE(list.last(), QStringLiteral("Saved ") + QString::fromStdU16String(f.temp.Path("modDbQryDefs.bas")) +
+                                  QStringLiteral(" as ") +
+                                  QString::fromStdU16String(f.temp.Path("modDbQryDefs.basbak0")));
         QCOMPARE(NonEmpty(secondText), NonEmpty(FileLines(f.Tbl()) + FileLines(f.Qry())));
     }
 

@@ -1,8 +1,11 @@
 // ui_screenshots DATABASE OUTDIR: shows the real window on the display in DISPLAY, runs it on
 // the database and takes two pictures of the screen: OUTDIR/qt-running.png once a third of the
 // tables are done (the progress bar), then Cancel, and OUTDIR/qt-cancelled.png after the run has
-// returned (the status line). Not a test: for looking at the window.
+// returned (the status line), then qt-prefixes.png (the prefixes dialog), qt-about.png (the
+// About box) and qt-narrow.png (the window at its least width, the status line shortened). Not a
+// test: for looking at the window.
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -13,6 +16,7 @@
 
 #include <cstdio>
 
+#include "diagnostics/CDebug.h"
 #include "diagnostics/modDbgTraceIf.h"
 #include "diagnostics/modToolDbg.h"
 #include "ui/qt/CDirList.h"
@@ -26,7 +30,10 @@ namespace {
 bool Shoot(QWidget& window, const QString& file) {
     QApplication::processEvents();
     const QRect frame = window.frameGeometry();
-    const QPixmap shot = window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    // A dialog just shown may not be on the screen yet: it draws itself.
+    const QPixmap shot = window.isWindow() && qobject_cast<QDialog*>(&window) != nullptr
+                             ? window.grab()
+                             : window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
     const bool saved = shot.save(file);
     std::printf("%s %s (%dx%d)\n", saved ? "wrote" : "could not write", qPrintable(file), shot.width(), shot.height());
     return saved;
@@ -45,11 +52,13 @@ int main(int argc, char** argv) {
     const QString target = QDir::temp().filePath(QStringLiteral("morvane-shots"));
     QDir().mkpath(target);
     InitLogs();
-    DbgInit(CreateDefaultDebug(), u"ui_screenshots", false, false);
+    const std::shared_ptr<IDebug> sink = CreateDefaultDebug();
+    DbgInit(sink, u"ui_screenshots", false, false);
 
     MorvaneQtServices services;
     services.Engine = CreateSchemaEngine();
     services.ProgramDir = target;
+    if (const auto debug = std::dynamic_pointer_cast<CDebug>(sink)) services.LogPath = debug->LogPath();
     frmMorvaneQt window(std::move(services));
     window.show();
     window.raise();
@@ -80,8 +89,29 @@ int main(int argc, char** argv) {
         watch.stop();
         QTimer::singleShot(500, &window, [&] {
             Shoot(window, outDir + QStringLiteral("/qt-cancelled.png"));
-            (void)window.Form().Form_QueryUnload();  // idle: nothing to wait for
-            QApplication::quit();
+            window.OnPrefixesDialog = [&](QDialog& dialog) {
+                QApplication::processEvents();
+                Shoot(dialog, outDir + QStringLiteral("/qt-prefixes.png"));
+                dialog.reject();
+            };
+            window.cmdPrefixes->click();
+            QTimer about;
+            QObject::connect(&about, &QTimer::timeout, [&] {
+                QWidget* box = QApplication::activeModalWidget();
+                if (box == nullptr || box == &window) return;
+                Shoot(*box, outDir + QStringLiteral("/qt-about.png"));
+                box->close();
+            });
+            about.start(200);
+            window.cmdAbout->click();
+            about.stop();
+            window.resize(100, window.height());
+            QApplication::processEvents();
+            QTimer::singleShot(300, &window, [&] {
+                Shoot(window, outDir + QStringLiteral("/qt-narrow.png"));
+                (void)window.Form().Form_QueryUnload();  // idle: nothing to wait for
+                QApplication::quit();
+            });
         });
     });
     return app.exec();

@@ -97,9 +97,21 @@ private slots:
             ::chmod(temp.Native().c_str(), 0755);
         }
 
+        // A system folder is no place for a project's modules, even where root may write.
+        QVERIFY(frmMorvaneQt::IsSystemFolder(QStringLiteral("/usr/bin")));
+        QVERIFY(frmMorvaneQt::IsSystemFolder(QStringLiteral("/opt/morvane/bin")));
+        QVERIFY(!frmMorvaneQt::IsSystemFolder(QStringLiteral("/usr2")));
+        QVERIFY(!frmMorvaneQt::IsSystemFolder(writable));
+        QCOMPARE(frmMorvaneQt::InitialTargetDir(QStringLiteral("/usr/bin")), QDir::homePath());
+
         frmMorvaneQt window(Services(missing));
         QCOMPARE(window.Dir->Path(), QDir::homePath());
         QCOMPARE(QString::fromStdU16String(window.Form().TargetDir()), QDir::homePath());
+        // The stand-in gives way to the folder of the database chosen.
+        temp.WriteFile("db.mdb", "stand-in");
+        window.txtDb->setText(QString::fromStdString(temp.NativePath("db.mdb")));
+        QCOMPARE(window.Dir->Path(), writable);
+        QCOMPARE(QString::fromStdU16String(window.Form().TargetDir()), writable);
     }
 
     // The directory list reports every change of its path; the window follows it.
@@ -184,7 +196,10 @@ private slots:
         QCOMPARE(window.ControlTwips(C::Frame), (TwipsRect{50, 50, 10895, 1805}));
         QCOMPARE(window.ControlTwips(C::Dir), (TwipsRect{100, 200, 4358, 1605}));
         QCOMPARE(window.ControlTwips(C::TxtDb), (TwipsRect{4558, 200, 6237, 375}));
-        QCOMPARE(window.ControlTwips(C::Open), (TwipsRect{4558, 775, 6237, 930}));
+        QCOMPARE(window.ControlTwips(C::Open), (TwipsRect{4558, 775, 4922, 930}));
+        QCOMPARE(window.ControlTwips(C::Prefixes), (TwipsRect{9580, 775, 1215, 375}));
+        QCOMPARE(window.ControlTwips(C::About), (TwipsRect{9580, 1330, 1215, 375}));
+        QCOMPARE(window.cmdAbout->parentWidget(), window.frDbOpen);
         QCOMPARE(window.ClientWidthTwips(), 10995.0F);
 
         const TwipsRect info = window.ControlTwips(C::Info);
@@ -208,7 +223,7 @@ private slots:
         window.Arrange();
         QCOMPARE(window.lstInfo->geometry(), before);
         QCOMPARE(window.OuterHeightTwips(), heightBefore);
-        QCOMPARE(window.ControlTwips(C::Open), (TwipsRect{4558, 775, 6237, 930}));
+        QCOMPARE(window.ControlTwips(C::Open), (TwipsRect{4558, 775, 4922, 930}));
     }
 
     void resizingBelowTheMinimumGrowsTheWindow() {
@@ -299,18 +314,37 @@ private slots:
 
     // The path box shows the chosen file only: typing does not change it, its text can still be
     // selected and copied.
-    void pathBoxIsReadOnlyButSelectable() {
-        frmMorvaneQt window(Services());
+    // A path typed or pasted into the box is the database: Run is enabled exactly when that file
+    // exists, and the run opens the path as shown.
+    void pathBoxTakesATypedOrPastedPath() {
+        testkit::TempDir temp;
+        temp.WriteFile("typed.mdb", "stand-in");
+        auto engine = std::make_shared<testkit::MemoryEngine>(std::make_shared<testkit::MemoryDatabase>());
+        MorvaneQtServices services = Services(QString::fromStdString(temp.Native()));
+        services.Engine = engine;
+        frmMorvaneQt window(services);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(window.txtDb->isReadOnly());
+        QVERIFY(!window.txtDb->isReadOnly());
         window.txtDb->setFocus();
-        QTest::keyClicks(window.txtDb, QStringLiteral("/typed/path.mdb"));
-        QTest::keyClick(window.txtDb, Qt::Key_Backspace);
-        QCOMPARE(window.txtDb->text(), QStringLiteral("..."));
         window.txtDb->selectAll();
-        QCOMPARE(window.txtDb->selectedText(), QStringLiteral("..."));
-        QVERIFY(window.txtDb->focusPolicy() != Qt::NoFocus);
+        const QString path = QString::fromStdString(temp.NativePath("typed.mdb"));
+        QTest::keyClicks(window.txtDb, path + QStringLiteral("x"));
+        QVERIFY(!window.cmdRun->isEnabled());
+        QTest::keyClick(window.txtDb, Qt::Key_Backspace);
+        QCOMPARE(window.txtDb->text(), path);
+        QVERIFY(window.cmdRun->isEnabled());
+        QVERIFY(window.cmdPrefixes->isEnabled());
+        QCOMPARE(window.txtDb->toolTip(), path);
+        // Pasted over the whole text, as from a file manager.
+        window.txtDb->selectAll();
+        window.txtDb->insert(QStringLiteral("/no/such.mdb"));
+        QVERIFY(!window.cmdRun->isEnabled());
+        window.txtDb->selectAll();
+        window.txtDb->insert(path);
+        window.cmdRun->click();
+        QCOMPARE(engine->OpenedPaths.size(), 1u);
+        QCOMPARE(QString::fromStdU16String(engine->OpenedPaths[0]), path);
     }
 
     // Arrow keys move the highlight and the target directory without opening anything; Right
@@ -427,16 +461,20 @@ private slots:
         frmMorvaneQt window(Services());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const QString full = QStringLiteral("Cancelled: the modules in ") + QString(40, QLatin1Char('d')) +
-                             QStringLiteral("/out are incomplete; the earlier ones are kept as modDbTblDefs.basbak7");
+        const QString head = QStringLiteral("Done: 1 table block, 0 enumerations and 1 query block written to ");
+        const Text dir = Text(60, u'd') + u"/out";
+        const QString full = head + QString::fromStdU16String(dir) + QStringLiteral("; 2 warnings");
+        window.SetStatusFit(StatusFit{{dir}, u"Done: 1 table, 0 enumerations, 1 query"});
         window.SetText(WindowControl::Status, full.toStdU16String());
         QApplication::processEvents();
         const QString shown = window.lblStatus->text();
         QCOMPARE(window.lblStatus->FullText(), full);
         QCOMPARE(window.lblStatus->toolTip(), full);
         QVERIFY2(shown != full, qPrintable(shown));
-        QVERIFY(shown.startsWith(QStringLiteral("Cancelled:")));
-        QVERIFY(shown.endsWith(QStringLiteral("basbak7")));
+        // The path gives way; the outcome and the counts stay whole.
+        QVERIFY2(shown.startsWith(head + QStringLiteral("dd")), qPrintable(shown));
+        QVERIFY2(shown.endsWith(QStringLiteral("/out; 2 warnings")), qPrintable(shown));
+        QVERIFY(shown.contains(QChar(0x2026)));
         QVERIFY(window.lblStatus->fontMetrics().horizontalAdvance(shown) <= window.lblStatus->contentsRect().width());
         QVERIFY(window.staStatus->geometry().right() <= window.rect().right());
         // Wider again, the whole text comes back.

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "ui/StatusText.h"
+
 namespace morvane {
 
 CStatusLabel::CStatusLabel(QWidget* parent) : QLabel(parent) {
@@ -28,7 +30,12 @@ void CStatusLabel::resizeEvent(QResizeEvent* event) {
 void CStatusLabel::Elide() {
     // indent() is -1 unless set: then the label indents nothing for a frameless plain text.
     const int width = contentsRect().width() - 2 * margin() - 2 * std::max(0, indent());
-    setText(fontMetrics().elidedText(mFullText, Qt::ElideMiddle, width > 0 ? width : 0));
+    const QFontMetrics metrics = fontMetrics();
+    const Text fitted = FitStatusText(
+        mFullText.toStdU16String(), mFit,
+        [&metrics](const Text& text) { return metrics.horizontalAdvance(QString::fromStdU16String(text)); },
+        width > 0 ? width : 0);
+    setText(QString::fromStdU16String(fitted));
 }
 
 }  // namespace morvane

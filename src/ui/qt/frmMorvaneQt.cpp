@@ -152,10 +152,9 @@ void frmMorvaneQt::CreateControls() {
     Dir->setObjectName(QStringLiteral("Dir"));
     Dir->setToolTip(QStringLiteral("Select target directory"));
 
-    // Read-only: only a file chosen with Open is run; the text stays selectable and copyable.
+    // A path typed or pasted here is the database, as one chosen with Open is.
     txtDb = new QLineEdit(QStringLiteral("..."), frDbOpen);
     txtDb->setObjectName(QStringLiteral("txtDb"));
-    txtDb->setReadOnly(true);
 
     cmdOpen = new QPushButton(QStringLiteral("Open"), frDbOpen);
     cmdOpen->setObjectName(QStringLiteral("cmdOpen"));
@@ -172,6 +171,14 @@ void frmMorvaneQt::CreateControls() {
 
     cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+
+    cmdPrefixes = new QPushButton(QStringLiteral("Prefixes\u2026"), frDbOpen);
+    cmdPrefixes->setObjectName(QStringLiteral("cmdPrefixes"));
+    cmdPrefixes->setToolTip(QStringLiteral("Table and query prefixes of this database (morvane.ini)"));
+    cmdPrefixes->setAutoDefault(false);
+    cmdAbout = new QPushButton(QStringLiteral("About"), frDbOpen);
+    cmdAbout->setObjectName(QStringLiteral("cmdAbout"));
+    cmdAbout->setAutoDefault(false);
 
     staStatus = new QStackedWidget(this);
     staStatus->setObjectName(QStringLiteral("staStatus"));
@@ -193,7 +200,9 @@ void frmMorvaneQt::CreateControls() {
     // Tab order as designed: the frame's controls, then the list and the buttons.
     setTabOrder(Dir, txtDb);
     setTabOrder(txtDb, cmdOpen);
-    setTabOrder(cmdOpen, lstInfo);
+    setTabOrder(cmdOpen, cmdPrefixes);
+    setTabOrder(cmdPrefixes, cmdAbout);
+    setTabOrder(cmdAbout, lstInfo);
     setTabOrder(lstInfo, cmdRun);
     setTabOrder(cmdRun, cmdCancel);
 
@@ -201,6 +210,9 @@ void frmMorvaneQt::CreateControls() {
     connect(cmdOpen, &QPushButton::clicked, this, [this] { mForm.cmdOpen_Click(); });
     connect(cmdRun, &QPushButton::clicked, this, [this] { mForm.cmdRun_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { mForm.cmdCancel_Click(); });
+    connect(cmdPrefixes, &QPushButton::clicked, this, [this] { mForm.cmdPrefixes_Click(); });
+    connect(cmdAbout, &QPushButton::clicked, this, [this] { mForm.cmdAbout_Click(); });
+    connect(txtDb, &QLineEdit::textChanged, this, [this](const QString& text) { mForm.txtDb_Change(ToText(text)); });
     // The list's whole-lines height changes with its horizontal scroll bar: lay out again, as a
     // resize does.
     connect(lstInfo, &CInfoListView::WholeLinesChanged, this, [this] { mForm.Form_Resize(isMinimized()); });
@@ -229,9 +241,18 @@ QString frmMorvaneQt::DialogNameFilter(const QString& vbFilter) {
     return filters.join(QStringLiteral(";;"));
 }
 
+bool frmMorvaneQt::IsSystemFolder(const QString& dir) {
+    const QString clean = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
+    for (const char* root : {"/usr", "/bin", "/sbin", "/lib", "/opt", "/snap"}) {
+        const QString r = QString::fromLatin1(root);
+        if (clean == r || clean.startsWith(r + QLatin1Char('/'))) return true;
+    }
+    return false;
+}
+
 QString frmMorvaneQt::InitialTargetDir(const QString& programDir) {
     const QFileInfo info(programDir);
-    if (!programDir.isEmpty() && info.isDir() && info.isWritable()) return programDir;
+    if (!programDir.isEmpty() && info.isDir() && info.isWritable() && !IsSystemFolder(programDir)) return programDir;
     return QDir::homePath();
 }
 
@@ -239,6 +260,13 @@ Text frmMorvaneQt::InitialDirectory() {
     const QString programDir = mProgramDir.isEmpty() ? QCoreApplication::applicationDirPath() : mProgramDir;
     return ToText(InitialTargetDir(programDir));
 }
+
+bool frmMorvaneQt::InitialDirectoryIsStandIn() {
+    const QString programDir = mProgramDir.isEmpty() ? QCoreApplication::applicationDirPath() : mProgramDir;
+    return InitialTargetDir(programDir) != programDir;
+}
+
+void frmMorvaneQt::SetStatusFit(const StatusFit& fit) { lblStatus->SetFit(fit); }
 
 QWidget* frmMorvaneQt::Widget(WindowControl control) const {
     switch (control) {
@@ -249,6 +277,8 @@ QWidget* frmMorvaneQt::Widget(WindowControl control) const {
     case WindowControl::lstInfo: return lstInfo;
     case WindowControl::Dir: return Dir;
     case WindowControl::Status: return staStatus;
+    case WindowControl::cmdPrefixes: return cmdPrefixes;
+    case WindowControl::cmdAbout: return cmdAbout;
     }
     Raise(errc::InvalidCall, u"frmMorvaneQt.Widget");
 }
@@ -256,7 +286,11 @@ QWidget* frmMorvaneQt::Widget(WindowControl control) const {
 void frmMorvaneQt::SetText(WindowControl control, const Text& text) {
     const QString value = ToQString(text);
     switch (control) {
-    case WindowControl::txtDb: txtDb->setText(value); return;
+    case WindowControl::txtDb:
+        if (txtDb->text() != value) txtDb->setText(value);
+        return;
+    case WindowControl::cmdPrefixes: cmdPrefixes->setText(value); return;
+    case WindowControl::cmdAbout: cmdAbout->setText(value); return;
     case WindowControl::cmdOpen: cmdOpen->setText(value); return;
     case WindowControl::cmdRun: cmdRun->setText(value); return;
     case WindowControl::cmdCancel: cmdCancel->setText(value); return;

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "ui/IMorvaneView.h"
 #include "ui/frmMorvane.h"
@@ -51,6 +52,9 @@ public:
     CInfoListView* lstInfo = nullptr;
     QPushButton* cmdRun = nullptr;
     QPushButton* cmdCancel = nullptr;
+    // Right of the status area: the prefixes of the chosen database, and the About box.
+    QPushButton* cmdPrefixes = nullptr;
+    QPushButton* cmdAbout = nullptr;
     QFileDialog* cdlDialog = nullptr;
     // The status area right of cmdCancel: a progress bar during a run, a line after it.
     QStackedWidget* staStatus = nullptr;
@@ -74,6 +78,9 @@ public:
     // The directory a fresh window writes to: the program's directory, or the home directory
     // when the program's directory cannot be written.
     [[nodiscard]] static QString InitialTargetDir(const QString& programDir);
+    // A folder programs are installed in (/usr/..., /bin, /sbin, /opt/..., /snap/...), no place
+    // for a project's modules even where it can be written (as root).
+    [[nodiscard]] static bool IsSystemFolder(const QString& dir);
     // A fixed-pitch font of the given size: the family when it is installed and fixed-pitch,
     // else what the type-writer and fixed-pitch hints give, else the system's fixed font, else
     // the first fixed-pitch family installed.
@@ -94,6 +101,11 @@ public:
     void ShowProgress(std::int32_t value, std::int32_t maximum, const Text& label) override;
     void CloseWindow() override;
     [[nodiscard]] Text InitialDirectory() override;
+    [[nodiscard]] bool InitialDirectoryIsStandIn() override;
+    void SetStatusFit(const StatusFit& fit) override;
+    bool ShowPrefixesDialog(PrefixesDialogRequest& request) override;
+    // For tests: runs with the prefixes dialog once it is shown (instead of a person).
+    std::function<void(QDialog&)> OnPrefixesDialog;
 
     // ILayoutSurface over the widgets, in twips.
     [[nodiscard]] float OuterWidth() override;

@@ -47,6 +47,8 @@ QWidget* frmMorvaneQt::Widget(LayoutControl control) const {
     case LayoutControl::Open: return cmdOpen;
     case LayoutControl::Info: return lstInfo;
     case LayoutControl::Status: return staStatus;
+    case LayoutControl::Prefixes: return cmdPrefixes;
+    case LayoutControl::About: return cmdAbout;
     }
     Raise(errc::InvalidCall, u"frmMorvaneQt.Widget");
 }

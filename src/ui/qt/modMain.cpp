@@ -27,6 +27,7 @@ void Main() {
 void ShowMainForm() {
     MorvaneQtServices services;
     services.Engine = CreateSchemaEngine();
+    if (const auto sink = std::dynamic_pointer_cast<CDebug>(mDebug)) services.LogPath = sink->LogPath();
     auto window = std::make_unique<frmMorvaneQt>(std::move(services));
     window->setModal(true);
     window->exec();

@@ -164,16 +164,18 @@ void frmMorvaneWin32::CreateFonts() {
 void frmMorvaneWin32::CreateControls() {
     frDbOpen = MakeChild(mHwnd, WC_BUTTONW, L"", BS_GROUPBOX, kIdFrame);
     Dir.Create(mHwnd, kIdDir, 0);
-    // Read-only: only a file chosen with Open is run; the text stays selectable and copyable.
-    txtDb = MakeChild(mHwnd, WC_EDITW, L"...", WS_TABSTOP | ES_AUTOHSCROLL | ES_READONLY, kIdTxtDb, WS_EX_CLIENTEDGE);
+    // A path typed or pasted here is the database, as one chosen with Open is.
+    txtDb = MakeChild(mHwnd, WC_EDITW, L"...", WS_TABSTOP | ES_AUTOHSCROLL, kIdTxtDb, WS_EX_CLIENTEDGE);
     cmdOpen = MakeChild(mHwnd, WC_BUTTONW, L"Open", WS_TABSTOP | BS_PUSHBUTTON, kIdOpen);
+    cmdPrefixes = MakeChild(mHwnd, WC_BUTTONW, L"Prefixes\u2026", WS_TABSTOP | BS_PUSHBUTTON, kIdPrefixes);
+    cmdAbout = MakeChild(mHwnd, WC_BUTTONW, L"About", WS_TABSTOP | BS_PUSHBUTTON, kIdAbout);
     // A list of whole lines, unsorted, with a horizontal extent.
     mInfo.Create(mHwnd, kIdInfo);
     lstInfo = mInfo.Handle();
     cmdRun = MakeChild(mHwnd, WC_BUTTONW, L"Run", WS_TABSTOP | BS_DEFPUSHBUTTON, kIdRun);
     cmdCancel = MakeChild(mHwnd, WC_BUTTONW, L"Cancel", WS_TABSTOP | BS_PUSHBUTTON, kIdCancel);
-    lblStatus =
-        MakeChild(mHwnd, WC_STATICW, L"", SS_LEFTNOWORDWRAP | SS_CENTERIMAGE | SS_ENDELLIPSIS | SS_NOPREFIX, kIdStatus);
+    // The text is shortened by the view itself (FitStatus): its paths give way first.
+    lblStatus = MakeChild(mHwnd, WC_STATICW, L"", SS_LEFTNOWORDWRAP | SS_CENTERIMAGE | SS_NOPREFIX, kIdStatus);
     prgRun = MakeChild(mHwnd, PROGRESS_CLASSW, L"", 0, kIdProgress);
     ShowWindow(prgRun, SW_HIDE);
     lblProgress = MakeChild(mHwnd, WC_STATICW, L"", SS_LEFTNOWORDWRAP | SS_CENTERIMAGE | SS_NOPREFIX, kIdProgressLabel);
@@ -186,10 +188,11 @@ void frmMorvaneWin32::CreateControls() {
                             GetModuleHandleW(nullptr), nullptr);
     AddTool(Dir.Handle(), u"Select target directory");
     AddTool(cmdOpen, u"Open Database");
+    AddTool(cmdPrefixes, u"Table and query prefixes of this database (morvane.ini)");
 }
 
 void frmMorvaneWin32::ApplyFonts() {
-    for (HWND control : {frDbOpen, Dir.Handle(), txtDb, cmdRun, cmdCancel, lblStatus, lblProgress}) {
+    for (HWND control : {frDbOpen, Dir.Handle(), txtDb, cmdRun, cmdCancel, cmdPrefixes, cmdAbout, lblStatus, lblProgress}) {
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(mDefaultFont), TRUE);
     }
     SendMessageW(cmdOpen, WM_SETFONT, reinterpret_cast<WPARAM>(mOpenFont), TRUE);
@@ -222,6 +225,8 @@ HWND frmMorvaneWin32::Control(WindowControl control) const {
     case WindowControl::lstInfo: return lstInfo;
     case WindowControl::Dir: return Dir.Handle();
     case WindowControl::Status: return lblStatus;
+    case WindowControl::cmdPrefixes: return cmdPrefixes;
+    case WindowControl::cmdAbout: return cmdAbout;
     }
     Raise(errc::InvalidCall, u"frmMorvaneWin32.Control");
 }
@@ -260,6 +265,15 @@ LRESULT frmMorvaneWin32::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SIZE:
         if (mLoaded) mForm.Form_Resize(wParam == SIZE_MINIMIZED);
+        return 0;
+    case WM_GETMINMAXINFO:
+        // The user cannot shrink the window below the size the layout keeps.
+        if (mLoaded) {
+            auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+            const SIZE least = MinimumTrackSize();
+            info->ptMinTrackSize.x = least.cx;
+            info->ptMinTrackSize.y = least.cy;
+        }
         return 0;
     case WM_DPICHANGED: {
         // The size in twips as it was at the old DPI (the user may have resized the window).
@@ -305,8 +319,14 @@ LRESULT frmMorvaneWin32::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void frmMorvaneWin32::OnCommand(int id, int code) {
+    if (id == kIdTxtDb && code == EN_CHANGE) {
+        if (mLoaded) mForm.txtDb_Change(ControlText(txtDb));
+        return;
+    }
     if (code != BN_CLICKED) return;
     switch (id) {
+    case kIdPrefixes: mForm.cmdPrefixes_Click(); break;
+    case kIdAbout: mForm.cmdAbout_Click(); break;
     case kIdOpen: mForm.cmdOpen_Click(); break;
     // Enter presses Run only while it is enabled.
     case kIdRun:
@@ -360,8 +380,36 @@ void frmMorvaneWin32::DoEvents() {
     PumpMessages();
 }
 
+bool frmMorvaneWin32::IsSystemFolder(const Text& dir) {
+    const auto lower = [](Text text) {
+        for (char16_t& c : text) {
+            if (c == u'/') c = u'\\';
+            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+        }
+        while (text.size() > 3 && text.back() == u'\\') text.pop_back();
+        return text;
+    };
+    const Text path = lower(dir);
+    std::vector<Text> roots;
+    for (const wchar_t* name : {L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432", L"SystemRoot"}) {
+        wchar_t value[MAX_PATH] = {};
+        const DWORD length = GetEnvironmentVariableW(name, value, MAX_PATH);
+        if (length > 0 && length < MAX_PATH) roots.push_back(lower(FromWide(value)));
+    }
+    wchar_t local[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) roots.push_back(lower(FromWide(local) + u"\\Programs"));
+    for (const Text& root : roots) {
+        if (path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                             path[root.size()] == u'\\')) {
+            return true;
+        }
+    }
+    return false;
+}
+
 Text frmMorvaneWin32::InitialTargetDir(const Text& programDir) {
-    if (DirectoryTakesFiles(programDir)) return programDir;
+    if (DirectoryTakesFiles(programDir) && !IsSystemFolder(programDir)) return programDir;
     PWSTR documents = nullptr;
     Text fallback;
     if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &documents)) && documents != nullptr) {
@@ -378,6 +426,11 @@ Text frmMorvaneWin32::InitialTargetDir(const Text& programDir) {
 
 Text frmMorvaneWin32::InitialDirectory() {
     return InitialTargetDir(mServices.ProgramDir.empty() ? platform::ProgramDirectory() : mServices.ProgramDir);
+}
+
+bool frmMorvaneWin32::InitialDirectoryIsStandIn() {
+    const Text programDir = mServices.ProgramDir.empty() ? platform::ProgramDirectory() : mServices.ProgramDir;
+    return InitialTargetDir(programDir) != programDir;
 }
 
 }  // namespace morvane::win32

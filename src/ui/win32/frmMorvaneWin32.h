@@ -34,6 +34,8 @@ enum ControlId : int {
     kIdStatus,
     kIdProgress,
     kIdProgressLabel,
+    kIdPrefixes,
+    kIdAbout,
 };
 
 // The window class of the main window.
@@ -93,6 +95,9 @@ public:
     void ShowProgress(std::int32_t value, std::int32_t maximum, const Text& label) override;
     void CloseWindow() override;
     [[nodiscard]] Text InitialDirectory() override;
+    [[nodiscard]] bool InitialDirectoryIsStandIn() override;
+    void SetStatusFit(const StatusFit& fit) override;
+    bool ShowPrefixesDialog(PrefixesDialogRequest& request) override;
 
     // ILayoutSurface over the windows, in twips.
     [[nodiscard]] float OuterWidth() override;
@@ -111,6 +116,13 @@ public:
     // The directory a fresh window writes to: the program's directory, or the user's documents
     // folder when the program's directory cannot be written.
     [[nodiscard]] static Text InitialTargetDir(const Text& programDir);
+    // A folder programs are installed in (Program Files, the Windows folder, the user's
+    // Programs folder), no place for a project's modules even where it can be written.
+    [[nodiscard]] static bool IsSystemFolder(const Text& dir);
+    // The smallest outer size the layout keeps, in pixels (WM_GETMINMAXINFO).
+    [[nodiscard]] SIZE MinimumTrackSize();
+    // For tests: runs with the prefixes dialog's window once it is shown (instead of a person).
+    std::function<void(HWND)> OnPrefixesDialog;
 
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -133,6 +145,8 @@ private:
     void ApplyProgress();
     void InsertLines(std::vector<Text>&& lines);
     void AddTool(HWND control, const Text& text);
+    // The status line's text shortened to the label's width (FitStatusText).
+    void FitStatus();
 
     MorvaneWin32Services mServices;
     HWND mHwnd = nullptr;
@@ -147,6 +161,8 @@ private:
     HWND lstInfo = nullptr;
     HWND cmdRun = nullptr;
     HWND cmdCancel = nullptr;
+    HWND cmdPrefixes = nullptr;
+    HWND cmdAbout = nullptr;
     HWND lblStatus = nullptr;
     HWND prgRun = nullptr;
     HWND lblProgress = nullptr;
@@ -175,6 +191,9 @@ private:
     Text mProgressLabel;
     bool mProgressDirty = false;
     bool mLoaded = false;
+    // The status line as the logic gave it, and the paths in it that may be shortened.
+    Text mStatusText;
+    StatusFit mStatusFit;
 };
 
 }  // namespace morvane::win32

@@ -17,13 +17,23 @@ constexpr std::int32_t kInvalidPropertyValue = 380;
 std::size_t Slot(LayoutControl control) { return static_cast<std::size_t>(control); }
 
 bool InFrame(LayoutControl control) {
-    return control == LayoutControl::Dir || control == LayoutControl::TxtDb || control == LayoutControl::Open;
+    return control == LayoutControl::Dir || control == LayoutControl::TxtDb || control == LayoutControl::Open ||
+           control == LayoutControl::Prefixes || control == LayoutControl::About;
 }
 
 }  // namespace
 
 int frmMorvaneWin32::Px(double twips) const { return TwipsToPixels(twips, mDpi); }
 float frmMorvaneWin32::Twips(int pixels) const { return PixelsToTwips(pixels, mDpi); }
+
+SIZE frmMorvaneWin32::MinimumTrackSize() {
+    const TwipsRect run = mTwips[Slot(LayoutControl::Run)];
+    const TwipsRect txt = mTwips[Slot(LayoutControl::TxtDb)];
+    // The list gives back up to one line to show whole lines, and the layout then makes the
+    // window that much lower than its minimum: the least size leaves room for that.
+    const int row = static_cast<int>(SendMessageW(lstInfo, LB_GETITEMHEIGHT, 0, 0));
+    return SIZE{Px(LayoutMinWidth(run.Width)), Px(LayoutMinHeight(txt.Height, run.Height)) - std::max(0, row)};
+}
 
 void frmMorvaneWin32::SetDesignedGeometry() {
     // The designed size is the client area here; the outer size adds the border.
@@ -47,6 +57,8 @@ HWND frmMorvaneWin32::Window(LayoutControl control) const {
     case LayoutControl::Open: return cmdOpen;
     case LayoutControl::Info: return lstInfo;
     case LayoutControl::Status: return lblStatus;
+    case LayoutControl::Prefixes: return cmdPrefixes;
+    case LayoutControl::About: return cmdAbout;
     }
     Raise(errc::InvalidCall, u"frmMorvaneWin32.Window");
 }
@@ -84,7 +96,8 @@ void frmMorvaneWin32::Place(LayoutControl control) {
     }
     SetWindowPos(Window(control), nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
     if (control == LayoutControl::Frame) {
-        for (const LayoutControl inner : {LayoutControl::Dir, LayoutControl::TxtDb, LayoutControl::Open}) {
+        for (const LayoutControl inner : {LayoutControl::Dir, LayoutControl::TxtDb, LayoutControl::Open,
+                                          LayoutControl::Prefixes, LayoutControl::About}) {
             Place(inner);
         }
     }
@@ -97,6 +110,7 @@ void frmMorvaneWin32::PlaceStatus() {
     const int w = std::max(0, Px(kept.Left + kept.Width) - x);
     const int h = std::max(0, Px(kept.Top + kept.Height) - y);
     SetWindowPos(lblStatus, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+    FitStatus();
     // During a run: the bar, and its label ("queries 12/20") right of it.
     const int labelWidth = std::min(w, Px(2400));
     const int gap = Px(100);

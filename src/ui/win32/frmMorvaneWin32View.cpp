@@ -11,6 +11,7 @@
 
 #include "text/Err.h"
 #include "ui/win32/CPasswordDialog.h"
+#include "ui/StatusText.h"
 #include "ui/win32/Win32Text.h"
 
 namespace morvane::win32 {
@@ -19,14 +20,20 @@ void frmMorvaneWin32::SetText(WindowControl control, const Text& text) {
     ShowPendingLines();
     switch (control) {
     case WindowControl::txtDb:
+        // The same text again would only raise another change.
+        if (ControlText(txtDb) != text) SetWindowTextW(txtDb, Wide(text));
+        return;
     case WindowControl::cmdOpen:
     case WindowControl::cmdRun:
-    case WindowControl::cmdCancel: SetWindowTextW(Control(control), Wide(text)); return;
+    case WindowControl::cmdCancel:
+    case WindowControl::cmdPrefixes:
+    case WindowControl::cmdAbout: SetWindowTextW(Control(control), Wide(text)); return;
     case WindowControl::Status:
         mShowingProgress = false;
         ShowWindow(prgRun, SW_HIDE);
         ShowWindow(lblProgress, SW_HIDE);
-        SetWindowTextW(lblStatus, Wide(text));
+        mStatusText = text;
+        FitStatus();
         ShowWindow(lblStatus, SW_SHOW);
         AddTool(lblStatus, text);
         return;
@@ -34,6 +41,24 @@ void frmMorvaneWin32::SetText(WindowControl control, const Text& text) {
     case WindowControl::Dir: break;
     }
     Raise(errc::InvalidCall, u"frmMorvaneWin32.SetText");
+}
+
+void frmMorvaneWin32::SetStatusFit(const StatusFit& fit) { mStatusFit = fit; }
+
+void frmMorvaneWin32::FitStatus() {
+    RECT client{};
+    GetClientRect(lblStatus, &client);
+    const HDC dc = GetDC(lblStatus);
+    const HGDIOBJ old = SelectObject(dc, mDefaultFont);
+    const auto measure = [dc](const Text& text) {
+        SIZE size{};
+        GetTextExtentPoint32W(dc, Wide(text), static_cast<int>(text.size()), &size);
+        return static_cast<int>(size.cx);
+    };
+    const Text shown = FitStatusText(mStatusText, mStatusFit, measure, static_cast<int>(client.right));
+    SelectObject(dc, old);
+    ReleaseDC(lblStatus, dc);
+    if (ControlText(lblStatus) != shown) SetWindowTextW(lblStatus, Wide(shown));
 }
 
 void frmMorvaneWin32::SetToolTip(WindowControl control, const Text& text) { AddTool(Control(control), text); }
@@ -153,7 +178,10 @@ Text frmMorvaneWin32::DirPath() { return Dir.Path(); }
 void frmMorvaneWin32::SetDirPath(const Text& path) { Dir.SetPath(path); }
 
 int frmMorvaneWin32::ShowMessageBox(const Text& message, const Text& title, int style) {
+    // The box holds the run: the list and the bar show where it stands while it waits.
     ShowPendingLines();
+    if (mProgressDirty) ApplyProgress();
+    UpdateWindow(mHwnd);
     // The kMb… values are the Windows ones, and so are the answers (IDABORT 3, IDRETRY 4,
     // IDIGNORE 5).
     return MessageBoxW(mHwnd, Wide(message), Wide(title), static_cast<UINT>(style));

@@ -24,6 +24,7 @@ void Main() {
 void ShowMainForm() {
     MorvaneWin32Services services;
     services.Engine = CreateSchemaEngine();
+    if (const auto sink = std::dynamic_pointer_cast<CDebug>(mDebug)) services.LogPath = sink->LogPath();
     auto window = std::make_unique<frmMorvaneWin32>(std::move(services));
     window->ShowModal();
 }

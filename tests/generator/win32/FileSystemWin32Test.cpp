@@ -43,8 +43,8 @@ TEST(RealFileSystemWin32, ErrorCodesMapToBasicNumbers) {
     const Case cases[] = {
         {ERROR_SHARING_VIOLATION, false, 70},
         {ERROR_LOCK_VIOLATION, false, 70},
-        {ERROR_ACCESS_DENIED, false, 70},
-        {ERROR_WRITE_PROTECT, false, 70},
+        {ERROR_ACCESS_DENIED, false, 75},
+        {ERROR_WRITE_PROTECT, false, 75},
         {ERROR_USER_MAPPED_FILE, false, 70},
         {ERROR_DELETE_PENDING, false, 70},
         {ERROR_FILE_NOT_FOUND, false, 53},

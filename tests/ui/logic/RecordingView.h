@@ -114,11 +114,21 @@ public:
         Calls.push_back("progress");
         Progress.push_back({value, maximum, label});
     }
+    bool ShowPrefixesDialog(PrefixesDialogRequest& request) override {
+        Calls.push_back("prefixes");
+        PrefixRequests.push_back(request);
+        if (PrefixAnswers.empty()) return false;  // cancelled
+        auto answer = std::move(PrefixAnswers.front());
+        PrefixAnswers.pop_front();
+        return answer(request);
+    }
+    void SetStatusFit(const StatusFit& fit) override { Fit = fit; }
     void CloseWindow() override {
         Calls.push_back("close");
         ++Closes;
     }
     Text InitialDirectory() override { return Initial; }
+    bool InitialDirectoryIsStandIn() override { return InitialIsStandIn; }
 
     // ILayoutSurface
     float OuterWidth() override { return W; }
@@ -160,12 +170,18 @@ public:
         case WindowControl::lstInfo: return "lstInfo";
         case WindowControl::Dir: return "Dir";
         case WindowControl::Status: return "Status";
+        case WindowControl::cmdPrefixes: return "cmdPrefixes";
+        case WindowControl::cmdAbout: return "cmdAbout";
         }
         return "?";
     }
 
     // What the logic set.
     std::map<WindowControl, ControlState> Controls;
+    // The prefixes dialog: each answer edits the request and says OK (true) or Cancel.
+    std::deque<std::function<bool(PrefixesDialogRequest&)>> PrefixAnswers;
+    std::vector<PrefixesDialogRequest> PrefixRequests;
+    StatusFit Fit;
     std::vector<Text> Lines;
     int Blocks = 0;
     WindowControl Focus = WindowControl::Dir;
@@ -180,6 +196,7 @@ public:
 
     // Scripts and hooks.
     Text Initial = u"/program/dir";
+    bool InitialIsStandIn = false;
     std::deque<std::function<Text(const FileDialogRequest&)>> Dialogs;  // empty: Cancel
     std::deque<int> Answers;                                            // empty: Abort
     std::deque<std::string> Passwords;                                  // typed, then OK; empty: Cancel

@@ -650,7 +650,7 @@ std::shared_ptr<testkit::MemoryDatabase> WithTwoWarnings() {
 // word for word: what was written, what failed, what was kept aside, and what morvane.ini beside
 // the database did to the run.
 TEST_F(WindowLogic, StatusLineAfterRealRuns) {
-    const Text hint = u" (set table=PREFIX under [prefixes] in morvane.ini beside the database)";
+    const Text hint = u" (choose yours with Prefixes\u2026)";
     struct Row {
         const char* Name;
         std::shared_ptr<testkit::MemoryDatabase> Db;
@@ -723,10 +723,9 @@ TEST_F(WindowLogic, StatusLineAfterRealRuns) {
                                u"; no table name starts with t_ or tab" + hint;
                     }});
     rows.push_back({"morvane.ini malformed", SmallDatabase(),
-                    [](Window& w) { w.temp.WriteFile("morvane.ini", "[prefixes]\ntabel=tab\n"); },
+                    [](Window& w) { w.temp.WriteFile("morvane.ini", "[prefixes]\ntable tab\n"); },
                     [](const Window& w) {
-                        return u"Not run: " + w.temp.Path("morvane.ini") +
-                               u":2: unknown key 'tabel' in [prefixes] (expected table or query)";
+                        return u"Not run: " + w.temp.Path("morvane.ini") + u":2: expected KEY=VALUE or [SECTION]";
                     },
                     false});
     rows.push_back({"morvane.ini unreadable", SmallDatabase(), nullptr,
@@ -812,6 +811,15 @@ TEST_F(WindowLogic, MorvaneIniBesideTheDatabaseSetsThePrefixes) {
     EXPECT_NE(w.Tbl().find("TDEF_Old "), std::string::npos);
     EXPECT_EQ(w.Tbl().find("tab_Customer"), std::string::npos);
 
+    // A key the window does not know: the run goes on, and the list says which line it ignored.
+    w.temp.WriteFile("morvane.ini", "[prefixes]\ntable=tbl ; ours\ntabel=tab\n");
+    const std::size_t before = w.View.Lines.size();
+    w.Form->cmdRun_Click();
+    EXPECT_TRUE(StartsWith(w.Status(), u"Done: 1 table block")) << A(w.Status());
+    ASSERT_GT(w.View.Lines.size(), before);
+    EXPECT_EQ(A(w.View.Lines[before]), A(w.temp.Path("morvane.ini") + u":3: warning: unknown key 'tabel' in "
+                                                                    u"[prefixes] is ignored (expected table or query)"));
+
     // Another database, in a directory without the file: the built-in prefixes.
     testkit::TempDir elsewhere;
     elsewhere.WriteFile("other.mdb", "stand-in");
@@ -838,9 +846,11 @@ TEST_F(WindowLogic, LayoutWorkedFirstPass) {
     EXPECT_EQ(s[C::Frame], (TwipsRect{50, 50, 10895, 1805}));
     EXPECT_EQ(s[C::Dir], (TwipsRect{100, 200, 4358, 1605}));
     EXPECT_EQ(s[C::TxtDb], (TwipsRect{4558, 200, 6237, 375}));
-    EXPECT_EQ(s[C::Open], (TwipsRect{4558, 775, 6237, 930}));
+    EXPECT_EQ(s[C::Open], (TwipsRect{4558, 775, 4922, 930}));
     EXPECT_EQ(s[C::Info], (TwipsRect{50, 1955, 10895, 6145}));
     EXPECT_EQ(s[C::Status], (TwipsRect{2680, 8200, 8265, 375}));
+    EXPECT_EQ(s[C::Prefixes], (TwipsRect{9580, 775, 1215, 375}));
+    EXPECT_EQ(s[C::About], (TwipsRect{9580, 1330, 1215, 375}));
 }
 
 // The Open button's height after a pass (930) does not feed the next pass: nothing moves when
@@ -890,6 +900,17 @@ TEST_F(WindowLogic, LayoutMinimumSize) {
         EXPECT_GT(status.Width, 0);
         for (const C other : {C::Run, C::Cancel, C::Frame, C::Info}) {
             EXPECT_FALSE(Overlap(status, s[other])) << static_cast<int>(other);
+        }
+        // In the frame: the two small buttons beside Open, inside the frame, on nothing else.
+        const C inFrame[] = {C::Dir, C::TxtDb, C::Open, C::Prefixes, C::About};
+        for (const C one : inFrame) {
+            EXPECT_LE(s[one].Left + s[one].Width, s[C::Frame].Width) << static_cast<int>(one);
+            EXPECT_GT(s[one].Width, 0) << static_cast<int>(one);
+            for (const C other : inFrame) {
+                if (one != other) {
+                    EXPECT_FALSE(Overlap(s[one], s[other])) << int(one) << " " << int(other);
+                }
+            }
         }
     }
 }
@@ -1054,6 +1075,169 @@ TEST(StatusText, Outcomes) {
     for (const Row& row : rows) {
         EXPECT_EQ(RunStatusText(row.Outcome, dir), row.Expected) << row.Name;
     }
+}
+
+// ---- prefixes, About, the path box, the status line's room ----
+
+// The list names every backup the run made, also after Cancel and Abort, and says how to undo
+// a move that has nothing new in its place.
+TEST_F(WindowLogic, TheListNamesEveryBackupOfARunThatStopped) {
+    auto locked = std::make_shared<testkit::FaultyFileSystem>(RealFileSystem());
+    locked->Open.fault = testkit::Fault::Always(70);
+    locked->Open.pathContains = u"modDbQryDefs";
+    Window w(SmallDatabase(), locked);
+    w.temp.WriteFile("modDbTblDefs.bas", "earlier tables");
+    w.temp.WriteFile("modDbQryDefs.bas", "earlier queries");
+    w.ChooseDb();
+    w.Form->cmdRun_Click();  // the question is answered Abort
+    ASSERT_EQ(w.View.Messages.size(), 1U);
+    const Text tbl = w.temp.Path("modDbTblDefs.bas");
+    const Text qry = w.temp.Path("modDbQryDefs.bas");
+    const std::vector<Text> tail(w.View.Lines.end() - 3, w.View.Lines.end());
+    EXPECT_EQ(A(tail[0]), A(u"Saved " + tbl + u" as " + tbl + u"bak0"));
+    EXPECT_EQ(A(tail[1]), A(u"Saved " + qry + u" as " + qry + u"bak0"));
+    EXPECT_EQ(A(tail[2]), A(u"Nothing new was written to " + qry + u"; to undo, move " + qry + u"bak0 back to it"));
+    EXPECT_FALSE(w.temp.Exists("modDbQryDefs.bas"));
+}
+
+
+// The prefixes dialog shows the lists of morvane.ini beside the database and saves the edited
+// ones into it, keeping the rest of the file; the next run uses them.
+TEST_F(WindowLogic, PrefixesDialogSavesTheListsBesideTheDatabase) {
+    auto db = std::make_shared<testkit::MemoryDatabase>();
+    db->AddTable(u"tab_Customer").AddField(u"lngId");
+    db->AddQuery(u"qryKept").AddField(u"a");
+    Window w(db);
+    EXPECT_FALSE(w.Enabled(W::cmdPrefixes)) << "no database chosen yet";
+    w.temp.WriteFile("morvane.ini", "; ours\n[window]\nwidth=800\n[prefixes]\ntable=tbl  ; old\n");
+    w.ChooseDb();
+    EXPECT_TRUE(w.Enabled(W::cmdPrefixes));
+    w.Form->cmdRun_Click();
+    EXPECT_TRUE(EndsWith(w.Status(), u"; no table name starts with tbl (choose yours with Prefixes\u2026)"))
+        << A(w.Status());
+
+    w.View.PrefixAnswers.push_back([](PrefixesDialogRequest& r) {
+        r.Tables = u"tab_, ,x";  // an empty item: asked again, with the reason
+        return true;
+    });
+    w.View.PrefixAnswers.push_back([](PrefixesDialogRequest& r) {
+        r.Tables = u" tab_ , t_";
+        return true;
+    });
+    w.Form->cmdPrefixes_Click();
+    ASSERT_EQ(w.View.PrefixRequests.size(), 2U);
+    EXPECT_EQ(A(w.View.PrefixRequests[0].Tables), "tbl");
+    EXPECT_EQ(A(w.View.PrefixRequests[0].Queries), "");
+    EXPECT_EQ(A(w.View.PrefixRequests[0].IniPath), A(w.temp.Path("morvane.ini")));
+    EXPECT_EQ(A(w.View.PrefixRequests[1].Problem), "Tables: an empty prefix in the list");
+    EXPECT_EQ(w.temp.ReadFile("morvane.ini"), "; ours\n[window]\nwidth=800\n[prefixes]\ntable=tab_,t_  ; old\n");
+    EXPECT_EQ(A(w.Status()), A(u"Prefixes saved in " + w.temp.Path("morvane.ini") +
+                                u": tables tab_, t_, queries qry (built in); the next Run uses them"));
+    w.Form->cmdRun_Click();
+    EXPECT_TRUE(StartsWith(w.Status(), u"Done: 1 table block")) << A(w.Status());
+
+    // Cancel changes nothing; a file the window cannot read or parse is kept and said so.
+    w.Form->cmdPrefixes_Click();
+    EXPECT_EQ(w.temp.ReadFile("morvane.ini"), "; ours\n[window]\nwidth=800\n[prefixes]\ntable=tab_,t_  ; old\n");
+    w.temp.WriteFile("morvane.ini", "[prefixes]\ntable tab\n");
+    const std::size_t asked = w.View.PrefixRequests.size();
+    w.Form->cmdPrefixes_Click();
+    EXPECT_EQ(w.View.PrefixRequests.size(), asked) << "no dialog for a file it would have to guess at";
+    EXPECT_EQ(A(w.Status()), A(u"Prefixes cannot be changed: " + w.temp.Path("morvane.ini") +
+                                u":2: expected KEY=VALUE or [SECTION]"));
+    EXPECT_EQ(w.temp.ReadFile("morvane.ini"), "[prefixes]\ntable tab\n");
+}
+
+TEST_F(WindowLogic, PrefixesThatCannotBeWrittenSayWhy) {
+    Window w(SmallDatabase(), {}, {}, {});
+    MorvaneWindowServices services;
+    w.ChooseDb();
+    // A writer that is refused, standing in for a folder the user cannot write.
+    testkit::RecordingView view;
+    view.Initial = w.Dir;
+    services.Engine = w.Engine;
+    services.WriteSettingsFile = [](const Text&, const std::string&) { return Text(u"Permission denied"); };
+    frmMorvane form(view, services);
+    view.Form = &form;
+    form.Form_Load();
+    gDbPath = w.temp.Path("db.mdb");
+    view.PrefixAnswers.push_back([](PrefixesDialogRequest& r) {
+        r.Queries = u"vw";
+        return true;
+    });
+    form.cmdPrefixes_Click();
+    EXPECT_EQ(A(view.Controls[W::Status].Value),
+              A(u"Prefixes not saved: " + w.temp.Path("morvane.ini") + u": cannot be written: Permission denied"));
+    EXPECT_FALSE(w.temp.Exists("morvane.ini"));
+}
+
+// About names the version, the licence and the log file in an information box.
+TEST_F(WindowLogic, AboutNamesVersionLicenceAndLog) {
+    testkit::RecordingView view;
+    MorvaneWindowServices services;
+    services.LogPath = u"/home/ann/.local/state/morvane/morvane.txt";
+    frmMorvane form(view, services);
+    form.cmdAbout_Click();
+    ASSERT_EQ(view.Messages.size(), 1U);
+    EXPECT_EQ(A(view.Messages[0].Title), "About Morvane");
+    EXPECT_EQ(view.Messages[0].Style, kMbOk + kMbIconInformation);
+    const std::string body = A(view.Messages[0].Body);
+    EXPECT_NE(body.find("Morvane " MORVANE_TEST_VERSION), std::string::npos) << body;
+    EXPECT_NE(body.find("Licence: MIT"), std::string::npos) << body;
+    EXPECT_NE(body.find("Log file: /home/ann/.local/state/morvane/morvane.txt"), std::string::npos) << body;
+}
+
+// Where the program's own folder was no place to write, the directory list follows the chosen
+// database's folder, until the user picks a directory.
+TEST_F(WindowLogic, AStandInDirectoryFollowsTheDatabaseUntilTheUserChooses) {
+    testkit::TempDir other;
+    other.WriteFile("other.mdb", "stand-in");
+    Text otherDir = other.Path("");
+    otherDir.pop_back();
+    Window w;
+    w.View.InitialIsStandIn = true;
+    w.Form->Form_Load();
+    w.ChooseDb();
+    EXPECT_EQ(A(w.Form->TargetDir()), A(w.Dir));
+    w.Form->txtDb_Change(other.Path("other.mdb"));  // typed or pasted
+    EXPECT_EQ(A(w.Form->TargetDir()), A(otherDir));
+    EXPECT_EQ(A(gDbPath), A(other.Path("other.mdb")));
+    EXPECT_TRUE(w.Enabled(W::cmdRun));
+    w.Form->txtDb_Change(other.Path("missing.mdb"));
+    EXPECT_FALSE(w.Enabled(W::cmdRun));
+    w.View.SetDirPath(u"/chosen/by/hand");
+    w.ChooseDb();
+    EXPECT_EQ(A(w.Form->TargetDir()), "/chosen/by/hand");
+
+    Window plain;  // the program's own folder: it stays
+    plain.View.SetDirPath(u"/program/dir");
+    plain.Choose(other.Path("other.mdb"));
+    EXPECT_EQ(A(plain.Form->TargetDir()), "/program/dir");
+}
+
+// The status line keeps its outcome and counts: the paths give way first, the end only last.
+TEST_F(WindowLogic, StatusLineFitLetsThePathsGiveWayFirst) {
+    const auto chars = [](const Text& text) { return static_cast<int>(text.size()); };
+    const Text dir = u"/home/ann/projects/shop/src";
+    const Text line = u"Done: 3 table blocks written to " + dir + u"; 2 warnings";
+    EXPECT_EQ(A(FitStatusText(line, {{dir}, {}}, chars, 200)), A(line));
+    const Text fitted = FitStatusText(line, {{dir}, {}}, chars, 50);
+    EXPECT_EQ(fitted.size(), 50U);
+    EXPECT_EQ(A(fitted), A(Text(u"Done: 3 table blocks written to /ho\u2026rc; 2 warnings")));
+    const Text cut = FitStatusText(line, {{dir}, {}}, chars, 20);
+    EXPECT_EQ(A(cut), A(Text(u"Done: 3 table block\u2026")));
+    // The short form stands in before anything of the counts is cut.
+    EXPECT_EQ(A(FitStatusText(line, {{dir}, u"Done: 3 tables"}, chars, 20)), "Done: 3 tables");
+    EXPECT_EQ(A(FitStatusText(line, {{dir}, u"Done: 3 tables"}, chars, 10)), A(Text(u"Done: 3 t\u2026")));
+    EXPECT_EQ(A(FitStatusText(u"Failed: x", {}, chars, 5)), A(Text(u"Fail\u2026")));
+
+    // The window hands the view its paths and the short form with every status line.
+    Window w(WithTypeTable());
+    w.ChooseDb();
+    w.Form->cmdRun_Click();
+    EXPECT_EQ(A(w.View.Fit.Compact), "Done: 2 tables, 1 enum, 1 query");
+    ASSERT_GE(w.View.Fit.Paths.size(), 2U);
+    EXPECT_EQ(A(w.View.Fit.Paths[0]), A(w.Dir));
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST(Win32Window, FreshWindowControlsAndSettings) {
     EXPECT_NE(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0), 0) << "the icon resource";
 
     EXPECT_EQ(w.Text_(W::txtDb), u"...");
-    EXPECT_TRUE(GetWindowLongPtrW(w.Get(W::txtDb), GWL_STYLE) & ES_READONLY);
+    EXPECT_FALSE(GetWindowLongPtrW(w.Get(W::txtDb), GWL_STYLE) & ES_READONLY) << "a path may be typed or pasted";
     EXPECT_TRUE(w.ToolTip(w.Get(W::txtDb)).empty());
     EXPECT_FALSE(w.Enabled(W::cmdRun));
     EXPECT_EQ(w.Text_(W::cmdRun), u"Run");
@@ -154,7 +154,7 @@ TEST(Win32Window, LayoutAtTheWindowsDpi) {
     EXPECT_EQ(w.View->ControlTwips(C::Frame), (TwipsRect{50, 50, 10895, 1805}));
     EXPECT_EQ(w.View->ControlTwips(C::Dir), (TwipsRect{100, 200, 4358, 1605}));
     EXPECT_EQ(w.View->ControlTwips(C::TxtDb), (TwipsRect{4558, 200, 6237, 375}));
-    EXPECT_EQ(w.View->ControlTwips(C::Open), (TwipsRect{4558, 775, 6237, 930}));
+    EXPECT_EQ(w.View->ControlTwips(C::Open), (TwipsRect{4558, 775, 4922, 930}));
     EXPECT_EQ(w.View->ControlTwips(C::Run), (TwipsRect{50, 8200 + d, 1215, 375}));
     EXPECT_EQ(w.View->ControlTwips(C::Cancel), (TwipsRect{1365, 8200 + d, 1215, 375}));
 
@@ -170,7 +170,15 @@ TEST(Win32Window, LayoutAtTheWindowsDpi) {
     EXPECT_EQ(frame.left, px(50));
     EXPECT_EQ(dir.left, px(150));
     EXPECT_EQ(dir.top, px(250));
-    EXPECT_EQ(open.right, px(50 + 4558 + 6237));
+    EXPECT_EQ(open.right, px(50 + 4558 + 4922));
+    // Prefixes and About right of Open, at its top and its bottom.
+    const RECT prefixes = ClientRectOf(hwnd, w.Get(W::cmdPrefixes));
+    const RECT about = ClientRectOf(hwnd, w.Get(W::cmdAbout));
+    EXPECT_NEAR(prefixes.left - open.right, px(100), 1);
+    EXPECT_EQ(prefixes.top, open.top);
+    EXPECT_EQ(about.bottom, open.bottom);
+    EXPECT_LE(about.right, frame.right);
+    EXPECT_EQ(w.Text_(W::cmdAbout), u"About");
     EXPECT_LE(open.bottom, frame.bottom);
     EXPECT_EQ(run.right - run.left, px(1215));
     EXPECT_NEAR(run.top - list.bottom, px(100), 1);
@@ -206,6 +214,14 @@ TEST(Win32Window, LayoutKeepsTheMinimumSize) {
     GetClientRect(hwnd, &client);
     const RECT run = ClientRectOf(hwnd, w.Get(W::cmdRun));
     EXPECT_NEAR(client.bottom - run.bottom, TwipsToPixels(50, dpi), 1);
+
+    // The user cannot drag it smaller: the least tracking size is that minimum (less the one
+    // line the list may give back).
+    MINMAXINFO info{};
+    SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.ptMinTrackSize.x, TwipsToPixels(6175, dpi));
+    EXPECT_LE(info.ptMinTrackSize.y, TwipsToPixels(4840, dpi));
+    EXPECT_GT(info.ptMinTrackSize.y, TwipsToPixels(4840, dpi) - 20);
 }
 
 // A move to a monitor of 144 DPI: the sizes stay in twips, the pixels and fonts grow by half.
@@ -471,6 +487,56 @@ TEST(Win32Window, PasswordDialog) {
     EXPECT_EQ(w.Engine->GivenPasswords.size(), 4U) << "Cancel opened nothing more";
     for (const Text& line : w.ListLines()) EXPECT_EQ(A(line).find("Zq7"), std::string::npos) << A(line);
     EXPECT_EQ(A(w.Text_(W::Status)).find("Zq7"), std::string::npos);
+}
+
+// About is the system's message box; the prefixes dialog saves what was typed into it in
+// morvane.ini beside the database, in the system's line ends.
+TEST(Win32Window, AboutBoxAndPrefixesDialog) {
+    Win32Window w(testkit::SmallDatabase());
+    EXPECT_FALSE(w.Enabled(W::cmdPrefixes));
+    w.ChooseDb();
+    EXPECT_TRUE(w.Enabled(W::cmdPrefixes));
+    w.Dialogs->Script.push_back(DialogAnswers::Press(IDOK));
+    w.Click(W::cmdAbout);
+    ASSERT_EQ(w.Dialogs->Seen.size(), 2U);
+    EXPECT_EQ(w.Dialogs->Seen[1].Title, u"About Morvane");
+    EXPECT_NE(w.Dialogs->Seen[1].Message.find(u"Licence: MIT"), Text::npos) << A(w.Dialogs->Seen[1].Message);
+
+    w.View->OnPrefixesDialog = [](HWND dialog) {
+        SetWindowTextW(GetDlgItem(dialog, 201), L" tab_, t_ ");
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    };
+    w.Click(W::cmdPrefixes);
+    EXPECT_EQ(w.temp.ReadFile("morvane.ini"), "[prefixes]\r\ntable=tab_,t_\r\n");
+    EXPECT_TRUE(IsWindowEnabled(w.View->Handle())) << "the window is enabled again";
+    EXPECT_TRUE(StartsWith(w.Text_(W::Status), u"Prefixes saved in ")) << A(w.Text_(W::Status));
+}
+
+// The program's own folder is no place for modules when programs are installed there: a fresh
+// window then starts in the documents and follows the chosen database's folder.
+TEST(Win32Window, AProgramFolderUnderProgramFilesIsAStandIn) {
+    wchar_t programFiles[MAX_PATH] = {};
+    ASSERT_GT(GetEnvironmentVariableW(L"ProgramFiles", programFiles, MAX_PATH), 0U);
+    const Text installed = win32::FromWide(programFiles) + u"\\Morvane";
+    EXPECT_TRUE(win32::frmMorvaneWin32::IsSystemFolder(installed));
+    EXPECT_TRUE(win32::frmMorvaneWin32::IsSystemFolder(win32::FromWide(programFiles)));
+    testkit::TempDir temp;
+    Text own = temp.Path("");
+    own.pop_back();
+    EXPECT_FALSE(win32::frmMorvaneWin32::IsSystemFolder(own));
+    EXPECT_FALSE(win32::frmMorvaneWin32::IsSystemFolder(win32::FromWide(programFiles) + u"Data"));
+    EXPECT_NE(win32::frmMorvaneWin32::InitialTargetDir(installed), installed);
+}
+
+// The path box takes a typed path: Run follows whether that file exists.
+TEST(Win32Window, PathBoxTakesATypedPath) {
+    Win32Window w(testkit::SmallDatabase());
+    w.temp.WriteFile("db.mdb", "stand-in");
+    SetWindowTextW(w.Get(W::txtDb), win32::Wide(w.temp.Path("db.mdb")));
+    EXPECT_TRUE(w.Enabled(W::cmdRun));
+    EXPECT_EQ(A(gDbPath), A(w.temp.Path("db.mdb")));
+    SetWindowTextW(w.Get(W::txtDb), L"C:\\no\\such.mdb");
+    EXPECT_FALSE(w.Enabled(W::cmdRun));
 }
 
 // Many lines in one yield reach the list, in order, whatever the block size.

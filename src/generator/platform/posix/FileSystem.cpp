@@ -26,8 +26,25 @@ bool DirectoryMissing(const std::string& path) {
     return ::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
 }
 
+// The directory part of a path ("." for a bare name).
+std::string DirectoryOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
 [[noreturn]] void RaiseErrno(int err, const char16_t* operation, const std::string& path, bool directoryMissing) {
     const int number = ErrorNumberOfErrno(err, directoryMissing);
+    if (err == EACCES || err == EPERM || err == EROFS) {
+        // Refused, not in use: the folder (or the file) cannot be written, and no retry helps.
+        const std::string dir = DirectoryOf(path);
+        const char16_t* reason = err == EROFS ? u"read-only file system" : u"permission denied";
+        if (err == EROFS || ::access(dir.c_str(), W_OK) != 0) {
+            Raise(number, operation,
+                  Text(reason) + u": the folder '" + Utf8ToText(dir) + u"' cannot be written to: " + Utf8ToText(path));
+        }
+        Raise(number, operation, Text(reason) + u": " + Utf8ToText(path));
+    }
     Raise(number, operation, StandardDescription(number) + u": " + Utf8ToText(path));
 }
 
@@ -150,10 +167,13 @@ public:
 int ErrorNumberOfErrno(int errnoValue, bool directoryMissing) {
     if (directoryMissing) return errc::PathNotFound;
     switch (errnoValue) {
-    case EACCES:
-    case EPERM:
+    // In use: a retry may succeed once the other side lets go (the locked-file question).
     case EBUSY:
     case ETXTBSY: return errc::PermissionDenied;
+    // Refused access is no file in use: it is reported, never retried.
+    case EACCES:
+    case EPERM:
+    case EROFS: return errc::PathFileAccess;
     case ENOENT: return errc::FileNotFound;
     case ENOTDIR: return errc::PathNotFound;
     case ENOSPC:

@@ -40,8 +40,27 @@ bool DirectoryMissing(const std::wstring& path) {
     return !IsDirectory(dir);
 }
 
+// Whether a new file can be made in the directory (a temporary file is made and removed).
+bool DirectoryTakesFiles(const std::wstring& dir) {
+    wchar_t probe[MAX_PATH + 16] = {};
+    if (dir.size() > MAX_PATH - 14 || ::GetTempFileNameW(dir.c_str(), L"mrv", 0, probe) == 0) return false;
+    ::DeleteFileW(probe);
+    return true;
+}
+
 [[noreturn]] void RaiseWin32(DWORD code, const char16_t* operation, const Text& path, bool directoryMissing) {
     const int number = ErrorNumberOfWin32Error(code, directoryMissing);
+    if (code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT) {
+        // Refused, not in use: the folder (or the file) cannot be written, and no retry helps.
+        const char16_t* reason = code == ERROR_WRITE_PROTECT ? u"the medium is write-protected" : u"permission denied";
+        const auto slash = path.find_last_of(u"\\/");
+        Text dir = slash == Text::npos ? Text(u".") : path.substr(0, slash);
+        if (dir.size() == 2 && dir[1] == u':') dir += u'\\';
+        if (code == ERROR_WRITE_PROTECT || !DirectoryTakesFiles(Wide(dir))) {
+            Raise(number, operation, Text(reason) + u": the folder '" + dir + u"' cannot be written to: " + path);
+        }
+        Raise(number, operation, Text(reason) + u": " + path);
+    }
     Raise(number, operation, StandardDescription(number) + u": " + path);
 }
 
@@ -169,12 +188,14 @@ public:
 int ErrorNumberOfWin32Error(std::uint32_t code, bool directoryMissing) {
     if (directoryMissing) return errc::PathNotFound;
     switch (code) {
-    case ERROR_ACCESS_DENIED:
+    // In use: a retry may succeed once the other side lets go (the locked-file question).
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT:
     case ERROR_USER_MAPPED_FILE:
     case ERROR_DELETE_PENDING: return errc::PermissionDenied;
+    // Refused access is no file in use: it is reported, never retried.
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT: return errc::PathFileAccess;
     case ERROR_FILE_NOT_FOUND: return errc::FileNotFound;
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
