@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds, and generates both modules of the bundled example database into out/. It
-# installs and builds only what that needs (morvane-gen, its reader and the example, without
+# installs and builds only what that needs (morvane-gen and the example, without
 # the window or the tests), in a build tree of its own (build-example/, or BUILD_DIR).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -3,14 +3,14 @@
 # only what building morvane-gen and the example database needs (scripts/run-example.sh): no
 # window toolkit, no test tools, no Windows cross build.
 set -euo pipefail
-# The example: the compiler, the build tools and the libraries of morvane-gen and its reader
-# (libmdb is the reader's default backend where it is there; libcrypto opens protected files),
-# help2man for the man page.
+# The example: the compiler, the build tools and the libraries of morvane-gen (libcrypto opens
+# protected files), help2man for the man page.
 pkgs=(build-essential cmake ninja-build pkg-config
-      nlohmann-json3-dev mdbtools-dev libglib2.0-dev libxcb1-dev libssl-dev help2man)
+      nlohmann-json3-dev libxcb1-dev libssl-dev help2man)
 if [ "${1:-}" != "--example" ]; then
-    # The window, the tests, the benchmarks and the package check.
-    pkgs+=(git python3 libgtest-dev libgmock-dev libbenchmark-dev mdbtools
+    # The window, the tests (libmdb is their reference reader), the benchmarks and the package
+    # check.
+    pkgs+=(git python3 libgtest-dev libgmock-dev libbenchmark-dev mdbtools mdbtools-dev libglib2.0-dev
            qt6-base-dev qt6-base-dev-tools libgl-dev
            xvfb xauth x11-utils fonts-dejavu-core
            groff-base man-db lintian binutils dpkg-dev
