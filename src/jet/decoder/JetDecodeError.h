@@ -11,6 +11,7 @@ enum class DecodeErrorKind {
     NotJet,     // no Jet or ACE header
     Encrypted,  // an encrypted ACE file (needs the password)
     Damaged,    // a structure that does not hold together
+    TooLarge,   // larger than the format allows
 };
 
 class DecodeError : public std::runtime_error {

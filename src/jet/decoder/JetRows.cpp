@@ -21,8 +21,11 @@ std::uint16_t RowCount(const JetFile& file, std::string_view page, const std::st
     return n;
 }
 
-RowSlot FindRow(const JetFile& file, std::uint32_t pageNumber, unsigned row, const std::string& what) {
-    const std::string_view page = file.Page(pageNumber, what);
+namespace {
+
+RowSlot SlotOf(const JetFile& file, const PageBytes& held, std::uint32_t pageNumber, unsigned row,
+               const std::string& what) {
+    const std::string_view page = *held;
     if (bytes::U8(page, 0) != kPageData) ThrowDamaged(what + ": " + PageName(pageNumber) + " is not a data page");
     const std::uint16_t rows = RowCount(file, page, what);
     if (row >= rows)
@@ -34,7 +37,13 @@ RowSlot FindRow(const JetFile& file, std::uint32_t pageNumber, unsigned row, con
     const std::size_t end = row == 0 ? page.size() : (bytes::U16(page, rco + 2 * row) & kRowOffsetMask);
     if (start < rco + 2 + 2u * rows || start > end || end > page.size())
         ThrowDamaged(what + ": row " + std::to_string(row) + " of " + PageName(pageNumber) + " outside the page");
-    return {static_cast<std::uint16_t>(raw & ~kRowOffsetMask), page.substr(start, end - start)};
+    return {static_cast<std::uint16_t>(raw & ~kRowOffsetMask), page.substr(start, end - start), held};
+}
+
+}  // namespace
+
+RowSlot FindRow(const JetFile& file, std::uint32_t pageNumber, unsigned row, const std::string& what) {
+    return SlotOf(file, file.Page(pageNumber, what), pageNumber, row, what);
 }
 
 void CrackRow(const JetFile& file, const TableDef& table, std::string_view row, std::vector<Field>& fields,
@@ -117,7 +126,8 @@ RowCursor::RowCursor(const JetFile& file, const TableDef& table)
 void RowCursor::Rewind() {
     mNextPage = 0;
     mPage = 0;
-    mPageBytes = {};
+    mPageBytes.reset();
+    mTargetPage.reset();
     mRows = mRow = 0;
     mOverflowRows = 0;
 }
@@ -125,12 +135,13 @@ void RowCursor::Rewind() {
 bool RowCursor::NextPage() {
     while (mNextPage < mPages.size()) {
         const std::uint32_t p = mPages[mNextPage++];
-        const std::string_view bytes = mFile.Page(p, mTable.Name);
+        PageBytes held = mFile.Page(p, mTable.Name);
+        const std::string_view bytes = *held;
         // A page the map lists but another table (or nothing) owns is not read.
         if (bytes::U8(bytes, 0) != kPageData || bytes::U32(bytes, 4) != mTable.Page) continue;
         mPage = p;
-        mPageBytes = bytes;
         mRows = RowCount(mFile, bytes, mTable.Name + ", " + PageName(p));
+        mPageBytes = std::move(held);
         mRow = 0;
         return true;
     }
@@ -143,15 +154,16 @@ bool RowCursor::Next(std::vector<Field>& fields) {
         if (mRow >= mRows) continue;
         const unsigned row = mRow++;
         const std::string what = mTable.Name + ", row " + std::to_string(row) + " of " + PageName(mPage);
-        RowSlot slot = FindRow(mFile, mPage, row, what);
+        RowSlot slot = SlotOf(mFile, mPageBytes, mPage, row, what);
         if (slot.Flags & kRowDeleted) continue;
         if (slot.Flags & kRowOverflow) {
             if (slot.Bytes.size() < 4) ThrowDamaged(what + ": overflow pointer cut short");
             const RowPointer to = SplitRowPointer(bytes::U32(slot.Bytes, 0));
-            const std::string_view target = mFile.Page(to.Page, what);
-            if (bytes::U8(target, 0) != kPageData || bytes::U32(target, 4) != mTable.Page)
+            const PageBytes target = mFile.Page(to.Page, what);
+            if (bytes::U8(*target, 0) != kPageData || bytes::U32(*target, 4) != mTable.Page)
                 ThrowDamaged(what + ": overflow " + PageName(to.Page) + " is not a data page of the table");
-            slot = FindRow(mFile, to.Page, to.Row, what);
+            slot = SlotOf(mFile, target, to.Page, to.Row, what);
+            mTargetPage = slot.Page;
             if (slot.Flags & kRowOverflow) ThrowDamaged(what + ": overflow row points on");
             ++mOverflowRows;
         }

@@ -21,6 +21,7 @@ inline constexpr std::uint16_t kRowOffsetMask = 0x1FFF;
 struct RowSlot {
     std::uint16_t Flags = 0;
     std::string_view Bytes;  // inside the page
+    PageBytes Page;          // holds the page the bytes lie in
 };
 
 // The number of rows in a data page's offset table. Throws Damaged when the table does not fit
@@ -52,8 +53,8 @@ void CrackRow(const JetFile& file, const TableDef& table, std::string_view row, 
 
 // Walks the rows of a table page by page, as the usage map lists the pages: deleted rows are
 // left out, overflow rows are read where their pointer leads. Pages the map lists that are not
-// this table's data pages are passed over. The file and the table must outlive the cursor, and
-// the fields' bytes point into the file.
+// this table's data pages are passed over. The file and the table must outlive the cursor; the
+// fields' bytes stay valid until the next call of Next or Rewind.
 class RowCursor {
 public:
     RowCursor(const JetFile& file, const TableDef& table);
@@ -75,7 +76,8 @@ private:
     std::vector<std::uint32_t> mPages;  // the data pages the usage map lists, in order
     std::size_t mNextPage = 0;
     std::uint32_t mPage = 0;
-    std::string_view mPageBytes;
+    PageBytes mPageBytes;
+    PageBytes mTargetPage;  // the page an overflow pointer led to, for the fields' bytes
     unsigned mRows = 0;
     unsigned mRow = 0;
     std::size_t mOverflowRows = 0;

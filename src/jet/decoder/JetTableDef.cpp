@@ -27,7 +27,8 @@ std::string Chain(const JetFile& file, const std::string& what, std::uint32_t fi
     std::unordered_set<std::uint32_t> seen;
     for (std::uint32_t page = first;;) {
         if (!seen.insert(page).second) ThrowDamaged(what + ": definition pages loop at page " + std::to_string(page));
-        const std::string_view p = file.Page(page, what);
+        const PageBytes held = file.Page(page, what);
+        const std::string_view p = *held;
         if (bytes::U8(p, 0) != kPageTableDef)
             ThrowDamaged(what + ": page " + std::to_string(page) + " is not a table definition page");
         if (out.empty()) out.append(p);

@@ -30,6 +30,17 @@ auto Decoding(F&& f) -> decltype(f()) {
     }
 }
 
+// The decoder's pages from the platform's file.
+class FileSource final : public dec::PageSource {
+public:
+    explicit FileSource(std::unique_ptr<platform::DatabaseReadFile> file) : mFile(std::move(file)) {}
+    std::uint64_t Size() const override { return mFile->Size(); }
+    bool ReadAt(std::uint64_t offset, char* out, std::size_t size) override { return mFile->ReadAt(offset, out, size); }
+
+private:
+    std::unique_ptr<platform::DatabaseReadFile> mFile;
+};
+
 ColumnDef ToColumn(const dec::ColumnDef& c) {
     ColumnDef out;
     out.Name = c.Name;
@@ -107,9 +118,9 @@ class DecoderBackend final : public IJetBackend {
 public:
     std::optional<FileFormat> OpenFile(const std::string& path) override {
         return Opened([&] {
-            std::string bytes;
-            if (!platform::ReadDatabaseBytes(path, bytes)) throw DamagedFile("the file cannot be read");
-            return dec::JetFile(std::move(bytes));
+            auto file = platform::DatabaseReadFile::Open(path);
+            if (!file) throw DamagedFile("the file cannot be read");
+            return dec::JetFile(std::make_unique<FileSource>(std::move(file)));
         });
     }
 
@@ -140,7 +151,8 @@ private:
                 f.Encrypted = true;
                 return f;
             }
-            case dec::DecodeErrorKind::Damaged: throw DamagedFile(e.what());
+            case dec::DecodeErrorKind::Damaged:
+            case dec::DecodeErrorKind::TooLarge: throw DamagedFile(e.what());
             }
             throw DamagedFile(e.what());
         }

@@ -98,7 +98,7 @@ TEST(JetDecoderHeader, NotJetFilesAreRefusedAsSuch) {
 TEST(JetDecoderPages, APagePastTheEndIsAnErrorNamingTheObject) {
     B b(JetFormat::Jet4, 3);
     const JetFile f(b.Bytes());
-    EXPECT_EQ(f.Page(2, "x").size(), 4096u);
+    EXPECT_EQ(f.Page(2, "x")->size(), 4096u);
     const std::string failure = FailureOf([&] { (void)f.Page(3, "usage map of Orders"); });
     EXPECT_EQ(failure, std::string(kDamaged) + "usage map of Orders: page 3 past the end of the file (3 pages)");
 }
