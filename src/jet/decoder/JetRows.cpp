@@ -120,8 +120,11 @@ void CrackRow(const JetFile& file, const TableDef& table, std::string_view row, 
     }
 }
 
-RowCursor::RowCursor(const JetFile& file, const TableDef& table)
-    : mFile(file), mTable(table), mPages(UsageMapPages(file, table.UsageMap, "usage map of " + table.Name)) {}
+RowCursor::RowCursor(const JetFile& file, const TableDef& table, bool strictPages)
+    : mFile(file),
+      mTable(table),
+      mPages(UsageMapPages(file, table.UsageMap, "usage map of " + table.Name)),
+      mStrictPages(strictPages) {}
 
 void RowCursor::Rewind() {
     mNextPage = 0;
@@ -138,7 +141,13 @@ bool RowCursor::NextPage() {
         PageBytes held = mFile.Page(p, mTable.Name);
         const std::string_view bytes = *held;
         // A page the map lists but another table (or nothing) owns is not read.
-        if (bytes::U8(bytes, 0) != kPageData || bytes::U32(bytes, 4) != mTable.Page) continue;
+        if (bytes::U8(bytes, 0) != kPageData || bytes::U32(bytes, 4) != mTable.Page) {
+            if (!mStrictPages) continue;
+            if (bytes::U8(bytes, 0) != kPageData)
+                ThrowDamaged(mTable.Name + ": " + PageName(p) + " of its usage map is not a data page");
+            ThrowDamaged(mTable.Name + ": " + PageName(p) + " of its usage map belongs to the table at page " +
+                         std::to_string(bytes::U32(bytes, 4)));
+        }
         mPage = p;
         mRows = RowCount(mFile, bytes, mTable.Name + ", " + PageName(p));
         mPageBytes = std::move(held);
@@ -165,6 +174,9 @@ bool RowCursor::Next(std::vector<Field>& fields) {
             slot = SlotOf(mFile, target, to.Page, to.Row, what);
             mTargetPage = slot.Page;
             if (slot.Flags & kRowOverflow) ThrowDamaged(what + ": overflow row points on");
+            if (!(slot.Flags & kRowDeleted))
+                ThrowDamaged(what + ": its overflow pointer leads to row " + std::to_string(to.Row) + " of " +
+                             PageName(to.Page) + ", a row of its own (read twice)");
             ++mOverflowRows;
         }
         CrackRow(mFile, mTable, slot.Bytes, fields, what);

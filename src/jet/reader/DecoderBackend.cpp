@@ -56,7 +56,7 @@ ColumnDef ToColumn(const dec::ColumnDef& c) {
 class DecoderTable final : public IJetTable {
 public:
     DecoderTable(const dec::JetFile& file, dec::TableDef table)
-        : mFile(file), mTable(std::move(table)), mCursor(mFile, mTable) {
+        : mFile(file), mTable(std::move(table)), mCursor(mFile, mTable, mTable.Page == kCatalogPage) {
         mDef.Name = mTable.Name;
         mDef.Rows = mTable.NumRows;
         for (const auto& c : mTable.Columns) mDef.Columns.push_back(ToColumn(c));
@@ -64,6 +64,9 @@ public:
     }
 
     const TableDef& Definition() const override { return mDef; }
+    std::string Where() const override {
+        return "row " + std::to_string(mCursor.CurrentRow()) + " of page " + std::to_string(mCursor.CurrentPage());
+    }
 
     bool NextRow() override {
         if (mDone) return false;

@@ -213,6 +213,10 @@ public:
     ~LibmdbTable() override { mdb_free_tabledef(mTable); }
 
     const TableDef& Definition() const override { return mDef; }
+    std::string Where() const override {
+        if (mTable->cur_row == 0) return {};
+        return "row " + std::to_string(mTable->cur_row - 1) + " of page " + std::to_string(mTable->cur_phys_pg);
+    }
     const RawField& Field(std::size_t column) const override {
         switch (mFaults.at(column)) {
         case Fault::OutOfPage: throw DamagedFile("field out of page");
