@@ -92,6 +92,9 @@ void CrackRow(const JetFile& file, const TableDef& table, std::string_view row, 
         }
     }
     if (rowVarCols > rowCols) damaged("more variable columns than columns in the row");
+    // The last offset is the end of the variable data: past the offset table, the row's
+    // columns do not hold together, whichever of them are null.
+    if (!offsets.empty() && offsets.back() > varTable) damaged("variable data ends past the row");
     const std::size_t rowFixedCols = rowCols - rowVarCols;
 
     fields.assign(table.Columns.size(), Field{});
