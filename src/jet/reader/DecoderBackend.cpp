@@ -64,9 +64,7 @@ public:
     }
 
     const TableDef& Definition() const override { return mDef; }
-    std::string Where() const override {
-        return "row " + std::to_string(mCursor.CurrentRow()) + " of page " + std::to_string(mCursor.CurrentPage());
-    }
+    RowPlace Place() const override { return {true, mCursor.CurrentPage(), mCursor.CurrentRow()}; }
 
     bool NextRow() override {
         if (mDone) return false;

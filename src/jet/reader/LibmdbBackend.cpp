@@ -213,9 +213,9 @@ public:
     ~LibmdbTable() override { mdb_free_tabledef(mTable); }
 
     const TableDef& Definition() const override { return mDef; }
-    std::string Where() const override {
+    RowPlace Place() const override {
         if (mTable->cur_row == 0) return {};
-        return "row " + std::to_string(mTable->cur_row - 1) + " of page " + std::to_string(mTable->cur_phys_pg);
+        return {true, static_cast<std::uint32_t>(mTable->cur_phys_pg), mTable->cur_row - 1u};
     }
     const RawField& Field(std::size_t column) const override {
         switch (mFaults.at(column)) {

@@ -1,5 +1,7 @@
 #include "jet/reader/SystemTables.h"
 
+#include <set>
+
 #include "jet/reader/FieldDecoder.h"
 #include "jet/reader/JetTypes.h"
 #include "text/Text.h"
@@ -61,12 +63,18 @@ Catalog ReadCatalog(IJetBackend& backend, bool jet3) {
     if (cId < 0 || cName < 0 || cType < 0) throw DamagedFile("catalog columns missing");
     Catalog out;
     std::vector<WireValue> row;
-    std::string objectName;  // of the row being read, once known
+    std::string objectName;           // of the row being read, once known
+    std::set<std::uint32_t> pagesRead;  // the pages its rows came from
+    auto place = [&]() -> std::string {
+        const IJetTable::RowPlace p = table->Place();
+        if (!p.Known) return {};
+        return "row " + std::to_string(p.Row) + " of page " + std::to_string(p.Page);
+    };
     // Every row of the catalog is an object: a row that cannot be read, or whose name cannot be
     // one, is damage naming where it lies, never a gap in the modules.
     auto damaged = [&](const std::string& why) {
         std::string where = "catalog (MSysObjects)";
-        if (const std::string at = table->Where(); !at.empty()) where += ", " + at;
+        if (const std::string at = place(); !at.empty()) where += ", " + at;
         if (!objectName.empty()) where += " (object " + objectName + ")";
         throw DamagedFile(where + ": " + why);
     };
@@ -78,9 +86,11 @@ Catalog ReadCatalog(IJetBackend& backend, bool jet3) {
             const std::string why = e.what();
             // The decoder's own messages name the catalog, the row and its page already.
             if (why.rfind("MSysObjects", 0) == 0) throw;
-            throw DamagedFile("catalog (MSysObjects), the row after " +
-                              (table->Where().empty() ? std::string("its start") : table->Where()) + ": " + why);
+            const std::string at = place();
+            throw DamagedFile("catalog (MSysObjects), the row after " + (at.empty() ? std::string("its start") : at) +
+                              ": " + why);
         }
+        if (const IJetTable::RowPlace p = table->Place(); p.Known) pagesRead.insert(p.Page);
         try {
             // The name first, so that a failure further on can name the object.
             row.assign(def.Columns.size(), WireValue{});
@@ -112,9 +122,12 @@ Catalog ReadCatalog(IJetBackend& backend, bool jet3) {
     // The catalog's definition counts its rows: a row whose slot looks deleted or that its page
     // no longer lists is read as no row at all, and only this count tells.
     if (out.Entries.size() != def.Rows) {
-        objectName.clear();
-        throw DamagedFile("catalog (MSysObjects): " + std::to_string(out.Entries.size()) +
-                          " objects read where its table definition counts " + std::to_string(def.Rows));
+        std::string pages;
+        for (const std::uint32_t p : pagesRead) pages += (pages.empty() ? "" : ", ") + std::to_string(p);
+        if (!pages.empty()) pages = (pagesRead.size() == 1 ? ", page " : ", pages ") + pages;
+        throw DamagedFile("catalog (MSysObjects" + pages + "): " +
+                          std::to_string(out.Entries.size()) + " objects read where its table definition counts " +
+                          std::to_string(def.Rows) + " (a row marked deleted or missing from its page)");
     }
     return out;
 }
