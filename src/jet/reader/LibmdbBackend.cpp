@@ -16,6 +16,7 @@
 #include "jet/reader/JetText.h"
 #include "jet/reader/JetTypes.h"
 #include "jet/reader/LittleEndian.h"
+#include "text/Text.h"
 
 extern "C" {
 #include <mdbtools.h>
@@ -138,6 +139,18 @@ std::vector<std::pair<unsigned, std::string>> StoredColumnNames(const std::strin
         at += length;
     }
     return out;
+}
+
+// A column name of no character or of more than Jet's 64 is a length that does not hold
+// (libmdb takes it as it stands).
+void CheckColumnNames(const std::string& table, const std::vector<std::pair<unsigned, std::string>>& names) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::size_t units = Utf8ToText(names[i].second).size();
+        const std::string what = "table definition of " + table + ": column " + std::to_string(i + 1);
+        if (units == 0) throw DamagedFile(what + " has an empty name");
+        if (units > 64)
+            throw DamagedFile(what + " has a name of " + std::to_string(units) + " characters (at most 64)");
+    }
 }
 
 // A row pointer of the definition (page in the upper three bytes) lies in the file.
@@ -388,7 +401,9 @@ public:
         mdb_rewind_table(t);
         try {
             const bool jet3 = mFile.PageSize == 2048;
-            return std::make_unique<LibmdbTable>(mFile, t, name, StoredColumnNames(definition, fmt, jet3));
+            auto stored = StoredColumnNames(definition, fmt, jet3);
+            CheckColumnNames(name, stored);
+            return std::make_unique<LibmdbTable>(mFile, t, name, std::move(stored));
         } catch (...) {
             mdb_free_tabledef(t);
             throw;
