@@ -192,8 +192,8 @@ void CheckUsageMap(const File& file, const std::string& name, const unsigned cha
 
 class LibmdbTable final : public IJetTable {
 public:
-    // stored: the whole column names (StoredColumnNames), taken where libmdb's name is the
-    // part of one before a NUL.
+    // stored: the column names as the definition stores them (StoredColumnNames), taken in
+    // place of libmdb's.
     LibmdbTable(File& file, MdbTableDef* table, const std::string& name,
                 std::vector<std::pair<unsigned, std::string>> stored)
         : mFile(file), mTable(table) {
@@ -205,12 +205,10 @@ public:
             const auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
             ColumnDef c;
             c.Name = col->name;
-            if (!stored.empty() && stored[i].first == static_cast<unsigned>(col->col_num)) {
-                const std::string& whole = stored[i].second;
-                const auto nul = whole.find('\0');
-                if (nul != std::string::npos && whole.compare(0, nul, c.Name) == 0 && nul == c.Name.size())
-                    c.Name = whole;
-            }
+            // The name as the definition stores it, decoded as every other text of the file:
+            // libmdb ends a name at a NUL, and turns each unit of a character outside the
+            // Basic Multilingual Plane into a '?' of its own.
+            if (!stored.empty() && stored[i].first == static_cast<unsigned>(col->col_num)) c.Name = stored[i].second;
             c.Type = static_cast<std::uint8_t>(col->col_type);
             c.Size = col->col_size;
             c.Fixed = col->is_fixed != 0;
