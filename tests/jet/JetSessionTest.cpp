@@ -226,12 +226,12 @@ TEST(JetSession, BackendFailuresBecomeAnswersNamingWhatFailed) {
         {"field outside its page", [](FakeBackend& b) { b.Tables[10].DamagedField = 1; }, FailureKind::Damaged,
          "field out of page"},
         {"fixed field cut short", [](FakeBackend& b) { b.Tables[10].Rows[0][1] = std::string(1, '\x01'); },
-         FailureKind::Damaged, "fixed field cut short"},
+         FailureKind::Damaged, "tblThing, column intN: fixed field cut short"},
         {"long value beyond the cap",
          [](FakeBackend& b) { b.Tables[10].Rows[0][2] = Le(0x3FFFFFFF, 4) + std::string(8, '\0'); },
-         FailureKind::Damaged, "long value too long"},
+         FailureKind::Damaged, "tblThing, column memNote: long value too long"},
         {"long value header cut short", [](FakeBackend& b) { b.Tables[10].Rows[0][2] = std::string(4, '\x05'); },
-         FailureKind::Damaged, "long value header cut short"},
+         FailureKind::Damaged, "tblThing, column memNote: long value header cut short"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
