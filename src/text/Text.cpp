@@ -139,13 +139,10 @@ bool AnsiHolds(char16_t unit) { return AnsiByte(unit) >= 0; }
 std::string TextToAnsi(TextView t) {
     std::string out;
     out.reserve(t.size());
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        if (IsHighSurrogate(t[i]) && i + 1 < t.size() && IsLowSurrogate(t[i + 1])) {
-            ++i;  // one character outside the code page
-            out.push_back('?');
-            continue;
-        }
-        const int b = AnsiByte(t[i]);
+    // Unit by unit, as Windows converts to the code page: each half of a surrogate pair is a
+    // '?' of its own, so that the text keeps one byte per unit.
+    for (const char16_t u : t) {
+        const int b = AnsiByte(u);
         out.push_back(b >= 0 ? static_cast<char>(b) : '?');
     }
     return out;

@@ -20,7 +20,9 @@ using TextView = std::u16string_view;
 void AppendUtf8(std::string& out, char32_t codePoint);
 
 // Windows-1252, the single-byte code page of the generated modules and the log.
-// A unit the code page cannot hold becomes '?'; a surrogate pair counts as one character.
+// Each unit the code page cannot hold becomes one '?', as Windows converts (WideCharToMultiByte
+// with code page 1252): a character outside the Basic Multilingual Plane, a surrogate pair,
+// becomes "??", a lone surrogate '?'.
 [[nodiscard]] std::string TextToAnsi(TextView text);
 [[nodiscard]] Text AnsiToText(std::string_view ansi);
 // The unit of one Windows-1252 byte (the five bytes the code page leaves undefined keep their

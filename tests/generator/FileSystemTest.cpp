@@ -41,7 +41,7 @@ TEST(RealFileSystem, WritesWindows1252BytesAndAppends) {
     }  // the destructor closes
     EXPECT_EQ(dir.ReadFile("m.bas"),
               "Gr\xF6\xDF"
-              "e \x80\r\n??\r\nmore");
+              "e \x80\r\n???\r\nmore");
 }
 
 TEST(RealFileSystem, FileExistsOnlyForRegularFiles) {

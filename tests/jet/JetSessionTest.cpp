@@ -243,12 +243,12 @@ TEST(JetSession, BackendFailuresBecomeAnswersNamingWhatFailed) {
         {"field outside its page", [](FakeBackend& b) { b.Tables[10].DamagedField = 1; }, FailureKind::Damaged,
          "field out of page"},
         {"fixed field cut short", [](FakeBackend& b) { b.Tables[10].Rows[0][1] = std::string(1, '\x01'); },
-         FailureKind::Damaged, "fixed field cut short"},
+         FailureKind::Damaged, "tblThing, column intN: fixed field cut short"},
         {"long value beyond the cap",
          [](FakeBackend& b) { b.Tables[10].Rows[0][2] = Le(0x3FFFFFFF, 4) + std::string(8, '\0'); },
-         FailureKind::Damaged, "long value too long"},
+         FailureKind::Damaged, "tblThing, column memNote: long value too long"},
         {"long value header cut short", [](FakeBackend& b) { b.Tables[10].Rows[0][2] = std::string(4, '\x05'); },
-         FailureKind::Damaged, "long value header cut short"},
+         FailureKind::Damaged, "tblThing, column memNote: long value header cut short"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -308,6 +308,7 @@ TEST(JetSession, TheOpenReadsTheCatalogOnly) {
     backend->OpenedPages = &opened;
     // MSysQueries on a page that holds no definition.
     backend->Tables[kCatalogPage].Rows.push_back({Le(20, 4), Ucs2("MSysQueries"), Le(1, 2), Le(0x80000002u, 4), {}});
+    backend->Tables[kCatalogPage].Def.Rows = 3;  // the catalog's definition counts its rows
     JetFileSession s(std::move(backend));
     ASSERT_EQ(OpenEnvelope(Opened(s)).Status, Envelope::kOk);
     EXPECT_EQ(s.Catalog().Entries.size(), 3u);

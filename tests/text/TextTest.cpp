@@ -26,7 +26,10 @@ TEST(Text, AnsiConversionUsesWindows1252) {
         {u"€‚ƒ„…†‡ˆ‰Š‹ŒŽ", "\x80\x82\x83\x84\x85\x86\x87\x88\x89\x8A\x8B\x8C\x8E"},
         {u"‘’“”•–—˜™š›œžŸ", "\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9A\x9B\x9C\x9E\x9F"},
         {u"Ω", "?"},
-        {u"\U0001F600", "?"},
+        // Unit by unit, as WideCharToMultiByte(1252) converts: a surrogate pair is two units.
+        {u"a\U0001F600x", "a??x"},
+        {u"a\xD83Dx", "a?x"},  // a lone high surrogate
+        {u"a\xDE00x", "a?x"},  // a lone low surrogate
         {u"\u0081", "?"},
     };
     for (const auto& c : cases) {

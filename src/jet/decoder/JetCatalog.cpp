@@ -33,7 +33,7 @@ std::optional<std::uint32_t> FindTablePage(const JetFile& file, std::string_view
     const int id = ColumnNamed(catalog, "Id"), objName = ColumnNamed(catalog, "Name"),
               type = ColumnNamed(catalog, "Type");
     if (id < 0 || objName < 0 || type < 0) ThrowDamaged("MSysObjects: catalog columns missing");
-    RowCursor cursor(file, catalog);
+    RowCursor cursor(file, catalog, true);
     std::vector<Field> fields;
     while (cursor.Next(fields)) {
         const auto t = ToWireValue(file, catalog.Columns[type], fields[type], "MSysObjects");

@@ -12,6 +12,7 @@ enum class DecodeErrorKind {
     Encrypted,  // an encryption the decoder cannot read (the text names it)
     Damaged,    // a structure that does not hold together
     Password,   // the password given does not open the file (or none was given)
+    TooLarge,   // larger than the format allows
 };
 
 class DecodeError : public std::runtime_error {

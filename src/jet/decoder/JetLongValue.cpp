@@ -15,12 +15,12 @@ constexpr std::uint32_t kInline = 0x80000000u;
 constexpr std::uint32_t kSingle = 0x40000000u;
 constexpr std::uint32_t kTypeMask = 0xC0000000u;
 
-// One row of a long value page.
-std::string_view LongValueRow(const JetFile& file, RowPointer at, const std::string& what) {
-    const std::string_view page = file.Page(at.Page, what);
-    if (bytes::U8(page, 0) != kPageData || page.substr(4, 4) != "LVAL")
+// One row of a long value page (its bytes held by the slot).
+RowSlot LongValueRow(const JetFile& file, RowPointer at, const std::string& what) {
+    const PageBytes page = file.Page(at.Page, what);
+    if (bytes::U8(*page, 0) != kPageData || page->substr(4, 4) != "LVAL")
         ThrowDamaged(what + ": page " + std::to_string(at.Page) + " is not a long value page");
-    return FindRow(file, at.Page, at.Row, what).Bytes;
+    return FindRow(file, at.Page, at.Row, what);
 }
 
 }  // namespace
@@ -43,7 +43,8 @@ std::string ReadLongValue(const JetFile& file, std::string_view field, std::uint
         return out;
     }
     case kSingle: {
-        const std::string_view row = LongValueRow(file, SplitRowPointer(bytes::U32(field, 4)), what);
+        const RowSlot slot = LongValueRow(file, SplitRowPointer(bytes::U32(field, 4)), what);
+        const std::string_view row = slot.Bytes;
         if (row.size() < declared) shorter();
         out.assign(row.substr(0, declared));
         return out;
@@ -55,7 +56,8 @@ std::string ReadLongValue(const JetFile& file, std::string_view field, std::uint
             if (at.Page == 0 && at.Row == 0) shorter();
             if (!seen.emplace(at.Page, at.Row).second)
                 ThrowDamaged(what + ": long value chain loops at page " + std::to_string(at.Page));
-            const std::string_view row = LongValueRow(file, at, what);
+            const RowSlot slot = LongValueRow(file, at, what);
+            const std::string_view row = slot.Bytes;
             if (row.size() < 4) ThrowDamaged(what + ": long value chunk cut short");
             const std::string_view data = row.substr(4);
             out.append(data.substr(0, declared - out.size()));

@@ -19,16 +19,9 @@ namespace morvane::jetdecoder {
 
 inline constexpr std::size_t kDatabaseKeyAt = 0x3e;
 
-class PageCipher {
-public:
-    virtual ~PageCipher() = default;
-    PageCipher() = default;
-    PageCipher(const PageCipher&) = delete;
-    PageCipher& operator=(const PageCipher&) = delete;
-
-    // Turns page n (n >= 1) as stored into the page in the clear, in place.
-    virtual void Apply(std::uint32_t page, char* data, std::size_t size) const = 0;
-};
+// A page cipher is the transform that the page cache applies to every page it reads:
+// Apply turns page n (n >= 1) as stored into the page in the clear, in place.
+using PageCipher = PageTransform;
 
 // The four bytes that key page n: the database key XOR n, little-endian.
 [[nodiscard]] std::string PageKey(std::uint32_t databaseKey, std::uint32_t page);

@@ -21,8 +21,11 @@ std::uint16_t RowCount(const JetFile& file, std::string_view page, const std::st
     return n;
 }
 
-RowSlot FindRow(const JetFile& file, std::uint32_t pageNumber, unsigned row, const std::string& what) {
-    const std::string_view page = file.Page(pageNumber, what);
+namespace {
+
+RowSlot SlotOf(const JetFile& file, const PageBytes& held, std::uint32_t pageNumber, unsigned row,
+               const std::string& what) {
+    const std::string_view page = *held;
     if (bytes::U8(page, 0) != kPageData) ThrowDamaged(what + ": " + PageName(pageNumber) + " is not a data page");
     const std::uint16_t rows = RowCount(file, page, what);
     if (row >= rows)
@@ -34,7 +37,13 @@ RowSlot FindRow(const JetFile& file, std::uint32_t pageNumber, unsigned row, con
     const std::size_t end = row == 0 ? page.size() : (bytes::U16(page, rco + 2 * row) & kRowOffsetMask);
     if (start < rco + 2 + 2u * rows || start > end || end > page.size())
         ThrowDamaged(what + ": row " + std::to_string(row) + " of " + PageName(pageNumber) + " outside the page");
-    return {static_cast<std::uint16_t>(raw & ~kRowOffsetMask), page.substr(start, end - start)};
+    return {static_cast<std::uint16_t>(raw & ~kRowOffsetMask), page.substr(start, end - start), held};
+}
+
+}  // namespace
+
+RowSlot FindRow(const JetFile& file, std::uint32_t pageNumber, unsigned row, const std::string& what) {
+    return SlotOf(file, file.Page(pageNumber, what), pageNumber, row, what);
 }
 
 void CrackRow(const JetFile& file, const TableDef& table, std::string_view row, std::vector<Field>& fields,
@@ -83,6 +92,9 @@ void CrackRow(const JetFile& file, const TableDef& table, std::string_view row, 
         }
     }
     if (rowVarCols > rowCols) damaged("more variable columns than columns in the row");
+    // The last offset is the end of the variable data: past the offset table, the row's
+    // columns do not hold together, whichever of them are null.
+    if (!offsets.empty() && offsets.back() > varTable) damaged("variable data ends past the row");
     const std::size_t rowFixedCols = rowCols - rowVarCols;
 
     fields.assign(table.Columns.size(), Field{});
@@ -111,13 +123,17 @@ void CrackRow(const JetFile& file, const TableDef& table, std::string_view row, 
     }
 }
 
-RowCursor::RowCursor(const JetFile& file, const TableDef& table)
-    : mFile(file), mTable(table), mPages(UsageMapPages(file, table.UsageMap, "usage map of " + table.Name)) {}
+RowCursor::RowCursor(const JetFile& file, const TableDef& table, bool strictPages)
+    : mFile(file),
+      mTable(table),
+      mPages(UsageMapPages(file, table.UsageMap, "usage map of " + table.Name)),
+      mStrictPages(strictPages) {}
 
 void RowCursor::Rewind() {
     mNextPage = 0;
     mPage = 0;
-    mPageBytes = {};
+    mPageBytes.reset();
+    mTargetPage.reset();
     mRows = mRow = 0;
     mOverflowRows = 0;
 }
@@ -125,12 +141,19 @@ void RowCursor::Rewind() {
 bool RowCursor::NextPage() {
     while (mNextPage < mPages.size()) {
         const std::uint32_t p = mPages[mNextPage++];
-        const std::string_view bytes = mFile.Page(p, mTable.Name);
+        PageBytes held = mFile.Page(p, mTable.Name);
+        const std::string_view bytes = *held;
         // A page the map lists but another table (or nothing) owns is not read.
-        if (bytes::U8(bytes, 0) != kPageData || bytes::U32(bytes, 4) != mTable.Page) continue;
+        if (bytes::U8(bytes, 0) != kPageData || bytes::U32(bytes, 4) != mTable.Page) {
+            if (!mStrictPages) continue;
+            if (bytes::U8(bytes, 0) != kPageData)
+                ThrowDamaged(mTable.Name + ": " + PageName(p) + " of its usage map is not a data page");
+            ThrowDamaged(mTable.Name + ": " + PageName(p) + " of its usage map belongs to the table at page " +
+                         std::to_string(bytes::U32(bytes, 4)));
+        }
         mPage = p;
-        mPageBytes = bytes;
         mRows = RowCount(mFile, bytes, mTable.Name + ", " + PageName(p));
+        mPageBytes = std::move(held);
         mRow = 0;
         return true;
     }
@@ -143,16 +166,20 @@ bool RowCursor::Next(std::vector<Field>& fields) {
         if (mRow >= mRows) continue;
         const unsigned row = mRow++;
         const std::string what = mTable.Name + ", row " + std::to_string(row) + " of " + PageName(mPage);
-        RowSlot slot = FindRow(mFile, mPage, row, what);
+        RowSlot slot = SlotOf(mFile, mPageBytes, mPage, row, what);
         if (slot.Flags & kRowDeleted) continue;
         if (slot.Flags & kRowOverflow) {
             if (slot.Bytes.size() < 4) ThrowDamaged(what + ": overflow pointer cut short");
             const RowPointer to = SplitRowPointer(bytes::U32(slot.Bytes, 0));
-            const std::string_view target = mFile.Page(to.Page, what);
-            if (bytes::U8(target, 0) != kPageData || bytes::U32(target, 4) != mTable.Page)
+            const PageBytes target = mFile.Page(to.Page, what);
+            if (bytes::U8(*target, 0) != kPageData || bytes::U32(*target, 4) != mTable.Page)
                 ThrowDamaged(what + ": overflow " + PageName(to.Page) + " is not a data page of the table");
-            slot = FindRow(mFile, to.Page, to.Row, what);
+            slot = SlotOf(mFile, target, to.Page, to.Row, what);
+            mTargetPage = slot.Page;
             if (slot.Flags & kRowOverflow) ThrowDamaged(what + ": overflow row points on");
+            if (!(slot.Flags & kRowDeleted))
+                ThrowDamaged(what + ": its overflow pointer leads to row " + std::to_string(to.Row) + " of " +
+                             PageName(to.Page) + ", a row of its own (read twice)");
             ++mOverflowRows;
         }
         CrackRow(mFile, mTable, slot.Bytes, fields, what);

@@ -21,6 +21,7 @@ inline constexpr std::uint16_t kRowOffsetMask = 0x1FFF;
 struct RowSlot {
     std::uint16_t Flags = 0;
     std::string_view Bytes;  // inside the page
+    PageBytes Page;          // holds the page the bytes lie in
 };
 
 // The number of rows in a data page's offset table. Throws Damaged when the table does not fit
@@ -51,12 +52,14 @@ void CrackRow(const JetFile& file, const TableDef& table, std::string_view row, 
               const std::string& what);
 
 // Walks the rows of a table page by page, as the usage map lists the pages: deleted rows are
-// left out, overflow rows are read where their pointer leads. Pages the map lists that are not
-// this table's data pages are passed over. The file and the table must outlive the cursor, and
-// the fields' bytes point into the file.
+// left out, overflow rows are read where their pointer leads (the moved row itself carries the
+// deleted flag: a pointer that leads to a live row would read it twice, and is damage). Pages
+// the map lists that are not this table's data pages are passed over, or with strictPages
+// (the catalog, whose map is kept exact) are damage. The file and the table must outlive the cursor; the
+// fields' bytes stay valid until the next call of Next or Rewind.
 class RowCursor {
 public:
-    RowCursor(const JetFile& file, const TableDef& table);
+    RowCursor(const JetFile& file, const TableDef& table, bool strictPages = false);
     // The next row's fields; false at the end. Throws DecodeError (Damaged).
     bool Next(std::vector<Field>& fields);
     // Back to the first row.
@@ -75,10 +78,12 @@ private:
     std::vector<std::uint32_t> mPages;  // the data pages the usage map lists, in order
     std::size_t mNextPage = 0;
     std::uint32_t mPage = 0;
-    std::string_view mPageBytes;
+    PageBytes mPageBytes;
+    PageBytes mTargetPage;  // the page an overflow pointer led to, for the fields' bytes
     unsigned mRows = 0;
     unsigned mRow = 0;
     std::size_t mOverflowRows = 0;
+    bool mStrictPages = false;
 };
 
 }  // namespace morvane::jetdecoder

@@ -7,6 +7,7 @@
 #include "jet/decoder/JetDecodeError.h"
 #include "jet/decoder/JetRows.h"
 #include "jet/decoder/JetText.h"
+#include "text/Text.h"
 
 namespace morvane::jetdecoder {
 
@@ -27,7 +28,8 @@ std::string Chain(const JetFile& file, const std::string& what, std::uint32_t fi
     std::unordered_set<std::uint32_t> seen;
     for (std::uint32_t page = first;;) {
         if (!seen.insert(page).second) ThrowDamaged(what + ": definition pages loop at page " + std::to_string(page));
-        const std::string_view p = file.Page(page, what);
+        const PageBytes held = file.Page(page, what);
+        const std::string_view p = *held;
         if (bytes::U8(p, 0) != kPageTableDef)
             ThrowDamaged(what + ": page " + std::to_string(page) + " is not a table definition page");
         if (out.empty()) out.append(p);
@@ -92,6 +94,15 @@ TableDef ReadTableDef(const JetFile& file, const std::string& name, std::uint32_
         need(at, len, "column names");
         c.Name = file.IsJet3() ? AnsiTextToUtf8(b.substr(at, len)) : Jet4TextToUtf8(b.substr(at, len));
         at += len;
+    }
+    // A name of no character, or longer than Jet allows, is a length that does not hold.
+    for (std::size_t i = 0; i < t.Columns.size(); ++i) {
+        const ColumnDef& c = t.Columns[i];
+        const std::size_t units = Utf8ToText(c.Name).size();
+        if (units == 0) ThrowDamaged(what + ": column " + std::to_string(i + 1) + " has an empty name");
+        if (units > kMaxNameLength)
+            ThrowDamaged(what + ": column " + std::to_string(i + 1) + " has a name of " + std::to_string(units) +
+                         " characters (at most " + std::to_string(kMaxNameLength) + ")");
     }
     // A column's number is its bit in a row's null mask: below the most columns a row of the
     // table has (deleted columns keep theirs), and no two columns share one.

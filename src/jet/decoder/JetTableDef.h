@@ -32,6 +32,8 @@ enum ColumnType : std::uint8_t {
 
 // Jet's own limit on the columns of a table.
 inline constexpr std::size_t kMaxColumns = 255;
+// The longest name of an object or a column, in UTF-16 units.
+inline constexpr std::size_t kMaxNameLength = 64;
 
 struct ColumnDef {
     std::string Name;  // UTF-8

@@ -1,5 +1,6 @@
 #pragma once
-// Text as Jet stores it, to UTF-8.
+// Text as Jet stores it, to UTF-8: the one decoding of every text of a file, for the decoder
+// and for the reader's values.
 
 #include <string>
 #include <string_view>
@@ -12,5 +13,8 @@ namespace morvane::jetdecoder {
 [[nodiscard]] std::string Jet4TextToUtf8(std::string_view raw);
 // Jet 3 text: Windows-1252 bytes.
 [[nodiscard]] std::string AnsiTextToUtf8(std::string_view raw);
+// Jet text appended to out as UTF-8, as the two above give it; units is room for the text's
+// UTF-16 units, reused from call to call.
+void AppendJetTextUtf8(std::string& out, std::u16string& units, std::string_view raw, bool jet3);
 
 }  // namespace morvane::jetdecoder

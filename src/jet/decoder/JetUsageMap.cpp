@@ -38,7 +38,8 @@ std::vector<std::uint32_t> UsageMapPages(const JetFile& file, std::string_view m
         for (std::size_t i = 0; bytes::Holds(map, 1 + 4 * i, 4); ++i) {
             const std::uint32_t bitmapPage = bytes::U32(map, 1 + 4 * i);
             if (bitmapPage == 0) continue;
-            const std::string_view p = file.Page(bitmapPage, what);
+            const PageBytes held = file.Page(bitmapPage, what);
+            const std::string_view p = *held;
             if (bytes::U8(p, 0) != kPageUsageMap)
                 ThrowDamaged(what + ": page " + std::to_string(bitmapPage) + " is not a usage bitmap page");
             Bits(file, p.substr(4), static_cast<std::uint64_t>(i) * perPage, what, pages);

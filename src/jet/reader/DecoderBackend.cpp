@@ -30,6 +30,17 @@ auto Decoding(F&& f) -> decltype(f()) {
     }
 }
 
+// The decoder's pages from the platform's file.
+class FileSource final : public dec::PageSource {
+public:
+    explicit FileSource(std::unique_ptr<platform::DatabaseReadFile> file) : mFile(std::move(file)) {}
+    std::uint64_t Size() const override { return mFile->Size(); }
+    bool ReadAt(std::uint64_t offset, char* out, std::size_t size) override { return mFile->ReadAt(offset, out, size); }
+
+private:
+    std::unique_ptr<platform::DatabaseReadFile> mFile;
+};
+
 ColumnDef ToColumn(const dec::ColumnDef& c) {
     ColumnDef out;
     out.Name = c.Name;
@@ -45,7 +56,7 @@ ColumnDef ToColumn(const dec::ColumnDef& c) {
 class DecoderTable final : public IJetTable {
 public:
     DecoderTable(const dec::JetFile& file, dec::TableDef table)
-        : mFile(file), mTable(std::move(table)), mCursor(mFile, mTable) {
+        : mFile(file), mTable(std::move(table)), mCursor(mFile, mTable, mTable.Page == kCatalogPage) {
         mDef.Name = mTable.Name;
         mDef.Rows = mTable.NumRows;
         for (const auto& c : mTable.Columns) mDef.Columns.push_back(ToColumn(c));
@@ -53,6 +64,7 @@ public:
     }
 
     const TableDef& Definition() const override { return mDef; }
+    RowPlace Place() const override { return {true, mCursor.CurrentPage(), mCursor.CurrentRow()}; }
 
     bool NextRow() override {
         if (mDone) return false;
@@ -107,9 +119,9 @@ class DecoderBackend final : public IJetBackend {
 public:
     std::optional<FileFormat> OpenFile(const std::string& path, std::string_view password) override {
         return Opened([&] {
-            std::string bytes;
-            if (!platform::ReadDatabaseBytes(path, bytes)) throw DamagedFile("the file cannot be read");
-            return dec::JetFile(std::move(bytes), password);
+            auto file = platform::DatabaseReadFile::Open(path);
+            if (!file) throw DamagedFile("the file cannot be read");
+            return dec::JetFile(std::make_unique<FileSource>(std::move(file)), password);
         });
     }
 
@@ -126,7 +138,7 @@ public:
 
     std::optional<std::string> PageBytes(std::uint32_t page) override {
         if (!mFile || page >= mFile->PageCount()) return std::nullopt;
-        return std::string(mFile->Page(page, "index"));
+        return *mFile->Page(page, "index");
     }
 
 private:
@@ -148,7 +160,8 @@ private:
                 f.PasswordRejected = !f.Encrypted;
                 return f;
             }
-            case dec::DecodeErrorKind::Damaged: throw DamagedFile(e.what());
+            case dec::DecodeErrorKind::Damaged:
+            case dec::DecodeErrorKind::TooLarge: throw DamagedFile(e.what());
             }
             throw DamagedFile(e.what());
         }

@@ -13,11 +13,19 @@ using namespace morvane::jetwire;
 
 namespace {
 
+// The table, the column and where the row lies, for a message about one of its fields.
+std::string FieldName(const IJetTable& table, std::size_t column) {
+    std::string out = table.Definition().Name + ", column " + table.Definition().Columns[column].Name;
+    if (const IJetTable::RowPlace p = table.Place(); p.Known)
+        out += ", row " + std::to_string(p.Row) + " of page " + std::to_string(p.Page);
+    return out;
+}
+
 // The data of a long value (memo or OLE), capped by the length its header declares.
 std::string LongValue(IJetTable& table, std::size_t column, std::string_view field) {
-    if (field.size() < kLongValueHeader) throw DamagedFile("long value header cut short");
+    if (field.size() < kLongValueHeader) throw DamagedFile(FieldName(table, column) + ": long value header cut short");
     const std::uint32_t declared = Le32(reinterpret_cast<const unsigned char*>(field.data())) & 0x3FFFFFFF;
-    if (declared > kMaxValueBytes) throw DamagedFile("long value too long");
+    if (declared > kMaxValueBytes) throw DamagedFile(FieldName(table, column) + ": long value too long");
     if (declared == 0) return {};
     return table.ReadLongValue(column, declared);
 }
@@ -39,7 +47,7 @@ WireValue DecodeField(IJetTable& table, std::size_t column, bool jet3) {
     const auto* p = reinterpret_cast<const unsigned char*>(f.Bytes.data());
     const std::size_t n = f.Bytes.size();
     auto need = [&](std::size_t k) {
-        if (n < k) throw DamagedFile("fixed field cut short");
+        if (n < k) throw DamagedFile(FieldName(table, column) + ": fixed field cut short");
     };
     switch (type) {
     case jettype::kBool:

@@ -90,6 +90,13 @@ public:
     IJetTable& operator=(const IJetTable&) = delete;
 
     [[nodiscard]] virtual const TableDef& Definition() const = 0;
+    // Where the current row lies, for messages; Known false when the backend cannot tell.
+    struct RowPlace {
+        bool Known = false;
+        std::uint32_t Page = 0;
+        unsigned Row = 0;
+    };
+    [[nodiscard]] virtual RowPlace Place() const { return {}; }
 
     // Finds and reads the next row of the walk (the first row after opening). True with the
     // row current; false at the end of the table (and on every later call). Throws

@@ -18,6 +18,7 @@
 #include "jet/reader/JetText.h"
 #include "jet/reader/JetTypes.h"
 #include "jet/reader/LittleEndian.h"
+#include "text/Text.h"
 
 extern "C" {
 #include <mdbtools.h>
@@ -142,6 +143,18 @@ std::vector<std::pair<unsigned, std::string>> StoredColumnNames(const std::strin
     return out;
 }
 
+// A column name of no character or of more than Jet's 64 is a length that does not hold
+// (libmdb takes it as it stands).
+void CheckColumnNames(const std::string& table, const std::vector<std::pair<unsigned, std::string>>& names) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::size_t units = Utf8ToText(names[i].second).size();
+        const std::string what = "table definition of " + table + ": column " + std::to_string(i + 1);
+        if (units == 0) throw DamagedFile(what + " has an empty name");
+        if (units > 64)
+            throw DamagedFile(what + " has a name of " + std::to_string(units) + " characters (at most 64)");
+    }
+}
+
 // A row pointer of the definition (page in the upper three bytes) lies in the file.
 void CheckRowPointer(const File& file, const std::string& what, const std::string& firstPage, std::size_t offset) {
     if (offset + 4 > firstPage.size()) throw DamagedFile(what + " unreadable");
@@ -181,8 +194,8 @@ void CheckUsageMap(const File& file, const std::string& name, const unsigned cha
 
 class LibmdbTable final : public IJetTable {
 public:
-    // stored: the whole column names (StoredColumnNames), taken where libmdb's name is the
-    // part of one before a NUL.
+    // stored: the column names as the definition stores them (StoredColumnNames), taken in
+    // place of libmdb's.
     LibmdbTable(File& file, MdbTableDef* table, const std::string& name,
                 std::vector<std::pair<unsigned, std::string>> stored)
         : mFile(file), mTable(table) {
@@ -194,12 +207,10 @@ public:
             const auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
             ColumnDef c;
             c.Name = col->name;
-            if (!stored.empty() && stored[i].first == static_cast<unsigned>(col->col_num)) {
-                const std::string& whole = stored[i].second;
-                const auto nul = whole.find('\0');
-                if (nul != std::string::npos && whole.compare(0, nul, c.Name) == 0 && nul == c.Name.size())
-                    c.Name = whole;
-            }
+            // The name as the definition stores it, decoded as every other text of the file:
+            // libmdb ends a name at a NUL, and turns each unit of a character outside the
+            // Basic Multilingual Plane into a '?' of its own.
+            if (!stored.empty() && stored[i].first == static_cast<unsigned>(col->col_num)) c.Name = stored[i].second;
             c.Type = static_cast<std::uint8_t>(col->col_type);
             c.Size = col->col_size;
             c.Fixed = col->is_fixed != 0;
@@ -215,6 +226,10 @@ public:
     ~LibmdbTable() override { mdb_free_tabledef(mTable); }
 
     const TableDef& Definition() const override { return mDef; }
+    RowPlace Place() const override {
+        if (mTable->cur_row == 0) return {};
+        return {true, static_cast<std::uint32_t>(mTable->cur_phys_pg), mTable->cur_row - 1u};
+    }
     const RawField& Field(std::size_t column) const override {
         switch (mFaults.at(column)) {
         case Fault::OutOfPage: throw DamagedFile("field out of page");
@@ -391,7 +406,9 @@ public:
         mdb_rewind_table(t);
         try {
             const bool jet3 = mFile.PageSize == 2048;
-            return std::make_unique<LibmdbTable>(mFile, t, name, StoredColumnNames(definition, fmt, jet3));
+            auto stored = StoredColumnNames(definition, fmt, jet3);
+            CheckColumnNames(name, stored);
+            return std::make_unique<LibmdbTable>(mFile, t, name, std::move(stored));
         } catch (...) {
             mdb_free_tabledef(t);
             throw;

@@ -4,14 +4,20 @@
 #include <unordered_map>
 
 #include "jet/decoder/JetIndex.h"
+#include <set>
+
 #include "jet/reader/FieldDecoder.h"
 #include "jet/reader/JetTypes.h"
+#include "text/Text.h"
 
 namespace morvane::jetreader {
 
 using namespace morvane::jetwire;
 
 namespace {
+
+// The longest name of an object, in UTF-16 units.
+constexpr std::size_t kMaxObjectName = 64;
 
 bool SameAscii(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -73,17 +79,59 @@ void ApplyNameOrder(IJetBackend& backend, bool jet3, std::vector<CatalogEntry>& 
 
 Catalog ReadCatalog(IJetBackend& backend, bool jet3) {
     const auto table = backend.OpenTable("MSysObjects", kCatalogPage);
-    const Columns col(table->Definition());
+    const TableDef& def = table->Definition();
+    const Columns col(def);
     const int cId = col["Id"], cName = col["Name"], cType = col["Type"], cFlags = col["Flags"],
               cCreate = col["DateCreate"], cUpdate = col["DateUpdate"], cConnect = col["Connect"],
               cDatabase = col["Database"], cForeign = col["ForeignName"], cLv = col["LvProp"];
     if (cId < 0 || cName < 0 || cType < 0) throw DamagedFile("catalog columns missing");
     Catalog out;
     std::vector<WireValue> row;
-    while (table->NextRow()) {
-        DecodeRow(*table, jet3, row);
+    std::string objectName;           // of the row being read, once known
+    std::set<std::uint32_t> pagesRead;  // the pages its rows came from
+    auto place = [&]() -> std::string {
+        const IJetTable::RowPlace p = table->Place();
+        if (!p.Known) return {};
+        return "row " + std::to_string(p.Row) + " of page " + std::to_string(p.Page);
+    };
+    // Every row of the catalog is an object: a row that cannot be read, or whose name cannot be
+    // one, is damage naming where it lies, never a gap in the modules.
+    auto damaged = [&](const std::string& why) {
+        std::string where = "catalog (MSysObjects)";
+        if (const std::string at = place(); !at.empty()) where += ", " + at;
+        if (!objectName.empty()) where += " (object " + objectName + ")";
+        throw DamagedFile(where + ": " + why);
+    };
+    for (;;) {
+        objectName.clear();
+        try {
+            if (!table->NextRow()) break;
+        } catch (const DamagedFile& e) {
+            const std::string why = e.what();
+            // The decoder's own messages name the catalog, the row and its page already.
+            if (why.rfind("MSysObjects", 0) == 0) throw;
+            const std::string at = place();
+            throw DamagedFile("catalog (MSysObjects), the row after " + (at.empty() ? std::string("its start") : at) +
+                              ": " + why);
+        }
+        if (const IJetTable::RowPlace p = table->Place(); p.Known) pagesRead.insert(p.Page);
+        try {
+            // The name first, so that a failure further on can name the object.
+            row.assign(def.Columns.size(), WireValue{});
+            row[cName] = DecodeField(*table, static_cast<std::size_t>(cName), jet3);
+            objectName = AsText(row, cName);
+            for (std::size_t c = 0; c < def.Columns.size(); ++c)
+                if (static_cast<int>(c) != cName) row[c] = DecodeField(*table, c, jet3);
+        } catch (const DamagedFile& e) {
+            damaged(e.what());
+        }
+        const std::size_t units = Utf8ToText(objectName).size();
+        if (units == 0) damaged("an object without a name");
+        if (units > kMaxObjectName)
+            damaged("a name of " + std::to_string(units) + " characters (at most " + std::to_string(kMaxObjectName) +
+                    ")");
         CatalogEntry e;
-        e.Name = AsText(row, cName);
+        e.Name = objectName;
         e.Id = AsLong(row, cId);
         e.Type = AsLong(row, cType);
         e.Flags = AsLong(row, cFlags);
@@ -94,6 +142,16 @@ Catalog ReadCatalog(IJetBackend& backend, bool jet3) {
         e.ForeignName = AsText(row, cForeign);
         out.Entries.push_back(std::move(e));
         out.LvProps.push_back(AsText(row, cLv));
+    }
+    // The catalog's definition counts its rows: a row whose slot looks deleted or that its page
+    // no longer lists is read as no row at all, and only this count tells.
+    if (out.Entries.size() != def.Rows) {
+        std::string pages;
+        for (const std::uint32_t p : pagesRead) pages += (pages.empty() ? "" : ", ") + std::to_string(p);
+        if (!pages.empty()) pages = (pagesRead.size() == 1 ? ", page " : ", pages ") + pages;
+        throw DamagedFile("catalog (MSysObjects" + pages + "): " +
+                          std::to_string(out.Entries.size()) + " objects read where its table definition counts " +
+                          std::to_string(def.Rows) + " (a row marked deleted or missing from its page)");
     }
     ApplyNameOrder(backend, jet3, out.Entries);
     return out;

@@ -13,6 +13,7 @@
 #include "jet/decoder/JetLongValue.h"
 #include "jet/decoder/JetRows.h"
 #include "jet/decoder/JetTableDef.h"
+#include "jet/decoder/JetText.h"
 #include "jet/decoder/JetValues.h"
 
 namespace morvane::decodertest {
@@ -57,6 +58,9 @@ TEST(JetDecoderHeader, FormatsKeysAndRefusals) {
         {"Jet 3 with a password, another given", JetFormat::Jet3, 0, true, "X", kPassword},
         {"a password given for a file without one", JetFormat::Jet4, 0, false, "x", ""},
         {"ACE with a key and no encryption header", JetFormat::Ace14, 0x0badf00d, false, "", kEncrypted},
+        // The first ACE format is the first whose key means encryption: its pages are not
+        // scrambled the Jet way.
+        {"ACE 2007 with a key and no encryption header", JetFormat::Ace12, 0x0badf00d, false, "", kEncrypted},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -103,7 +107,7 @@ TEST(JetDecoderHeader, NotJetFilesAreRefusedAsSuch) {
 TEST(JetDecoderPages, APagePastTheEndIsAnErrorNamingTheObject) {
     B b(JetFormat::Jet4, 3);
     const JetFile f(b.Bytes());
-    EXPECT_EQ(f.Page(2, "x").size(), 4096u);
+    EXPECT_EQ(f.Page(2, "x")->size(), 4096u);
     const std::string failure = FailureOf([&] { (void)f.Page(3, "usage map of Orders"); });
     EXPECT_EQ(failure, std::string(kDamaged) + "usage map of Orders: page 3 past the end of the file (3 pages)");
 }
@@ -484,6 +488,151 @@ TEST(JetDecoderValues, DecimalsAsText) {
     EXPECT_TRUE(StartsWith(FailureOf([] { (void)NumericToString("short", 0); }), kDamaged));
     EXPECT_EQ(GuidToString(std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10", 16)),
               "{04030201-0605-0807-090A-0B0C0D0E0F10}");
+}
+
+// A page source that counts its reads and can be told to fail.
+class CountingSource final : public PageSource {
+public:
+    explicit CountingSource(std::string bytes) : mBytes(std::move(bytes)) {}
+    std::uint64_t Size() const override { return mBytes.size(); }
+    bool ReadAt(std::uint64_t offset, char* out, std::size_t size) override {
+        ++Reads;
+        if (Fail) return false;
+        mBytes.copy(out, size, static_cast<std::size_t>(offset));
+        return true;
+    }
+    int Reads = 0;
+    bool Fail = false;
+
+private:
+    std::string mBytes;
+};
+
+TEST(JetDecoderPages, ReadOnDemandIntoABoundedCacheWhoseHandlesOutliveIt) {
+    const std::uint32_t pages = JetFile::kCachedPages + 40;
+    B b(JetFormat::Jet4, pages, 0x2468ace0);  // scrambled: unscrambled page by page as read
+    for (std::uint32_t n = 1; n < pages; ++n) {
+        b.DataPage(n, 9);
+        b.AddRow(n, "row of page " + std::to_string(n));
+    }
+    auto owned = std::make_unique<CountingSource>(b.Bytes());
+    CountingSource& source = *owned;
+    const JetFile f(std::move(owned));
+    const int opened = source.Reads;
+    const PageBytes first = f.Page(1, "t");
+    EXPECT_EQ(f.Page(1, "t"), first);  // from the cache
+    EXPECT_EQ(source.Reads, opened + 1);
+    for (std::uint32_t n = 2; n < pages; ++n) EXPECT_EQ(FindRow(f, n, 0, "t").Bytes, "row of page " + std::to_string(n));
+    EXPECT_EQ(source.Reads, opened + static_cast<int>(pages) - 1);
+    // Page 1 has left the cache; the handle still holds its bytes, and a new ask reads it again.
+    EXPECT_EQ(FindRow(f, 1, 0, "t").Bytes, "row of page 1");
+    EXPECT_EQ(source.Reads, opened + static_cast<int>(pages));
+    EXPECT_NE(f.Page(1, "t"), first);
+    EXPECT_EQ(first->substr(first->size() - 13), "row of page 1");
+    // A page that cannot be read is named.
+    source.Fail = true;
+    const std::string failure = FailureOf([&] { (void)f.Page(3, "usage map of T"); });
+    EXPECT_EQ(failure, std::string(kDamaged) + "usage map of T: page 3 cannot be read");
+}
+
+TEST(JetDecoderPages, TooLargeForTheFormatIsNamedAsSuch) {
+    // A source that claims 2 GB and one page: only the header is read.
+    class Huge final : public PageSource {
+    public:
+        explicit Huge(std::string header, std::uint64_t size) : mHeader(std::move(header)), mSize(size) {}
+        std::uint64_t Size() const override { return mSize; }
+        bool ReadAt(std::uint64_t offset, char* out, std::size_t size) override {
+            if (offset + size > mHeader.size()) return false;
+            mHeader.copy(out, size, static_cast<std::size_t>(offset));
+            return true;
+        }
+
+    private:
+        std::string mHeader;
+        std::uint64_t mSize;
+    };
+    const std::string header = B(JetFormat::Jet4, 1).Bytes();
+    EXPECT_EQ(FailureOf([&] { JetFile f(std::make_unique<Huge>(header, kMaxFileBytes)); }), "");
+    const std::string failure = FailureOf([&] { JetFile f(std::make_unique<Huge>(header, kMaxFileBytes + 4096)); });
+    EXPECT_EQ(failure, "4: the file is 2147487744 bytes, larger than the 2147483648 bytes (2 GB) a Jet database can hold");
+}
+
+// What the fixtures never show: a Jet 3 row just over 256 bytes whose one jump entry is the
+// dummy (the offset table lies below the mark), a row written before a Yes/No column was
+// added whose null mask ends before that column's bit, compressed text that switches to
+// two-byte units after a 0 byte.
+TEST(JetDecoderRows, Jet3DummyJumpEntryOfARowJustOver256Bytes) {
+    TableDef t;
+    t.Name = "J";
+    t.NumVarCols = 1;
+    ColumnDef c;
+    c.Name = "V";
+    c.Type = kBinary;
+    t.Columns.push_back(c);
+    // 1 count byte, 252 bytes of data (offsets 1 to 253), then eod, offset 0, the jump entry,
+    // the variable column count and the null mask: 258 bytes, so one jump entry; everything
+    // it could point at lies below 256, so it is the dummy (here 0, the number of column 0).
+    std::string row(1, '\x01');
+    row += std::string(252, 'v');
+    row += '\xFD';  // eod 253
+    row += '\x01';  // column 0 at 1
+    row += '\x00';  // the dummy jump entry
+    row += '\x01';  // one variable column
+    row += '\x01';  // null mask
+    ASSERT_EQ(row.size(), 258u);
+    B b(JetFormat::Jet3, 2);
+    const JetFile f(b.Bytes());
+    std::vector<Field> fields;
+    ASSERT_EQ(FailureOf([&] { CrackRow(f, t, row, fields, "J"); }), "");
+    EXPECT_EQ(fields[0].Bytes, std::string(252, 'v'));
+}
+
+TEST(JetDecoderRows, TheNullMaskEndsWhereTheRowsColumnsEnd) {
+    // A Long (number 0) and a Yes/No column numbered 8 (the numbers between belong to columns
+    // deleted since): a row of two columns has a null mask of one byte, so the Yes/No column's
+    // bit lies past it and its value is No. The byte after the row (the next row on the page)
+    // has every bit set; it is not this row's mask.
+    TableDef t;
+    t.Name = "M";
+    ColumnDef id;
+    id.Name = "Id";
+    id.Type = kLong;
+    id.Number = 0;
+    id.Fixed = true;
+    id.Size = 4;
+    ColumnDef flag;
+    flag.Name = "Flag";
+    flag.Type = kBool;
+    flag.Number = 8;
+    flag.Fixed = true;
+    flag.FixedOffset = 4;
+    t.Columns = {id, flag};
+    const std::string page = B::Le16(2) + B::Le32(77) + B::Le16(0) + '\x01' + std::string(4, '\xFF');
+    const std::string_view row = std::string_view(page).substr(0, 9);
+    B b(JetFormat::Jet4, 2);
+    const JetFile f(b.Bytes());
+    std::vector<Field> fields;
+    CrackRow(f, t, row, fields, "M");
+    EXPECT_EQ(ToWireValue(f, t.Columns[0], fields[0], "M").Int, 77);
+    EXPECT_TRUE(fields[1].Null);  // No: the row has no bit for it
+    EXPECT_EQ(ToWireValue(f, t.Columns[1], fields[1], "M").Int, 0);
+}
+
+TEST(JetDecoderText, CompressedTextSwitchesToTwoByteUnitsAfterAZero) {
+    const struct {
+        const char* what;
+        std::string raw;
+        const char* utf8;
+    } cases[] = {
+        {"single bytes only", std::string("\xFF\xFE" "abc"), "abc"},
+        {"two-byte units after a 0", std::string("\xFF\xFE" "ab\0\xA9\x03\xAC\x20", 9), "ab\u03A9\u20AC"},
+        {"and back after the next 0", std::string("\xFF\xFE" "a\0\xA9\x03\0z", 8), "a\u03A9z"},
+        {"an odd last byte of the two-byte form is dropped", std::string("\xFF\xFE" "x\0\x41", 5), "x"},
+        {"not compressed: UCS-2", std::string("a\0\xA9\x03", 4), "a\u03A9"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Jet4TextToUtf8(c.raw), c.utf8) << c.what;
+    }
 }
 
 }  // namespace

@@ -135,7 +135,8 @@ std::string KindText(jetdecoder::DecodeErrorKind k) {
     case jetdecoder::DecodeErrorKind::NotJet: return std::to_string(static_cast<int>(FailureKind::NotJet));
     case jetdecoder::DecodeErrorKind::Encrypted: return std::to_string(static_cast<int>(FailureKind::Encrypted));
     case jetdecoder::DecodeErrorKind::Password: return std::to_string(static_cast<int>(FailureKind::Password));
-    case jetdecoder::DecodeErrorKind::Damaged: return std::to_string(static_cast<int>(FailureKind::Damaged));
+    case jetdecoder::DecodeErrorKind::Damaged:
+    case jetdecoder::DecodeErrorKind::TooLarge: return std::to_string(static_cast<int>(FailureKind::Damaged));
     }
     return "?";
 }
