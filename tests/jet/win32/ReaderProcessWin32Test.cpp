@@ -149,9 +149,10 @@ std::string SelfPath() {
 // A reader in the given mode, with a short watchdog.
 class FakeReader {
 public:
-    explicit FakeReader(const char* mode, std::uint64_t memory = 2ull << 30) {
+    // watchdog: the seconds without progress after which the reader is ended.
+    explicit FakeReader(const char* mode, std::uint64_t memory = 2ull << 30, int watchdog = 2) {
         ::SetEnvironmentVariableA("MORVANE_FAKE_READER", mode);
-        Process = std::make_unique<JetReaderProcess>(SelfPath(), JetReaderLimits{2, memory, 4096});
+        Process = std::make_unique<JetReaderProcess>(SelfPath(), JetReaderLimits{watchdog, memory, 4096});
         Started = Process->Start();
         ::SetEnvironmentVariableA("MORVANE_FAKE_READER", nullptr);
     }
@@ -266,7 +267,10 @@ TEST(ReaderProcessWin32, FailingReadersGiveTheirFault) {
         {"out-of-memory", JetReaderFault::MemoryLimit},
     };
     for (const auto& c : cases) {
-        FakeReader reader(c.mode);
+        // Only the reader that hangs meets the watchdog: the others end by themselves, however
+        // long a loaded machine takes to start and end them.
+        const int watchdog = c.fault == JetReaderFault::Timeout ? 2 : 120;
+        FakeReader reader(c.mode, 2ull << 30, watchdog);
         ASSERT_TRUE(reader.Started) << c.mode;
         std::string answer;
         EXPECT_FALSE(reader.Process->Exchange("open", answer)) << c.mode;
