@@ -55,6 +55,8 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
     Text id;
     Text name;
     Text line;  // one member line, its room kept from record to record
+    Text base;
+    Text unique;
     // The texts of the losses the walk may trace, made once for all records.
     const Text label = u"CDbMorvane.writeTypeEnum";
     const Text lostEnd =
@@ -77,15 +79,15 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table) {
                                     u" is no whole number in the 32-bit range; the record is left out");
             } else {
                 Step([&] {
-                    const Text base = EnumMemberBase(name);
-                    const Text unique = members.MakeUnique(base);
-                    if (unique != base) {
+                    base.clear();
+                    AppendEnumMemberBase(base, name);
+                    if (!members.MakeUniqueInto(base, unique)) {
                         TraceRunWarning(u"CDbMorvane.writeTypeEnum",
                                         u"Table " + tableName + u": the member name " + base +
                                             u" is already used or too long; written as " + unique);
                     }
                     line.assign(u"  ");
-                    line += EnumMemberText(unique);
+                    AppendEnumMemberText(line, unique);
                     line += u" = ";
                     line += id;
                     block.AppendLine(line);
