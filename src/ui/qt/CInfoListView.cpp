@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -94,7 +95,21 @@ void CInfoListView::OnRowsInserted(int first, int last) {
     UpdateScrollRange();
     if (NeedsHorizontalBar(width(), VisibleRows()) != barBefore) emit WholeLinesChanged();
     const int top = TopRow();
-    if (last >= top && first <= top + VisibleRows()) viewport()->update();
+    if (last >= top && first <= top + VisibleRows()) RepaintLines();
+}
+
+void CInfoListView::RepaintLines() {
+    if (mRepaintDue) return;
+    const qint64 since = mLastPaint.isValid() ? mLastPaint.elapsed() : kFrameMs;
+    if (since >= kFrameMs) {
+        viewport()->update();
+        return;
+    }
+    mRepaintDue = true;
+    QTimer::singleShot(static_cast<int>(kFrameMs - since), this, [this] {
+        mRepaintDue = false;
+        viewport()->update();
+    });
 }
 
 void CInfoListView::SetCurrentRow(int row) {
@@ -112,6 +127,7 @@ void CInfoListView::SetCurrentRow(int row) {
 }
 
 void CInfoListView::paintEvent(QPaintEvent*) {
+    mLastPaint.start();
     QPainter painter(viewport());
     painter.setFont(font());
     const int rowHeight = RowHeight();

@@ -6,6 +6,7 @@
 // thousands of lines costs as much as the lines appended.
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 
 namespace morvane {
 
@@ -51,6 +52,13 @@ private:
     void UpdateScrollRange();
     [[nodiscard]] int VisibleRows() const;
     void WidenFor(int first, int last);
+
+    // Repaints the lines at most once a frame: lines that arrive within a frame of the last
+    // paint are shown by one repaint at the frame's end.
+    void RepaintLines();
+    static constexpr qint64 kFrameMs = 16;
+    QElapsedTimer mLastPaint;
+    bool mRepaintDue = false;
 
     // Whether the horizontal scroll bar is needed at the given width (pixels).
     [[nodiscard]] bool NeedsHorizontalBar(int width, int rowsShown) const;
