@@ -13,8 +13,8 @@
 //       Medians and their ratios, the wall time of (3) on the half and the double file, and the
 //       peak resident memory of a generation of the double file, for each backend.
 //   morvane-bench [--reader=PROGRAM] [--backend=NAME] fixtures [--reps N] FILE...
-//       morvane-gen (once with each reader backend, --reader=own|libmdb) against mdb-schema,
-//       all as processes, on each file; the median of the per-file ratios for each backend.
+//       morvane-gen (own) and the tests' morvane-gen-reference --reader=libmdb against
+//       mdb-schema, all as processes, on each file; the median of the per-file ratios for each.
 //   morvane-bench generate-once FILE DIR [BACKEND]
 //       One generation; prints the peak resident memory of this process and of its reader.
 //   morvane-bench allocs FILE...
@@ -721,8 +721,11 @@ int BenchFixtures(int reps, const std::vector<std::string>& files) {
         files.size(), reps);
     for (const auto& backend : gBackends) std::printf(" %s", BackendLabel(backend).c_str());
     std::printf("\n");
-    // morvane-gen with a choice of reader (the tests' front end; "own" reads as morvane-gen).
-    const std::string gen = (std::filesystem::path(SelfPath()).parent_path() / "morvane-gen-reference").string();
+    // "own" is morvane-gen itself, as it is installed; "libmdb" the tests' front end, which also
+    // loads libmdb and its libraries at every start.
+    const std::filesystem::path bin = std::filesystem::path(SelfPath()).parent_path();
+    const std::string gen = (bin / "morvane-gen").string();
+    const std::string reference = (bin / "morvane-gen-reference").string();
     const std::size_t nb = gBackends.size();
     std::vector<std::vector<double>> ratios(nb);
     for (const auto& file : files) {
@@ -734,8 +737,8 @@ int BenchFixtures(int reps, const std::vector<std::string>& files) {
             std::vector<int> genStatus(nb, 0);
             for (std::size_t b = 0; b < nb; ++b) {
                 const std::string dir = MakeTempDir();
-                std::vector<std::string> argv{gen};
-                if (!gBackends[b].empty()) argv.push_back("--reader=" + gBackends[b]);
+                std::vector<std::string> argv{gBackends[b] == "own" ? gen : reference};
+                if (gBackends[b] != "own") argv.push_back("--reader=" + gBackends[b]);
                 argv.push_back("-q");
                 argv.push_back(file);
                 argv.push_back(dir);
