@@ -137,17 +137,24 @@ void AppendUtf8(std::string& out, char32_t cp) {
 bool AnsiHolds(char16_t unit) { return AnsiByte(unit) >= 0; }
 
 std::string TextToAnsi(TextView t) {
-    std::string out;
-    out.reserve(t.size());
+    // At most one byte per unit: written in place, cut to what was written at the end.
+    std::string out(t.size(), '\0');
+    std::size_t n = 0;
     for (std::size_t i = 0; i < t.size(); ++i) {
-        if (IsHighSurrogate(t[i]) && i + 1 < t.size() && IsLowSurrogate(t[i + 1])) {
-            ++i;  // one character outside the code page
-            out.push_back('?');
+        const char16_t u = t[i];
+        if (u < 0x80) {
+            out[n++] = static_cast<char>(u);
             continue;
         }
-        const int b = AnsiByte(t[i]);
-        out.push_back(b >= 0 ? static_cast<char>(b) : '?');
+        if (IsHighSurrogate(u) && i + 1 < t.size() && IsLowSurrogate(t[i + 1])) {
+            ++i;  // one character outside the code page
+            out[n++] = '?';
+            continue;
+        }
+        const int b = AnsiByte(u);
+        out[n++] = b >= 0 ? static_cast<char>(b) : '?';
     }
+    out.resize(n);
     return out;
 }
 
