@@ -9,37 +9,6 @@ namespace morvane::jetreader {
 
 namespace {
 
-// Jet 4 text as UTF-16 units (units is replaced).
-void Jet4Units(std::string_view raw, std::u16string& units) {
-    auto p = reinterpret_cast<const unsigned char*>(raw.data());
-    const std::size_t n = raw.size();
-    units.clear();
-    if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
-        units.reserve(n);
-        // Compressed: single bytes (high byte 0) until a 0 byte switches to two-byte units
-        // and back.
-        bool compressed = true;
-        std::size_t i = 2;
-        while (i < n) {
-            if (p[i] == 0) {
-                compressed = !compressed;
-                ++i;
-            } else if (compressed) {
-                units.push_back(p[i]);
-                ++i;
-            } else if (i + 1 < n) {
-                units.push_back(Le16(p + i));
-                i += 2;
-            } else {
-                break;
-            }
-        }
-    } else {
-        units.resize(n / 2);
-        for (std::size_t i = 0; i < units.size(); ++i) units[i] = Le16(p + 2 * i);
-    }
-}
-
 bool IsHigh(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLow(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
@@ -80,9 +49,55 @@ void AppendUnitsUtf8(std::string& out, std::size_t n, Unit unit) {
     }
 }
 
+// Compressed Jet 4 text straight to UTF-8, in one pass: single bytes (high byte 0) until a 0
+// byte switches to two-byte units and back; a two-byte unit cut short ends the text. A single
+// byte is never a surrogate, so a high surrogate waits for the next unit of the stream,
+// whichever form it comes in.
+void AppendCompressedUtf8(std::string& out, std::string_view raw) {
+    auto p = reinterpret_cast<const unsigned char*>(raw.data());
+    const std::size_t n = raw.size();
+    out.reserve(out.size() + n);
+    char16_t high = 0;  // a high surrogate waiting for its low one
+    auto unit = [&](char16_t u) {
+        if (high != 0) {
+            if (IsLow(u)) {
+                AppendUtf8(out, 0x10000 + ((char32_t(high) - 0xD800) << 10) + (char32_t(u) - 0xDC00));
+                high = 0;
+                return;
+            }
+            AppendUtf8(out, 0xFFFD);
+            high = 0;
+        }
+        if (u < 0x80) {
+            out.push_back(static_cast<char>(u));
+        } else if (IsHigh(u)) {
+            high = u;
+        } else {
+            AppendUtf8(out, IsLow(u) ? 0xFFFD : char32_t(u));
+        }
+    };
+    bool compressed = true;
+    std::size_t i = 2;
+    while (i < n) {
+        if (p[i] == 0) {
+            compressed = !compressed;
+            ++i;
+        } else if (compressed) {
+            unit(p[i]);
+            ++i;
+        } else if (i + 1 < n) {
+            unit(Le16(p + i));
+            i += 2;
+        } else {
+            break;
+        }
+    }
+    if (high != 0) AppendUtf8(out, 0xFFFD);
+}
+
 }  // namespace
 
-void AppendJetTextUtf8(std::string& out, std::u16string& units, std::string_view raw, bool jet3) {
+void AppendJetTextUtf8(std::string& out, [[maybe_unused]] std::u16string& units, std::string_view raw, bool jet3) {
     if (jet3) {
         out.reserve(out.size() + raw.size());
         for (unsigned char c : raw) {
@@ -96,9 +111,7 @@ void AppendJetTextUtf8(std::string& out, std::u16string& units, std::string_view
     }
     auto p = reinterpret_cast<const unsigned char*>(raw.data());
     if (raw.size() >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
-        // The compressed form is expanded first.
-        Jet4Units(raw, units);
-        AppendUnitsUtf8(out, units.size(), [&](std::size_t i) { return units[i]; });
+        AppendCompressedUtf8(out, raw);
         return;
     }
     AppendUnitsUtf8(out, raw.size() / 2, [p](std::size_t i) { return static_cast<char16_t>(Le16(p + 2 * i)); });
