@@ -13,10 +13,13 @@
 //       Medians and their ratios, the wall time of (3) on the half and the double file, and the
 //       peak resident memory of a generation of the double file, for each backend.
 //   morvane-bench [--reader=PROGRAM] [--backend=NAME] fixtures [--reps N] FILE...
-//       morvane-gen (once with each reader backend, --reader=own|libmdb) against mdb-schema,
-//       all as processes, on each file; the median of the per-file ratios for each backend.
+//       morvane-gen (own) and the tests' morvane-gen-reference --reader=libmdb against
+//       mdb-schema, all as processes, on each file; the median of the per-file ratios for each.
 //   morvane-bench generate-once FILE DIR [BACKEND]
 //       One generation; prints the peak resident memory of this process and of its reader.
+//   morvane-bench allocs FILE...
+//       One generation of each file with our own decoder, its heap allocations counted (every
+//       operator new of this program is counted): the allocations per constant written.
 //
 // --reader=PROGRAM: the reader program every generation uses (in this process and in the
 // processes it starts); the default is the one the generator finds itself.
@@ -30,13 +33,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -50,6 +56,23 @@
 #include "text/modTool.h"
 
 extern char** environ;
+
+// Every allocation of this program through operator new, for the "allocs" step (the few
+// allocations of the C libraries underneath go through malloc and are not counted).
+namespace {
+std::atomic<std::uint64_t> gNewCount{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    gNewCount.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace morvane;
 using Clock = std::chrono::steady_clock;
@@ -522,6 +545,37 @@ int GenerateOnce(const std::string& path, const std::string& dir, const std::str
     return 0;
 }
 
+// Heap allocations of one generation per constant it writes ("Public Const" lines: the objects'
+// own, their fields' and their parameters'), and per module line.
+int CountAllocations(const std::vector<std::string>& files) {
+    std::printf("heap allocations (operator new) of one generation with our own decoder\n");
+    for (const auto& path : files) {
+        // One generation first, so that what is made once per process is not counted.
+        GenerationRun(path, "own");
+        const std::string dir = MakeTempDir();
+        const std::uint64_t before = gNewCount.load();
+        Generate(path, dir, "own");
+        const std::uint64_t count = gNewCount.load() - before;
+        std::uint64_t constants = 0, lines = 0;
+        for (const char* module : {"/modDbTblDefs.bas", "/modDbQryDefs.bas"}) {
+            std::ifstream in(dir + module, std::ios::binary);
+            std::string line;
+            while (std::getline(in, line)) {
+                ++lines;
+                if (line.rfind("Public Const ", 0) == 0) ++constants;
+            }
+        }
+        std::filesystem::remove_all(dir);
+        std::printf("  %-24s %12llu allocations, %9llu constants, %9llu lines: %.2f per constant, %.2f per line\n",
+                    std::filesystem::path(path).filename().c_str(), static_cast<unsigned long long>(count),
+                    static_cast<unsigned long long>(constants), static_cast<unsigned long long>(lines),
+                    constants ? static_cast<double>(count) / static_cast<double>(constants) : 0.0,
+                    lines ? static_cast<double>(count) / static_cast<double>(lines) : 0.0);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 struct FileFigures {
@@ -667,8 +721,11 @@ int BenchFixtures(int reps, const std::vector<std::string>& files) {
         files.size(), reps);
     for (const auto& backend : gBackends) std::printf(" %s", BackendLabel(backend).c_str());
     std::printf("\n");
-    // morvane-gen with a choice of reader (the tests' front end; "own" reads as morvane-gen).
-    const std::string gen = (std::filesystem::path(SelfPath()).parent_path() / "morvane-gen-reference").string();
+    // "own" is morvane-gen itself, as it is installed; "libmdb" the tests' front end, which also
+    // loads libmdb and its libraries at every start.
+    const std::filesystem::path bin = std::filesystem::path(SelfPath()).parent_path();
+    const std::string gen = (bin / "morvane-gen").string();
+    const std::string reference = (bin / "morvane-gen-reference").string();
     const std::size_t nb = gBackends.size();
     std::vector<std::vector<double>> ratios(nb);
     for (const auto& file : files) {
@@ -680,8 +737,8 @@ int BenchFixtures(int reps, const std::vector<std::string>& files) {
             std::vector<int> genStatus(nb, 0);
             for (std::size_t b = 0; b < nb; ++b) {
                 const std::string dir = MakeTempDir();
-                std::vector<std::string> argv{gen};
-                if (!gBackends[b].empty()) argv.push_back("--reader=" + gBackends[b]);
+                std::vector<std::string> argv{gBackends[b] == "own" ? gen : reference};
+                if (gBackends[b] != "own") argv.push_back("--reader=" + gBackends[b]);
                 argv.push_back("-q");
                 argv.push_back(file);
                 argv.push_back(dir);
@@ -721,10 +778,10 @@ int BenchFixtures(int reps, const std::vector<std::string>& files) {
         const auto& r = ratios[b];
         const double m = Median(r);
         std::printf(
-            "  median ratio morvane-gen/mdb-schema, %-7s over %zu files %5.2f  (range %.2f-%.2f; target <= 2: %s)\n",
+            "  median ratio morvane-gen/mdb-schema, %-7s over %zu files %5.2f  (range %.2f-%.2f; target <= 1.0: %s)\n",
             BackendLabel(gBackends[b]).c_str(), r.size(), m, *std::min_element(r.begin(), r.end()),
-            *std::max_element(r.begin(), r.end()), Verdict(m <= 2));
-        ok = ok && m <= 2;
+            *std::max_element(r.begin(), r.end()), Verdict(m <= 1.0));
+        ok = ok && m <= 1.0;
     }
     return ok ? 0 : 1;
 }
@@ -735,7 +792,8 @@ int Usage() {
                  "       morvane-bench [--reader=PROGRAM] [--backend=own|libmdb|both] schema [--reps N] HALF.mdb "
                  "ONE.mdb DOUBLE.mdb\n"
                  "       morvane-bench [--reader=PROGRAM] [--backend=own|libmdb|both] fixtures [--reps N] FILE...\n"
-                 "       morvane-bench generate-once FILE DIR [BACKEND]\n");
+                 "       morvane-bench generate-once FILE DIR [BACKEND]\n"
+                 "       morvane-bench allocs FILE...\n");
     return 2;
 }
 
@@ -767,6 +825,7 @@ int main(int argc, char** argv) {
         if (args[0] == "generate-once" && (args.size() == 3 || args.size() == 4)) {
             return GenerateOnce(args[1], args[2], args.size() == 4 ? args[3] : std::string());
         }
+        if (args[0] == "allocs" && args.size() > 1) return CountAllocations({args.begin() + 1, args.end()});
         if (args[0] == "schema" || args[0] == "fixtures") {
             int reps = 3;
             std::vector<std::string> files;

@@ -118,9 +118,9 @@ WRAPPER
 # The figures of the window benchmark against today's targets.
 window_targets() {
     awk '/^window run with the list filled/ { for (i = NF; i >= 1; --i) if ($i == "ratio") r = $(i + 1);
-             printf "  window/command line %.2f  (target <= 1.2: %s)\n", r, (r <= 1.2 ? "met" : "MISSED") }
+             printf "  window/command line %.2f %s (target <= %s: %s)\n", r, label, limit, (r <= limit + 0 ? "met" : "MISSED") }
          /^cancel click/ { for (i = NF; i >= 1; --i) if ($i == "p95") p = $(i + 1);
-             printf "  cancel p95 %.1f ms %s (target <= 50: %s)\n", p, label, (p <= 50 ? "met" : "MISSED") }' label="$1"
+             printf "  cancel p95 %.1f ms %s (target <= 50: %s)\n", p, label, (p <= 50 ? "met" : "MISSED") }' label="$1" limit="$2"
 }
 
 out="$build/bench-results.txt"
@@ -128,6 +128,7 @@ out="$build/bench-results.txt"
     echo "morvane-bench, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) at the start"
     echo "reader: ${MORVANE_JET_READER:-$build/bin/morvane-jet-reader (default)}, backends: ${backends[*]}"
     "$build/bin/morvane-bench" buffer 21 || true
+    "$build/bin/morvane-bench" allocs "$data/synthetic-200.mdb" "$data/synthetic-${sizes[1]}.mdb" || true
     echo "checksums of the generated modules (sha256, first 16 digits, line 16 aside)"
     for b in "${backends[@]}"; do
         checksums "$data/synthetic-200.mdb" "$b"
@@ -153,26 +154,40 @@ out="$build/bench-results.txt"
         awk -v gh="$gh" -v rh="$rh" -v g2="$g2" -v r2="$r2" 'function line(name, a, b) {
                 g = (a > 0) ? b / a : 0
                 printf "  %-20s 1/2x %15.0f  2x %15.0f  growth %.3f  (target <= 4.1: %s)\n", name, a, b, g, (a > 0 && g <= 4.1 ? "met" : "MISSED") }
-            BEGIN { line("generator", gh, g2); line("reader", rh, r2); line("both processes", gh + rh, g2 + r2) }'
+            BEGIN { if (rh > 0 || r2 > 0) { line("generator", gh, g2); line("reader", rh, r2); line("both processes", gh + rh, g2 + r2) }
+                    else line("generation", gh, g2) }'
     else
         echo "no valgrind: the growth in instructions is not counted"
     fi
     if [[ "$window" == 1 ]]; then
         echo "window against the command line on $data/synthetic-${sizes[1]}.mdb, quiet"
         QT_QPA_PLATFORM=offscreen "$build/bin/morvane-bench-window" "$data/synthetic-${sizes[1]}.mdb" "$reps" 20 2>/dev/null | tee "$build/window-quiet.txt" || true
-        window_targets "(quiet)" <"$build/window-quiet.txt"
+        window_targets "(quiet)" 1.2 <"$build/window-quiet.txt"
+        # One busy process per core: stress where it is installed, else a shell loop per core.
         if command -v stress >/dev/null; then
             echo "the same under load: stress --cpu $(nproc) (one busy process per core)"
             setsid stress --cpu "$(nproc)" --timeout 900 >/dev/null 2>&1 &
+        else
+            echo "the same under load: $(nproc) busy shell loops (one per core; no stress here)"
+            setsid bash -c 'for ((i = 0; i < $1; ++i)); do (while :; do :; done) & done; sleep 900; kill 0' _ "$(nproc)" \
+                >/dev/null 2>&1 &
+        fi
+        if true; then
             load=$!
             sleep 2
-            QT_QPA_PLATFORM=offscreen "$build/bin/morvane-bench-window" "$data/synthetic-${sizes[1]}.mdb" 1 20 2>/dev/null | tee "$build/window-load.txt" || true
+            QT_QPA_PLATFORM=offscreen "$build/bin/morvane-bench-window" "$data/synthetic-${sizes[1]}.mdb" "$reps" 20 2>/dev/null | tee "$build/window-load.txt" || true
             kill -- -"$load" 2>/dev/null || true
             wait "$load" 2>/dev/null || true
-            window_targets "(under stress --cpu $(nproc))" <"$build/window-load.txt" | grep cancel || true
-        else
-            echo "no stress: the Cancel latency under load is not measured"
+            window_targets "(under load)" 1.3 <"$build/window-load.txt" || true
         fi
+    fi
+    # The Win32 window under Wine, when the Windows build is there (scripts/build-windows.sh).
+    winbuild="${WINDOWS_BUILD_DIR:-$root/build-windows}"
+    if [[ "$window" == 1 && -x "$(command -v wine)" && -f "$winbuild/bin/ui_win32_bench.exe" ]]; then
+        echo "the Win32 window against morvane-gen.exe under Wine on $data/synthetic-${sizes[1]}.mdb"
+        WINDOWS_BUILD_DIR="$winbuild" "$root/scripts/win32-bench.sh" --file "$reps" "$data/synthetic-${sizes[1]}.mdb" || true
+    else
+        echo "no Windows build in $winbuild: the Win32 window under Wine is not measured"
     fi
 } 2>&1 | tee "$out"
 echo "figures written to $out"

@@ -19,10 +19,15 @@ namespace morvane {
 
 int MorvaneGenMain(int argc, char** argv, std::shared_ptr<ISchemaEngine> engine,
                    std::function<std::string()> readerProblem) {
-    // The header's date and time take the user's forms; numbers stay in the C form, as the
-    // generated Basic source needs them.
-    std::setlocale(LC_ALL, "");
-    std::setlocale(LC_NUMERIC, "C");
+    // Only what a run uses is taken from the user's environment, each once: the header's date
+    // and time (LC_TIME, in the multibyte text of LC_CTYPE) and the system's error texts
+    // (LC_MESSAGES). Numbers stay in the C form, as the generated Basic source needs them; the
+    // other categories are never used, and loading all of them was most of the start's reading.
+    std::setlocale(LC_CTYPE, "");
+    std::setlocale(LC_TIME, "");
+#ifdef LC_MESSAGES
+    std::setlocale(LC_MESSAGES, "");
+#endif
 
     // Before anything that may start a program (the trace sink starts a viewer): none inherits it.
     Secret fromEnvironment = platform::TakePasswordVariable();

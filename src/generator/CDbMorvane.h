@@ -125,8 +125,13 @@ private:
     Text QueryConstHead(const Text& stem);
     // "Public Const " + a constant name not yet written in this module (else with "_2", "_3"...).
     Text UniqueNamePart(const Text& namePart);
-    Text FieldConstLine(const Text& fieldPrefix, const Text& fieldName);
-    Text ParamConstLine(const Text& fieldPrefix, const Text& paramName);
+    Text FieldConstLine(const Text& fieldPrefix, const Text& fieldName) { return Text(FieldConst(fieldPrefix, fieldName)); }
+    Text ParamConstLine(const Text& fieldPrefix, const Text& paramName) { return Text(ParamConst(fieldPrefix, paramName)); }
+    // The same lines, built in room kept from constant to constant: valid until the next call.
+    const Text& FieldConst(const Text& fieldPrefix, TextView fieldName);
+    const Text& ParamConst(const Text& fieldPrefix, const Text& paramName);
+    // The constant of a field or parameter: fieldPrefix + infix + the cleaned name, holding value.
+    const Text& MemberConst(const Text& fieldPrefix, std::u16string_view infix, TextView name, TextView value);
     // A constant's line or lines (continued when long); empty, with a warning, when the value
     // is too long for any. A value that the module's code page cannot hold is written all the
     // same, with one warning: its constant can never match its object.
@@ -176,6 +181,10 @@ private:
     RunProgress mProgress;
     Text mHeaderText;   // the header last written, for its Report
     Text mBlockObject;  // "Table name" or "Query name" of the block being built, for warnings
+    // Room for the constant being built, kept from one field to the next.
+    Text mConstName;
+    Text mUniqueName;
+    Text mConstLine;
 };
 
 }  // namespace morvane

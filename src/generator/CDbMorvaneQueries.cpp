@@ -61,13 +61,13 @@ cStringBuffer CDbMorvane::writeQueryDef(IQueryDef& query) {
             AppendConstLine(block, ConstLine(head, name));
             const Text fieldPrefix = TrimTrailingSpaces(head);
             for (const auto& field : query.Fields()) {
-                AppendConstLine(block, FieldConstLine(fieldPrefix, field->Name()));
+                AppendConstLine(block, FieldConst(fieldPrefix, field->Name()));
                 if (IsCancelled()) {
                     break;
                 }
             }
             for (const auto& parameter : query.Parameters()) {
-                AppendConstLine(block, ParamConstLine(fieldPrefix, parameter->Name()));
+                AppendConstLine(block, ParamConst(fieldPrefix, parameter->Name()));
             }
         },
         [&](const ErrRecord&) { TraceRunError(u"CDbMorvane.writeQueryDef", u"", true); });

@@ -78,10 +78,11 @@ cStringBuffer CDbMorvane::writeTableConsts(ITableDef& table) {
     Text fieldPrefix;
     Step([&] { fieldPrefix = TrimTrailingSpaces(head); });
     // A field list or a field name that cannot be read leaves constants out: say so.
-    StepOrTraceLoss(u"CDbMorvane.writeTableConsts", u"Table " + name + u": the fields could not be read", [&] {
+    const Text label = u"CDbMorvane.writeTableConsts";
+    const Text lostField = u"Table " + name + u": a field could not be read";
+    StepOrTraceLoss(label, u"Table " + name + u": the fields could not be read", [&] {
         for (const auto& field : table.Fields()) {
-            StepOrTraceLoss(u"CDbMorvane.writeTableConsts", u"Table " + name + u": a field could not be read",
-                            [&] { AppendConstLine(part, FieldConstLine(fieldPrefix, field->Name())); });
+            StepOrTraceLoss(label, lostField, [&] { AppendConstLine(part, FieldConst(fieldPrefix, field->Name())); });
         }
     });
     return part;

@@ -67,6 +67,8 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table, bool* written) {
     Text name;
     Variant idValue;
     Text line;  // one member line, its room kept from record to record
+    Text base;
+    Text unique;
     // The texts of the losses the walk may trace, made once for all records.
     const Text label = u"CDbMorvane.writeTypeEnum";
     const Text lostEnd =
@@ -90,14 +92,14 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table, bool* written) {
                                            name + u"): " + why + u"; the record is left out");
             } else {
                 Step([&] {
-                    const Text base = EnumMemberBase(name);
-                    const Text unique = memberNames.MakeUnique(base);
-                    if (unique != base) {
+                    base.clear();
+                    AppendEnumMemberBase(base, name);
+                    if (!memberNames.MakeUniqueInto(base, unique)) {
                         TraceRunWarning(label, u"Table " + tableName + u": the member name " + base +
                                                    u" is already used or too long; written as " + unique);
                     }
                     line.assign(u"  ");
-                    line += EnumMemberText(unique);
+                    AppendEnumMemberText(line, unique);
                     line += u" = ";
                     line += id;
                     members.AppendLine(line);

@@ -5,15 +5,27 @@
 
 namespace morvane {
 
+namespace {
+
+// Contains(LCase(text), lower), without the lower-cased copy.
+bool ContainsLowered(TextView text, TextView lower) {
+    if (text.size() < lower.size()) return false;
+    for (std::size_t at = 0; at + lower.size() <= text.size(); ++at) {
+        if (LowerEquals(text.substr(at, lower.size()), lower)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 TypeMarker TypeMarkerOf(const Variant& value) {
     // Only a text can hold "TYPE": numbers, amounts, dates and booleans turn into digits,
     // signs, separators, "E", "AM"/"PM", "True"/"False", "NaN" or "Infinity". They are not
     // turned into text here.
     const auto* text = std::get_if<Text>(&value.Value());
     if (text == nullptr || text->find(u"TYPE") == Text::npos) return TypeMarker::None;
-    const Text lower = LCase(*text);
-    if (Contains(lower, u"typeid")) return TypeMarker::Id;
-    if (Contains(lower, u"typename")) return TypeMarker::NamePart;
+    if (ContainsLowered(*text, u"typeid")) return TypeMarker::Id;
+    if (ContainsLowered(*text, u"typename")) return TypeMarker::NamePart;
     return TypeMarker::None;
 }
 
@@ -22,8 +34,6 @@ TypeMarker ReadTypeMarker(IProperty& property) {
     Step([&] { verdict = TypeMarkerOf(property.Value()); });
     return verdict;
 }
-
-namespace {}  // namespace
 
 const TypeColumnPlans* TypeMarkerMemo::Plan(IRecordset& records) {
     if (mPlanned) return mHasPlan ? &mPlan : nullptr;

@@ -1,5 +1,6 @@
 #include "generator/VbCode.h"
 
+#include <iterator>
 #include <string_view>
 
 namespace morvane {
@@ -31,6 +32,32 @@ constexpr std::u16string_view kReserved[] = {
     u"withevents", u"write",      u"xor",        u"lbound",      u"ubound",   u"shared",  u"spc",       u"tab",
     u"ptrsafe"};
 
+constexpr std::size_t kLongestReserved = 11;
+
+// The reserved words by length, each length's words together: kReservedStart[n] is the first of
+// length n in kReservedByLength, kReservedStart[n + 1] the end.
+struct ReservedTable {
+    std::u16string_view Words[std::size(kReserved)]{};
+    std::size_t Start[kLongestReserved + 2]{};
+};
+
+constexpr ReservedTable MakeReservedTable() {
+    ReservedTable t;
+    std::size_t at = 0;
+    for (std::size_t n = 0; n <= kLongestReserved; ++n) {
+        t.Start[n] = at;
+        for (const auto word : kReserved) {
+            if (word.size() == n) t.Words[at++] = word;
+        }
+    }
+    t.Start[kLongestReserved + 1] = at;
+    return t;
+}
+
+constexpr ReservedTable kReservedByLength = MakeReservedTable();
+static_assert(kReservedByLength.Start[kLongestReserved + 1] == std::size(kReserved),
+              "every reserved word is at most kLongestReserved units long");
+
 }  // namespace
 
 bool IsIdentifierLetter(char16_t u) noexcept {
@@ -57,7 +84,12 @@ bool IsIdentifierUnit(char16_t u) noexcept { return IsIdentifierLetter(u) || (u 
 
 Text CleanIdentifierPart(TextView text) {
     Text out;
-    out.reserve(text.size());
+    AppendCleanIdentifierPart(out, text);
+    return out;
+}
+
+void AppendCleanIdentifierPart(Text& out, TextView text) {
+    out.reserve(out.size() + text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t u = text[i];
         if (IsHighSurrogate(u) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
@@ -67,12 +99,16 @@ Text CleanIdentifierPart(TextView text) {
         }
         out.push_back(IsIdentifierUnit(u) ? u : u'_');
     }
-    return out;
 }
 
 Text QuoteLiteralBody(TextView text) {
     Text out;
-    out.reserve(text.size());
+    AppendQuotedLiteralBody(out, text);
+    return out;
+}
+
+void AppendQuotedLiteralBody(Text& out, TextView text) {
+    out.reserve(out.size() + text.size());
     for (const char16_t u : text) {
         if (u == u'"') {
             out.append(u"\"\"");
@@ -82,7 +118,6 @@ Text QuoteLiteralBody(TextView text) {
             out.push_back(u);
         }
     }
-    return out;
 }
 
 bool IsValidIdentifier(TextView text) noexcept {
@@ -94,9 +129,10 @@ bool IsValidIdentifier(TextView text) noexcept {
 }
 
 bool IsReservedWord(TextView text) {
-    const Text folded = LCase(text);
-    for (const auto word : kReserved) {
-        if (folded == word) return true;
+    const std::size_t n = text.size();
+    if (n > kLongestReserved) return false;
+    for (std::size_t i = kReservedByLength.Start[n]; i < kReservedByLength.Start[n + 1]; ++i) {
+        if (LowerEquals(text, kReservedByLength.Words[i])) return true;
     }
     return false;
 }
@@ -110,7 +146,12 @@ bool AnsiHoldsAll(TextView text) noexcept {
 
 Text EnumMemberBase(TextView name) {
     Text out;
-    out.reserve(name.size());
+    AppendEnumMemberBase(out, name);
+    return out;
+}
+
+void AppendEnumMemberBase(Text& out, TextView name) {
+    out.reserve(out.size() + name.size());
     for (std::size_t i = 0; i < name.size(); ++i) {
         const char16_t u = name[i];
         if (IsHighSurrogate(u) && i + 1 < name.size() && IsLowSurrogate(name[i + 1])) {
@@ -120,12 +161,22 @@ Text EnumMemberBase(TextView name) {
         }
         out.push_back(u == u']' || u < 0x20 || !AnsiHolds(u) ? u'_' : u);
     }
-    return out;
 }
 
 Text EnumMemberText(TextView base) {
-    if (IsValidIdentifier(base) && !IsReservedWord(base)) return Text(base);
-    return u"[" + Text(base) + u"]";
+    Text out;
+    AppendEnumMemberText(out, base);
+    return out;
+}
+
+void AppendEnumMemberText(Text& out, TextView base) {
+    if (IsValidIdentifier(base) && !IsReservedWord(base)) {
+        out += base;
+        return;
+    }
+    out += u'[';
+    out += base;
+    out += u']';
 }
 
 std::optional<std::int32_t> WholeNumber32(TextView text) noexcept {

@@ -18,10 +18,14 @@ namespace morvane {
 // Every character that cannot stand in an identifier becomes "_" (a surrogate pair is one
 // character and gives one "_").
 [[nodiscard]] Text CleanIdentifierPart(TextView text);
+// The same, appended to out.
+void AppendCleanIdentifierPart(Text& out, TextView text);
 
 // The inside of a string literal: a double quote is doubled, a control character (below
 // U+0020) becomes "_".
 [[nodiscard]] Text QuoteLiteralBody(TextView text);
+// The same, appended to out.
+void AppendQuotedLiteralBody(Text& out, TextView text);
 
 // A letter first, then letters, digits and "_"; 1 to 255 characters.
 [[nodiscard]] bool IsValidIdentifier(TextView text) noexcept;
@@ -35,9 +39,11 @@ namespace morvane {
 // control characters become "_" (they cannot stand inside square brackets), and so does every
 // character that Windows-1252 cannot hold (a surrogate pair gives one "_").
 [[nodiscard]] Text EnumMemberBase(TextView name);
+void AppendEnumMemberBase(Text& out, TextView name);
 // The member as written: the name itself when it is a valid identifier and no reserved word,
 // else the name in square brackets.
 [[nodiscard]] Text EnumMemberText(TextView base);
+void AppendEnumMemberText(Text& out, TextView base);
 
 // The value of a text that is a whole number in the 32-bit signed range ("-12", "007"), else
 // nothing.

@@ -92,16 +92,23 @@ std::vector<SqlToken> ScanJetSql(TextView s) {
 }
 
 bool IsJetKeyword(TextView word) {
-    static const char* const kWords[] = {
-        "AND",    "OR",      "NOT",     "XOR",    "EQV",         "IMP",       "IS",       "NULL",
-        "LIKE",   "IN",      "BETWEEN", "TRUE",   "FALSE",       "YES",       "NO",       "ON",
-        "OFF",    "MOD",     "AS",      "ASC",    "DESC",        "SELECT",    "FROM",     "WHERE",
-        "GROUP",  "BY",      "HAVING",  "ORDER",  "UNION",       "ALL",       "DISTINCT", "DISTINCTROW",
-        "TOP",    "PERCENT", "INNER",   "LEFT",   "RIGHT",       "OUTER",     "JOIN",     "INTO",
-        "VALUES", "SET",     "UPDATE",  "DELETE", "INSERT",      "TRANSFORM", "PIVOT",    "PARAMETERS",
-        "EXISTS", "ANY",     "SOME",    "WITH",   "OWNERACCESS", "OPTION",    "TABLE",    "ALIKE"};
-    Text upper = UCase(word);
-    return std::any_of(std::begin(kWords), std::end(kWords), [&](const char* k) { return upper == T(k); });
+    static constexpr std::u16string_view kWords[] = {
+        u"AND",    u"OR",      u"NOT",     u"XOR",    u"EQV",         u"IMP",       u"IS",       u"NULL",
+        u"LIKE",   u"IN",      u"BETWEEN", u"TRUE",   u"FALSE",       u"YES",       u"NO",       u"ON",
+        u"OFF",    u"MOD",     u"AS",      u"ASC",    u"DESC",        u"SELECT",    u"FROM",     u"WHERE",
+        u"GROUP",  u"BY",      u"HAVING",  u"ORDER",  u"UNION",       u"ALL",       u"DISTINCT", u"DISTINCTROW",
+        u"TOP",    u"PERCENT", u"INNER",   u"LEFT",   u"RIGHT",       u"OUTER",     u"JOIN",     u"INTO",
+        u"VALUES", u"SET",     u"UPDATE",  u"DELETE", u"INSERT",      u"TRANSFORM", u"PIVOT",    u"PARAMETERS",
+        u"EXISTS", u"ANY",     u"SOME",    u"WITH",   u"OWNERACCESS", u"OPTION",    u"TABLE",    u"ALIKE"};
+    // UCase(word) == keyword, without the upper-cased copy; no keyword is longer than 11.
+    if (word.size() < 2 || word.size() > 11) return false;
+    return std::any_of(std::begin(kWords), std::end(kWords), [&](std::u16string_view k) {
+        if (k.size() != word.size()) return false;
+        for (std::size_t i = 0; i < k.size(); ++i) {
+            if (UpperUnit(word[i]) != k[i]) return false;
+        }
+        return true;
+    });
 }
 
 namespace {

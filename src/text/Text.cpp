@@ -137,14 +137,20 @@ void AppendUtf8(std::string& out, char32_t cp) {
 bool AnsiHolds(char16_t unit) { return AnsiByte(unit) >= 0; }
 
 std::string TextToAnsi(TextView t) {
-    std::string out;
-    out.reserve(t.size());
-    // Unit by unit, as Windows converts to the code page: each half of a surrogate pair is a
-    // '?' of its own, so that the text keeps one byte per unit.
+    // At most one byte per unit, written in place, cut to what was written at the end. Unit by
+    // unit, as Windows converts to the code page: each half of a surrogate pair is a '?' of its
+    // own, so that the text keeps one byte per unit.
+    std::string out(t.size(), '\0');
+    std::size_t n = 0;
     for (const char16_t u : t) {
+        if (u < 0x80) {
+            out[n++] = static_cast<char>(u);
+            continue;
+        }
         const int b = AnsiByte(u);
-        out.push_back(b >= 0 ? static_cast<char>(b) : '?');
+        out[n++] = b >= 0 ? static_cast<char>(b) : '?';
     }
+    out.resize(n);
     return out;
 }
 

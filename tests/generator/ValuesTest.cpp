@@ -83,6 +83,21 @@ TEST(NameRegistry, GivesTheSmallestFreeSuffixWithoutCase) {
     EXPECT_FALSE(r.Contains(u"a"));
 }
 
+TEST(NameRegistry, RollbackInTheMiddleKeepsEveryEarlierName) {
+    // A mark between many names, with the table grown before and after it: every earlier name
+    // is still found, every later one is free again.
+    NameRegistry r;
+    for (int i = 0; i < 300; ++i) (void)r.MakeUnique(u"Early" + NumberText(i));
+    const std::size_t mark = r.Mark();
+    for (int i = 0; i < 700; ++i) (void)r.MakeUnique(u"Late" + NumberText(i));
+    (void)r.MakeUnique(u"EARLY5");  // EARLY5_2, after the mark
+    r.RollbackTo(mark);
+    for (int i = 0; i < 300; ++i) ASSERT_TRUE(r.Contains(u"early" + NumberText(i))) << i;
+    for (int i = 0; i < 700; ++i) ASSERT_FALSE(r.Contains(u"late" + NumberText(i))) << i;
+    EXPECT_EQ(r.MakeUnique(u"Early5"), u"Early5_2");
+    EXPECT_EQ(r.MakeUnique(u"Late5"), u"Late5");
+}
+
 TEST(NameRegistry, RollbackForgetsExactlyTheNamesAfterTheMark) {
     NameRegistry r;
     (void)r.MakeUnique(u"Kept");

@@ -57,6 +57,12 @@ TEST(JetReading, Jet4Text) {
          "ab\xf0\x9f\x98\x81"
          "c"},
         {"a high surrogate at the end", U16(u"q\xDBFF"), "q\xef\xbf\xbd"},
+        {"compressed bytes beyond ASCII", Bytes({0xFF, 0xFE, 'c', 0xE9, 0xFF}), "c\xc3\xa9\xc3\xbf"},
+        {"a pair across an empty single-byte run", Bytes({0xFF, 0xFE, 0, 0x3D, 0xD8, 0, 0, 0x01, 0xDE}),
+         "\xf0\x9f\x98\x81"},
+        {"a high surrogate before single bytes", Bytes({0xFF, 0xFE, 0, 0x3D, 0xD8, 0, 'k'}), "\xef\xbf\xbdk"},
+        {"a lone low surrogate, then an odd byte", Bytes({0xFF, 0xFE, 0, 0x01, 0xDE, 'z'}), "\xef\xbf\xbd"},
+        {"a high surrogate last in compressed text", Bytes({0xFF, 0xFE, 'a', 0, 0x3D, 0xD8}), "a\xef\xbf\xbd"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Jet4TextToUtf8(c.Raw), c.Utf8) << c.What;

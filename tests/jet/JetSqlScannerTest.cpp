@@ -84,5 +84,17 @@ TEST(JetSqlScanner, SingleColumnReference) {
     EXPECT_EQ(star.Parts, std::vector<Text>{u"T"});
 }
 
+TEST(JetSqlScanner, KeywordsWithoutLetterCase) {
+    const struct {
+        const char16_t* word;
+        bool keyword;
+    } cases[] = {
+        {u"select", true},       {u"DistinctRow", true}, {u"OWNERACCESS", true}, {u"is", true},
+        {u"SELECTS", false},     {u"I", false},          {u"", false},           {u"OWNERACCESSX", false},
+        {u"Customer", false},    {u"ﬀ", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsJetKeyword(c.word), c.keyword) << TextToUtf8(c.word);
+}
+
 }  // namespace
 }  // namespace morvane

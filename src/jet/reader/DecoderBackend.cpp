@@ -96,7 +96,7 @@ public:
     std::string ReadLongValue(std::size_t column, std::uint32_t maxBytes) override {
         const RawField& f = Field(column);
         return Decoding([&] {
-            return dec::ReadLongValue(mFile, f.Bytes, maxBytes, mTable.Name + ": column " + mDef.Columns[column].Name);
+            return dec::ReadLongValue(mFile, f.Bytes, maxBytes, ColumnLabel(column));
         });
     }
 
@@ -106,6 +106,15 @@ public:
     }
 
 private:
+    // "table: column name", for the messages of a long value that cannot be read: made once per
+    // column, not per value read.
+    const std::string& ColumnLabel(std::size_t column) {
+        if (mLabels.empty()) mLabels.resize(mDef.Columns.size());
+        std::string& label = mLabels.at(column);
+        if (label.empty()) label = mTable.Name + ": column " + mDef.Columns.at(column).Name;
+        return label;
+    }
+
     const dec::JetFile& mFile;
     const dec::TableDef mTable;  // before the cursor, which refers to it
     dec::RowCursor mCursor;
@@ -113,6 +122,7 @@ private:
     bool mDone = false;
     std::vector<dec::Field> mFields;  // of the current row; their bytes lie in mFile
     std::vector<RawField> mRaw;
+    std::vector<std::string> mLabels;
 };
 
 class DecoderBackend final : public IJetBackend {

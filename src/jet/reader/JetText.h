@@ -11,8 +11,8 @@ namespace morvane::jetreader {
 [[nodiscard]] std::string Jet4TextToUtf8(std::string_view raw);
 // Jet 3 text: Windows-1252 bytes → UTF-8.
 [[nodiscard]] std::string AnsiTextToUtf8(std::string_view raw);
-// Jet text appended to out as UTF-8, as the two above give it; units is room for the text's
-// UTF-16 units, reused from call to call.
+// Jet text appended to out as UTF-8, as the two above give it. units was room for the text's
+// UTF-16 units; every form is now converted in one pass and leaves it alone.
 void AppendJetTextUtf8(std::string& out, std::u16string& units, std::string_view raw, bool jet3);
 // The one or the other, by the file's version.
 [[nodiscard]] inline std::string JetTextToUtf8(std::string_view raw, bool jet3) {

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -21,6 +22,7 @@ CInfoListView::CInfoListView(QWidget* parent) : QAbstractScrollArea(parent), mMo
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
     verticalScrollBar()->setSingleStep(1);
+    MeasureFont();
     connect(mModel, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) { OnRowsInserted(first, last); });
     horizontalScrollBar()->setSingleStep(std::max(1, QFontMetrics(font()).averageCharWidth()));
@@ -33,7 +35,13 @@ CInfoListView::CInfoListView(QWidget* parent) : QAbstractScrollArea(parent), mMo
     });
 }
 
-int CInfoListView::RowHeight() const { return std::max(1, QFontMetrics(font()).lineSpacing()); }
+void CInfoListView::MeasureFont() {
+    const QFontMetrics metrics(font());
+    mRowHeight = std::max(1, metrics.lineSpacing());
+    mAscent = metrics.ascent();
+    mWidestCharacter = std::max(1, metrics.maxWidth());
+    mAsciiPitch = QFontInfo(font()).fixedPitch() ? metrics.horizontalAdvance(QLatin1Char('M')) : 0;
+}
 
 bool CInfoListView::NeedsHorizontalBar(int width, int rowsShown) const {
     // The vertical bar, when the lines do not fit, takes its width from the lines' room.
@@ -57,19 +65,17 @@ int CInfoListView::TopRow() const { return verticalScrollBar()->value(); }
 int CInfoListView::LeftColumn() const { return horizontalScrollBar()->value(); }
 
 void CInfoListView::WidenFor(int first, int last) {
-    const QFontMetrics metrics(font());
     // A line cannot be wider than its characters at the widest character: shorter lines are
     // skipped without measuring them. In a fixed-pitch font a line of plain ASCII is as wide as
-    // its length in characters.
-    const int widest = std::max(1, metrics.maxWidth());
-    const bool fixedPitch = QFontInfo(font()).fixedPitch();
-    const int pitch = metrics.horizontalAdvance(QLatin1Char('M'));
+    // its length in characters; only other lines are laid out.
     for (int row = std::max(0, first); row <= last; ++row) {
         const QString& line = mModel->Line(row);
-        if (static_cast<qint64>(line.size()) * widest + 4 <= mWidestLine) continue;
-        const bool ascii = fixedPitch && std::all_of(line.begin(), line.end(),
-                                                     [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
-        const qint64 width = ascii ? static_cast<qint64>(line.size()) * pitch : metrics.horizontalAdvance(line);
+        if (static_cast<qint64>(line.size()) * mWidestCharacter + 4 <= mWidestLine) continue;
+        const bool ascii = mAsciiPitch > 0 && std::all_of(line.begin(), line.end(), [](QChar c) {
+                               return c.unicode() >= 0x20 && c.unicode() < 0x7F;
+                           });
+        const qint64 width = ascii ? static_cast<qint64>(line.size()) * mAsciiPitch
+                                   : QFontMetrics(font()).horizontalAdvance(line);
         mWidestLine = static_cast<int>(std::min<qint64>(std::max<qint64>(mWidestLine, width + 4), 1 << 24));
     }
 }
@@ -89,7 +95,21 @@ void CInfoListView::OnRowsInserted(int first, int last) {
     UpdateScrollRange();
     if (NeedsHorizontalBar(width(), VisibleRows()) != barBefore) emit WholeLinesChanged();
     const int top = TopRow();
-    if (last >= top && first <= top + VisibleRows()) viewport()->update();
+    if (last >= top && first <= top + VisibleRows()) RepaintLines();
+}
+
+void CInfoListView::RepaintLines() {
+    if (mRepaintDue) return;
+    const qint64 since = mLastPaint.isValid() ? mLastPaint.elapsed() : kFrameMs;
+    if (since >= kFrameMs) {
+        viewport()->update();
+        return;
+    }
+    mRepaintDue = true;
+    QTimer::singleShot(static_cast<int>(kFrameMs - since), this, [this] {
+        mRepaintDue = false;
+        viewport()->update();
+    });
 }
 
 void CInfoListView::SetCurrentRow(int row) {
@@ -107,10 +127,11 @@ void CInfoListView::SetCurrentRow(int row) {
 }
 
 void CInfoListView::paintEvent(QPaintEvent*) {
+    mLastPaint.start();
     QPainter painter(viewport());
     painter.setFont(font());
     const int rowHeight = RowHeight();
-    const int ascent = QFontMetrics(font()).ascent();
+    const int ascent = mAscent;
     const int rows = mModel->rowCount();
     const int top = TopRow();
     const int width = viewport()->width();
@@ -154,6 +175,7 @@ void CInfoListView::keyPressEvent(QKeyEvent* event) {
 void CInfoListView::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
+        MeasureFont();
         mWidestLine = 0;
         WidenFor(0, mModel->rowCount() - 1);
         horizontalScrollBar()->setSingleStep(std::max(1, QFontMetrics(font()).averageCharWidth()));

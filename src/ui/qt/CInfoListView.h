@@ -6,6 +6,7 @@
 // thousands of lines costs as much as the lines appended.
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 
 namespace morvane {
 
@@ -18,7 +19,7 @@ public:
 
     [[nodiscard]] CInfoListModel* Lines() const { return mModel; }
     // The height of one line in pixels.
-    [[nodiscard]] int RowHeight() const;
+    [[nodiscard]] int RowHeight() const { return mRowHeight; }
     // The height this list takes when asked for the given height at the given width (pixels;
     // without a width, the present one): the frame, the horizontal scroll bar when the lines
     // need it at that width, and as many whole lines as fit between.
@@ -52,11 +53,26 @@ private:
     [[nodiscard]] int VisibleRows() const;
     void WidenFor(int first, int last);
 
+    // Repaints the lines at most once a frame: lines that arrive within a frame of the last
+    // paint are shown by one repaint at the frame's end.
+    void RepaintLines();
+    static constexpr qint64 kFrameMs = 16;
+    QElapsedTimer mLastPaint;
+    bool mRepaintDue = false;
+
     // Whether the horizontal scroll bar is needed at the given width (pixels).
     [[nodiscard]] bool NeedsHorizontalBar(int width, int rowsShown) const;
 
+    // The font's measures, taken once per font: the line height, the widest character, and in
+    // a fixed-pitch font the width of every plain ASCII character (0 in a proportional font).
+    void MeasureFont();
+
     // The width in pixels of the widest line so far.
     int mWidestLine = 0;
+    int mRowHeight = 1;
+    int mAscent = 0;
+    int mWidestCharacter = 1;
+    int mAsciiPitch = 0;
 
     CInfoListModel* mModel = nullptr;
     int mCurrentRow = -1;
