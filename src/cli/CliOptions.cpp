@@ -1,6 +1,6 @@
 #include "cli/CliOptions.h"
 
-#include "diagnostics/platform/LogFile.h"
+#include "platform/LogFile.h"
 
 namespace morvane {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "generator/FileSystem.h"
+#include "platform/FileSystem.h"
 #include "generator/MorvaneHost.h"
 #include "generator/NameRegistry.h"
 #include "generator/RunOutcome.h"

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "diagnostics/platform/ProgramPath.h"
+#include "platform/ProgramPath.h"
 #include "text/Err.h"
 
 namespace morvane {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "generator/CDbMorvane.h"
-#include "generator/FileSystem.h"
+#include "platform/FileSystem.h"
 #include "jet/JetSchemaEngine.h"
 #include "text/Text.h"
 #include "support/TempDir.h"

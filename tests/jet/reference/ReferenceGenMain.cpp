@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cli/ProgramMain.h"
-#include "cli/platform/ProgramConsole.h"
+#include "platform/ProgramConsole.h"
 #include "jet/JetReaderClient.h"
 #include "jet/JetSchemaEngine.h"
 #include "jet/ReaderLocation.h"

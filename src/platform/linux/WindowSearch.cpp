@@ -1,4 +1,4 @@
-#include "diagnostics/platform/WindowSearch.h"
+#include "platform/WindowSearch.h"
 
 #include <dlfcn.h>
 #include <xcb/xcb.h>

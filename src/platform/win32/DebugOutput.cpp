@@ -1,8 +1,8 @@
-#include "diagnostics/platform/DebugOutput.h"
+#include "platform/DebugOutput.h"
 
 #include <utility>
 
-#include "diagnostics/platform/win32/Win32.h"
+#include "platform/win32/Win32.h"
 
 namespace morvane::platform {
 

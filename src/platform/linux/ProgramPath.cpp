@@ -1,4 +1,4 @@
-#include "diagnostics/platform/ProgramPath.h"
+#include "platform/ProgramPath.h"
 
 #include <cerrno>
 #include <string>

@@ -1,10 +1,10 @@
-#include "diagnostics/platform/WindowSearch.h"
+#include "platform/WindowSearch.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "diagnostics/platform/win32/Win32.h"
+#include "platform/win32/Win32.h"
 #include "text/Text.h"
 
 namespace morvane::platform {

@@ -1,9 +1,9 @@
-#include "diagnostics/platform/ProgramStart.h"
+#include "platform/ProgramStart.h"
 
 #include <string>
 #include <utility>
 
-#include "diagnostics/platform/win32/Win32.h"
+#include "platform/win32/Win32.h"
 #include "text/Err.h"
 
 namespace morvane::platform {

@@ -1,10 +1,10 @@
 // The stop signals on POSIX: sigaction for SIGINT, SIGTERM and SIGHUP.
-#include "cli/InterruptFlag.h"
+#include "platform/InterruptFlag.h"
 
 #include <csignal>
 #include <unistd.h>
 
-#include "cli/platform/posix/StopSignals.h"
+#include "platform/linux/StopSignals.h"
 
 namespace morvane {
 

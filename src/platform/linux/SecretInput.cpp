@@ -1,5 +1,5 @@
 // The password's ways in on POSIX: the environment, and the terminal with ECHO off.
-#include "cli/platform/SecretInput.h"
+#include "platform/SecretInput.h"
 
 #include <cstdlib>
 #include <cstring>

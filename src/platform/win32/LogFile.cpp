@@ -1,10 +1,10 @@
-#include "diagnostics/platform/LogFile.h"
+#include "platform/LogFile.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 
-#include "diagnostics/platform/win32/Win32.h"
+#include "platform/win32/Win32.h"
 #include "text/Err.h"
 
 // Not in every SDK's headers.

@@ -1,13 +1,13 @@
 // The answer line on Windows. On a console: a wait on the console input and the stop event
 // together, then ReadConsoleW of the typed line (UTF-16, whatever the code page). Elsewhere (a
 // pipe): the bytes up to the line feed, a carriage return before it dropped.
-#include "cli/platform/AnswerLine.h"
+#include "platform/AnswerLine.h"
 
 #include <io.h>
 
-#include "cli/platform/win32/StopEvent.h"
+#include "platform/win32/StopEvent.h"
 #include "text/Secret.h"
-#include "diagnostics/platform/win32/Win32.h"
+#include "platform/win32/Win32.h"
 
 namespace morvane::platform {
 

@@ -1,4 +1,4 @@
-#include "diagnostics/platform/LogFile.h"
+#include "platform/LogFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

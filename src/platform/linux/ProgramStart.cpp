@@ -1,4 +1,4 @@
-#include "diagnostics/platform/ProgramStart.h"
+#include "platform/ProgramStart.h"
 
 #include <fcntl.h>
 #include <spawn.h>

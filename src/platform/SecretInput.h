@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "cli/platform/AnswerLine.h"
+#include "platform/AnswerLine.h"
 #include "text/Secret.h"
 
 namespace morvane::platform {

@@ -1,5 +1,5 @@
 // The parts of the program's location that are the same on every system.
-#include "diagnostics/platform/ProgramPath.h"
+#include "platform/ProgramPath.h"
 
 namespace morvane::platform {
 

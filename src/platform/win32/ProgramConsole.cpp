@@ -1,9 +1,9 @@
 // The program's surroundings on Windows: the UTF-16 command line, standard streams that write
 // UTF-16 with WriteConsoleW on a console (and UTF-8 bytes when redirected), console detection,
 // and the console made for the program alone by a double-click.
-#include "cli/platform/ProgramConsole.h"
+#include "platform/ProgramConsole.h"
 
-#include "diagnostics/platform/win32/Win32.h"
+#include "platform/win32/Win32.h"
 
 #include <io.h>
 #include <shellapi.h>

@@ -2,7 +2,7 @@
 // The event that Ctrl-C and Ctrl-Break set once the stop flag is raised (the Win32 files only:
 // it needs windows.h first).
 
-#include "diagnostics/platform/win32/Win32.h"
+#include "platform/win32/Win32.h"
 
 namespace morvane {
 

@@ -1,12 +1,12 @@
 // The answer line on POSIX: ppoll on the input with the stop signals unblocked only inside it.
-#include "cli/platform/AnswerLine.h"
+#include "platform/AnswerLine.h"
 
 #include <cerrno>
 #include <csignal>
 #include <poll.h>
 #include <unistd.h>
 
-#include "cli/platform/posix/StopSignals.h"
+#include "platform/linux/StopSignals.h"
 
 namespace morvane::platform {
 

@@ -1,5 +1,5 @@
 // The real file layer: POSIX calls, errno turned into the Basic error numbers.
-#include "generator/FileSystem.h"
+#include "platform/FileSystem.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,12 +1,12 @@
 // The real file layer on Windows: wide-character Win32 calls, their error codes turned into the
 // Basic error numbers.
-#include "generator/FileSystem.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <string>
 
-#include "diagnostics/platform/win32/Win32.h"
-#include "generator/platform/win32/FileErrors.h"
+#include "platform/win32/Win32.h"
+#include "platform/win32/FileErrors.h"
 #include "text/Err.h"
 #include "text/modTool.h"
 

@@ -1,5 +1,5 @@
 // The program's surroundings on POSIX: argv as it is, isatty, access(X_OK).
-#include "cli/platform/ProgramConsole.h"
+#include "platform/ProgramConsole.h"
 
 #include <cerrno>
 #include <cstring>

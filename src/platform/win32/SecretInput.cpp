@@ -1,13 +1,13 @@
 // The password's ways in on Windows: the environment (the system's block and the C runtime's
 // copies), and the console with its echo off.
-#include "cli/platform/SecretInput.h"
+#include "platform/SecretInput.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <io.h>
 
-#include "diagnostics/platform/win32/Win32.h"
+#include "platform/win32/Win32.h"
 
 namespace morvane::platform {
 

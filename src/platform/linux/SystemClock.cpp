@@ -1,6 +1,6 @@
 // The header's clock: the current C locale's short date (%x) and time (%X). The front ends set
 // the locale from the user's environment; this code never changes it.
-#include "generator/MorvaneHost.h"
+#include "platform/Clock.h"
 
 #include <ctime>
 

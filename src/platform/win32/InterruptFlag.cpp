@@ -1,10 +1,10 @@
 // The stop events on Windows: Ctrl-C and Ctrl-Break through SetConsoleCtrlHandler, recorded as
 // SIGINT (exit status 130). The handler runs on a thread of its own that the system starts; a
 // second event ends the program at once. The stop event lets a wait for input end with them.
-#include "cli/InterruptFlag.h"
+#include "platform/InterruptFlag.h"
 
-#include "cli/platform/win32/StopEvent.h"
-#include "diagnostics/platform/win32/Win32.h"
+#include "platform/win32/StopEvent.h"
+#include "platform/win32/Win32.h"
 
 namespace morvane {
 

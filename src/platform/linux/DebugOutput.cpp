@@ -1,11 +1,11 @@
-#include "diagnostics/platform/DebugOutput.h"
+#include "platform/DebugOutput.h"
 
 #include <syslog.h>
 
 #include <string>
 #include <utility>
 
-#include "diagnostics/platform/ProgramPath.h"
+#include "platform/ProgramPath.h"
 #include "text/Text.h"
 
 namespace morvane::platform {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "diagnostics/platform/WindowSearch.h"
+#include "platform/WindowSearch.h"
 
 namespace morvane::platform {
 

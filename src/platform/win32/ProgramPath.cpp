@@ -1,8 +1,8 @@
-#include "diagnostics/platform/ProgramPath.h"
+#include "platform/ProgramPath.h"
 
 #include <string>
 
-#include "diagnostics/platform/win32/Win32.h"
+#include "platform/win32/Win32.h"
 #include "text/Err.h"
 
 namespace morvane::platform {

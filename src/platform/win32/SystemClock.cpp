@@ -1,8 +1,8 @@
 // The header's clock: the user's regional short date and time format (as set in the Windows
 // settings), through GetDateFormatEx and GetTimeFormatEx.
-#include "generator/MorvaneHost.h"
+#include "platform/Clock.h"
 
-#include "diagnostics/platform/win32/Win32.h"
+#include "platform/win32/Win32.h"
 
 namespace morvane {
 
