@@ -62,6 +62,23 @@ ProjectIniResult Failure(int line, std::string error) {
     return result;
 }
 
+// The prefixes of a key's value, separated by commas, into list; false when one of several is
+// empty. A value that is empty as a whole is the empty prefix: every user table (query) qualifies.
+bool TakePrefixList(std::string_view values, std::vector<std::string>& list) {
+    if (Trimmed(values).empty()) {
+        list.emplace_back();
+        return true;
+    }
+    for (;;) {
+        const std::string_view::size_type comma = values.find(',');
+        const std::string_view item = Trimmed(values.substr(0, comma));
+        if (item.empty()) return false;
+        list.emplace_back(item);
+        if (comma == std::string_view::npos) return true;
+        values.remove_prefix(comma + 1);
+    }
+}
+
 }  // namespace
 
 ProjectIniResult ParseProjectIni(std::string_view text) {
@@ -117,18 +134,8 @@ ProjectIniResult ParseProjectIni(std::string_view text) {
         }
         if (*seen) return Failure(lineNumber, "'" + key + "' is given twice in [prefixes]");
         *seen = true;
-        std::string_view values = line.substr(equals + 1);
-        if (Trimmed(values).empty()) {
-            list->emplace_back();  // the empty prefix: every user table (query) qualifies
-            continue;
-        }
-        for (;;) {
-            const std::string_view::size_type comma = values.find(',');
-            const std::string_view item = Trimmed(values.substr(0, comma));
-            if (item.empty()) return Failure(lineNumber, "an empty prefix in the list of '" + key + "'");
-            list->emplace_back(item);
-            if (comma == std::string_view::npos) break;
-            values.remove_prefix(comma + 1);
+        if (!TakePrefixList(line.substr(equals + 1), *list)) {
+            return Failure(lineNumber, "an empty prefix in the list of '" + key + "'");
         }
     }
     return result;
