@@ -9,6 +9,12 @@ endif()
 if(MORVANE_SANITIZE)
     target_compile_options(morvane_settings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(morvane_settings INTERFACE -fsanitize=address,undefined)
+    # GCC's flow analysis under the sanitizers sees uninitialised members inside the standard
+    # library's own std::function and <regex> code that are not; the warning stays on in the
+    # plain build.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(morvane_settings INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Wno-maybe-uninitialized>)
+    endif()
 endif()
 # The usual hardening of Debian's packages: fortified libc calls and immediate binding.
 if(NOT WIN32 AND NOT MORVANE_SANITIZE AND NOT MORVANE_FUZZ)

@@ -91,8 +91,8 @@ echo "== a protected database"
 # The installed program opens an encrypted fixture with its password, given in a file (never on
 # the command line), and refuses a wrong one with 3031, writing nothing. A reader that still
 # refuses every encrypted file ("it is encrypted") leaves this step to the day it can read them.
-shared="${MORVANE_SHARED_DIR:-../shared}"
-encrypted="$shared/fixtures/access/mdb-reader/office-agile-encrypted.accdb"
+fixtures="${MORVANE_FIXTURES:-${MORVANE_SHARED_DIR:-../shared}/fixtures}"
+encrypted="$fixtures/access/mdb-reader/office-agile-encrypted.accdb"
 if [ ! -f "$encrypted" ]; then
     echo "check-package: note: no fixture $encrypted; no protected database opened"
 else

@@ -15,6 +15,8 @@ if [ "${1:-}" != "--example" ]; then
            xvfb xauth x11-utils fonts-dejavu-core
            groff-base man-db lintian binutils dpkg-dev
            nodejs npm)
+    # The format check (scripts/check-format.sh) and the fuzz run (libFuzzer with clang).
+    pkgs+=(clang-format clang libclang-rt-14-dev)
     # The Windows cross build (scripts/build-windows.sh), its tests under Wine, its ZIP package
     # and its installer (wixl and msitools).
     pkgs+=(g++-mingw-w64-x86-64-posix googletest wine wine64 unzip wixl msitools)

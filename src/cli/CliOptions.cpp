@@ -1,6 +1,6 @@
 #include "cli/CliOptions.h"
 
-#include "diagnostics/platform/LogFile.h"
+#include "platform/LogFile.h"
 
 namespace morvane {
 
@@ -8,117 +8,146 @@ namespace {
 
 CliParseResult Fail(std::string message) { return CliParseResult{std::nullopt, std::move(message)}; }
 
+// What the arguments said, before the checks of their combination.
+struct GivenArgs {
+    CliOptions Options;
+    bool Check = false;
+    bool Schema = false;
+    bool Quiet = false;
+    bool Verbose = false;
+    bool Help = false;
+    bool Version = false;
+    bool User = false;
+    std::vector<std::string> Positional;
+};
+
+// The value of an option at args[at]: after its '=', else the next argument (at moves on to
+// it); empty optional when there is none.
+std::optional<std::string> OptionValue(const std::vector<std::string>& args, std::size_t& at,
+                                       std::string::size_type equals) {
+    if (equals != std::string::npos) return args[at].substr(equals + 1);
+    if (at + 1 < args.size()) return args[++at];
+    return std::nullopt;
+}
+
+// An option with a value ("--name VALUE" or "--name=VALUE"): true when the argument was one; an
+// error's message when it was one that failed.
+bool TakeValueOption(const std::vector<std::string>& args, std::size_t& at, GivenArgs& given, std::string& error) {
+    const std::string& arg = args[at];
+    const std::string::size_type equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    // A password never comes on the command line, where every user's process list shows it.
+    if (name == "--password" || name == "--pwd" || name == "--passwd") {
+        error = "there is no option " + name +
+                ": a password on the command line shows in the list of processes; give it with"
+                " --password-file FILE or MORVANE_PASSWORD, or type it when asked";
+        return true;
+    }
+    if (name == "--password-file") {
+        const std::optional<std::string> value = OptionValue(args, at, equals);
+        if (!value) error = "option '--password-file' needs a value";
+        else if (value->empty()) error = "the value of --password-file is empty";
+        else given.Options.PasswordFile = *value;
+        return true;
+    }
+    if (name == "--table-prefix" || name == "--query-prefix") {
+        const std::optional<std::string> value = OptionValue(args, at, equals);
+        if (!value) {
+            error = "option '" + name + "' needs a value";
+            return true;
+        }
+        // An empty prefix is one too: every user table (query) qualifies, its whole name the stem.
+        (name == "--table-prefix" ? given.Options.TablePrefixes : given.Options.QueryPrefixes).push_back(*value);
+        return true;
+    }
+    return false;
+}
+
+// A switch ("--check", "-qv"); the error's message when it is none we know.
+std::string TakeSwitch(const std::string& arg, GivenArgs& given) {
+    if (arg[1] == '-') {
+        if (arg == "--check") given.Check = true;
+        else if (arg == "--user") given.User = true;
+        else if (arg == "--schema") given.Schema = true;
+        else if (arg == "--quiet") given.Quiet = true;
+        else if (arg == "--verbose") given.Verbose = true;
+        else if (arg == "--help") given.Help = true;
+        else if (arg == "--version") given.Version = true;
+        else if (arg == "--no-prompt") given.Options.NoPrompt = true;
+        // Only the name: what follows '=' may be something that was never meant to be shown.
+        else return "unknown option '" + arg.substr(0, arg.find('=')) + "'";
+        return {};
+    }
+    for (std::size_t i = 1; i < arg.size(); ++i) {
+        switch (arg[i]) {
+        case 'q': given.Quiet = true; break;
+        case 'v': given.Verbose = true; break;
+        case 'h': given.Help = true; break;
+        default: return std::string("unknown option '-") + arg[i] + "'";
+        }
+    }
+    return {};
+}
+
+// The options from what was given, or why they do not go together.
+CliParseResult Combine(GivenArgs given) {
+    CliOptions& options = given.Options;
+    const std::vector<std::string>& positional = given.Positional;
+    // --help and --version answer whatever else the line holds.
+    if (given.Help) {
+        options.Mode = CliMode::Help;
+        return CliParseResult{options, {}};
+    }
+    if (given.Version) {
+        options.Mode = CliMode::Version;
+        return CliParseResult{options, {}};
+    }
+    if (given.Check && given.Schema) return Fail("--check and --schema cannot be used together");
+    if (given.Quiet && given.Verbose) return Fail("--quiet and --verbose cannot be used together");
+    if (given.User && !given.Schema) return Fail("--user is for --schema only");
+    if (positional.empty()) return Fail("no DATABASE given");
+    if (positional.size() > 2) return Fail("too many arguments (expected DATABASE [DIRECTORY])");
+    if (given.Schema && positional.size() == 2) return Fail("--schema takes no DIRECTORY");
+    if (positional[0].empty()) return Fail("the DATABASE path is empty");
+    if (positional.size() == 2 && positional[1].empty()) return Fail("the DIRECTORY path is empty");
+
+    options.Mode = given.Schema ? CliMode::Schema : given.Check ? CliMode::Check : CliMode::Generate;
+    options.Verbosity = given.Quiet     ? CliVerbosity::Quiet
+                        : given.Verbose ? CliVerbosity::Verbose
+                                        : CliVerbosity::Normal;
+    options.UserObjectsOnly = given.User;
+    options.Database = positional[0];
+    if (positional.size() == 2) options.Directory = positional[1];
+    return CliParseResult{options, {}};
+}
+
 }  // namespace
 
 CliParseResult ParseCliOptions(const std::vector<std::string>& args) {
-    CliOptions options;
-    bool check = false;
-    bool schema = false;
-    bool quiet = false;
-    bool verbose = false;
-    bool help = false;
-    bool version = false;
-    bool user = false;
-    std::vector<std::string> positional;
+    GivenArgs given;
     bool optionsEnded = false;
-
     for (std::size_t at = 0; at < args.size(); ++at) {
         const std::string& arg = args[at];
 #ifdef _WIN32
         // On Windows "/?" asks for help, as with the system's own commands.
         if (!optionsEnded && arg == "/?") {
-            help = true;
+            given.Help = true;
             continue;
         }
 #endif
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            positional.push_back(arg);
+            given.Positional.push_back(arg);
             continue;
         }
         if (arg == "--") {
             optionsEnded = true;
             continue;
         }
-        // An option with a value: "--name VALUE" or "--name=VALUE".
-        const std::string::size_type equals = arg.find('=');
-        const std::string name = arg.substr(0, equals);
-        // A password never comes on the command line, where every user's process list shows it.
-        if (name == "--password" || name == "--pwd" || name == "--passwd") {
-            return Fail("there is no option " + name +
-                        ": a password on the command line shows in the list of processes; give it with"
-                        " --password-file FILE or MORVANE_PASSWORD, or type it when asked");
-        }
-        if (name == "--password-file") {
-            if (equals != std::string::npos) {
-                options.PasswordFile = arg.substr(equals + 1);
-            } else if (at + 1 < args.size()) {
-                options.PasswordFile = args[++at];
-            } else {
-                return Fail("option '--password-file' needs a value");
-            }
-            if (options.PasswordFile.empty()) return Fail("the value of --password-file is empty");
-            continue;
-        }
-        if (name == "--table-prefix" || name == "--query-prefix") {
-            std::string value;
-            if (equals != std::string::npos) {
-                value = arg.substr(equals + 1);
-            } else if (at + 1 < args.size()) {
-                value = args[++at];
-            } else {
-                return Fail("option '" + name + "' needs a value");
-            }
-            // An empty prefix is one too: every user table (query) qualifies, its whole name the stem.
-            (name == "--table-prefix" ? options.TablePrefixes : options.QueryPrefixes).push_back(value);
-            continue;
-        }
-        if (arg[1] == '-') {
-            if (arg == "--check") check = true;
-            else if (arg == "--user") user = true;
-            else if (arg == "--schema") schema = true;
-            else if (arg == "--quiet") quiet = true;
-            else if (arg == "--verbose") verbose = true;
-            else if (arg == "--help") help = true;
-            else if (arg == "--version") version = true;
-            else if (arg == "--no-prompt") options.NoPrompt = true;
-            // Only the name: what follows '=' may be something that was never meant to be shown.
-            else return Fail("unknown option '" + name + "'");
-        } else {
-            for (std::size_t i = 1; i < arg.size(); ++i) {
-                switch (arg[i]) {
-                case 'q': quiet = true; break;
-                case 'v': verbose = true; break;
-                case 'h': help = true; break;
-                default: return Fail(std::string("unknown option '-") + arg[i] + "'");
-                }
-            }
-        }
+        std::string error;
+        if (!TakeValueOption(args, at, given, error)) error = TakeSwitch(arg, given);
+        if (!error.empty()) return Fail(error);
     }
-
-    // --help and --version answer whatever else the line holds.
-    if (help) {
-        options.Mode = CliMode::Help;
-        return CliParseResult{options, {}};
-    }
-    if (version) {
-        options.Mode = CliMode::Version;
-        return CliParseResult{options, {}};
-    }
-    if (check && schema) return Fail("--check and --schema cannot be used together");
-    if (quiet && verbose) return Fail("--quiet and --verbose cannot be used together");
-    if (user && !schema) return Fail("--user is for --schema only");
-    if (positional.empty()) return Fail("no DATABASE given");
-    if (positional.size() > 2) return Fail("too many arguments (expected DATABASE [DIRECTORY])");
-    if (schema && positional.size() == 2) return Fail("--schema takes no DIRECTORY");
-    if (positional[0].empty()) return Fail("the DATABASE path is empty");
-    if (positional.size() == 2 && positional[1].empty()) return Fail("the DIRECTORY path is empty");
-
-    options.Mode = schema ? CliMode::Schema : check ? CliMode::Check : CliMode::Generate;
-    options.Verbosity = quiet ? CliVerbosity::Quiet : verbose ? CliVerbosity::Verbose : CliVerbosity::Normal;
-    options.UserObjectsOnly = user;
-    options.Database = positional[0];
-    if (positional.size() == 2) options.Directory = positional[1];
-    return CliParseResult{options, {}};
+    return Combine(std::move(given));
 }
 
 std::string CliUsageText() {

@@ -16,7 +16,7 @@
 #include "generator/ProjectIni.h"
 #include "cli/StderrLog.h"
 #include "diagnostics/modToolDbg.h"
-#include "diagnostics/platform/ProgramPath.h"
+#include "platform/ProgramPath.h"
 
 namespace morvane {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "generator/FileSystem.h"
+#include "platform/FileSystem.h"
 #include "generator/MorvaneHost.h"
 #include "generator/SchemaSource.h"
 #include "text/Secret.h"

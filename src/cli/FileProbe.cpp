@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "cli/platform/NativePath.h"
+#include "platform/NativePath.h"
 
 namespace morvane {
 

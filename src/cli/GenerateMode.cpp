@@ -57,51 +57,141 @@ std::vector<std::string> ShownPrefixes(const std::vector<std::string>& given, co
 
 }  // namespace
 
-int RunGenerateMode(const ModeRun& run) {
+namespace {
+
+// The two module paths of a run.
+struct ModulePaths {
+    std::string Directory;
+    std::string Tbl;
+    std::string Qry;
+};
+
+MorvaneServices ServicesOf(const ModeRun& run, const std::shared_ptr<MemoryFileSystem>& memory, TerminalPrompt& prompt,
+                           ProgressLine& progress) {
     const CliOptions& options = run.Options;
-    Console& con = run.Con;
-    const bool check = options.Mode == CliMode::Check;
-    const std::string directory = options.Directory.empty() ? "." : options.Directory;
-    const std::string tblPath = ModulePath(directory, kTblModule);
-    const std::string qryPath = ModulePath(directory, kQryModule);
-
-    // --check generates into memory: the module paths (and their backups) are the memory's,
-    // so nothing on disk is touched.
-    std::shared_ptr<MemoryFileSystem> memory;
-    if (check) {
-        memory = std::make_shared<MemoryFileSystem>(run.Files(),
-                                                    std::vector<Text>{Utf8ToText(tblPath), Utf8ToText(qryPath)});
-    }
-
-    TerminalPrompt prompt(con, run.Context.Interactive, run.Context.PromptInput, run.Context.Interrupted);
-    ProgressLine progress(con);
-    CliEvents events(con, options.Verbosity == CliVerbosity::Verbose, run.Context.Interrupted);
-
     MorvaneServices services;
     services.Engine = run.Engine();
     services.Files = memory ? std::shared_ptr<IFileSystem>(memory) : run.Files();
     services.Clock = run.Context.Clock ? run.Context.Clock : SystemClock();
     services.Prompt = &prompt;
-    services.Progress = (con.ErrIsTerminal() && !run.Quiet()) ? &progress : nullptr;
+    services.Progress = (run.Con.ErrIsTerminal() && !run.Quiet()) ? &progress : nullptr;
     services.TablePrefixes = TextsOf(options.TablePrefixes);
     services.QueryPrefixes = TextsOf(options.QueryPrefixes);
+    return services;
+}
 
+// A database that refuses to open without its password is asked for it, and a new generator
+// opens it again: Init comes before any file is moved or written.
+RunOutcome OpenAndRun(const ModeRun& run, const MorvaneServices& services, CliEvents& events, const ModulePaths& paths) {
     RunOutcome outcome;
-    // A database that refuses to open without its password is asked for it, and a new generator
-    // opens it again: Init comes before any file is moved or written.
     for (bool again = true; again;) {
         MorvaneServices attempt = services;
         attempt.Password = run.Passwords.Password();
         CDbMorvane generator(std::move(attempt));
         generator.SetEvents(&events);
-        const bool opened =
-            generator.Init(Utf8ToText(options.Database), Utf8ToText(tblPath), Utf8ToText(qryPath), true);
-        again = !opened && run.Passwords.AskAgain(generator.Outcome(), options.Database);
+        const bool opened = generator.Init(Utf8ToText(run.Options.Database), Utf8ToText(paths.Tbl),
+                                           Utf8ToText(paths.Qry), true);
+        again = !opened && run.Passwords.AskAgain(generator.Outcome(), run.Options.Database);
         if (again) continue;
         if (opened) generator.Run();
         outcome = generator.Outcome();
         // The generator closes the database when it goes.
     }
+    return outcome;
+}
+
+// Every module moved aside is named, also when the run did not get to the end, and one that has
+// nothing new in its place says how to put it back.
+void ReportBackups(const ModeRun& run, const RunOutcome& outcome) {
+    if (!run.Quiet()) {
+        for (const std::string& line : BackupLines(outcome)) run.Con.Out(line);
+    }
+    const std::shared_ptr<IFileSystem> files = run.Files();
+    for (const std::string& line : UndoLines(outcome, [&](const Text& path) { return files->FileExists(path); })) {
+        run.Con.Err(line);
+    }
+}
+
+// --check: the modules made in memory against those on disk.
+int CompareInMemory(const ModeRun& run, const ModulePaths& paths, MemoryFileSystem& memory) {
+    const std::string* tbl = memory.Bytes(Utf8ToText(paths.Tbl));
+    const std::string* qry = memory.Bytes(Utf8ToText(paths.Qry));
+    if (tbl == nullptr || qry == nullptr) {
+        run.Con.Err(kProgram + std::string("the generator wrote no module; nothing was compared"));
+        return cliexit::ModuleNotWritten;
+    }
+    return CompareModules(run, paths.Directory, *tbl, *qry);
+}
+
+// The lines of a run that wrote both modules.
+void ReportWritten(const ModeRun& run, const RunOutcome& outcome, const ModulePaths& paths) {
+    Console& con = run.Con;
+    const auto tablePrefixes = ShownPrefixes(run.Options.TablePrefixes, "tbl");
+    const auto queryPrefixes = ShownPrefixes(run.Options.QueryPrefixes, "qry");
+    for (const std::string& line : BackupLines(outcome)) con.Out(line);
+    for (const Text& read : outcome.FilesRead) con.Out("Read " + TextToUtf8(read));
+    con.Out("Wrote " + paths.Tbl);
+    con.Out("Wrote " + paths.Qry);
+    con.Out(TableSummaryLine(outcome.Tables, tablePrefixes));
+    con.Out(QuerySummaryLine(outcome.Queries, queryPrefixes));
+    if (const std::string hint = TableHint(outcome.Tables, tablePrefixes); !hint.empty()) con.Out(hint);
+    if (const std::string hint = QueryHint(outcome.Queries, queryPrefixes); !hint.empty()) con.Out(hint);
+}
+
+// The run's end as lines and an exit status.
+int EndOfRun(const ModeRun& run, const RunOutcome& outcome, const ModulePaths& paths, TerminalPrompt& prompt,
+             MemoryFileSystem* memory) {
+    Console& con = run.Con;
+    const bool check = memory != nullptr;
+    // A stop signal that came after both modules were closed stopped nothing: they are complete.
+    if (outcome.State == RunState::Cancelled || (run.Interrupted() && outcome.State != RunState::Written)) {
+        if (!check) ReportBackups(run, outcome);
+        if (!run.Quiet()) {
+            con.Err(kProgram + std::string(check ? "cancelled"
+                                                 : "cancelled; the modules in '" + paths.Directory + "' are incomplete"));
+        }
+        return run.StopStatus();
+    }
+    if (outcome.State == RunState::Failed) {
+        if (!check) ReportBackups(run, outcome);
+        con.Err(WriteFailureMessage(outcome, prompt, run.Context.Interactive));
+        return cliexit::ModuleNotWritten;
+    }
+    if (check && outcome.ErrorTraces > 0) {
+        con.Err(ReadsFailedMessage(run.Options.Database, outcome, check));
+        return cliexit::ReadsFailed;
+    }
+    if (check) return CompareInMemory(run, paths, *memory);
+    if (!run.Quiet()) ReportWritten(run, outcome, paths);
+    if (outcome.ErrorTraces > 0) {
+        con.Err(ReadsFailedMessage(run.Options.Database, outcome, check));
+        return cliexit::ReadsFailed;
+    }
+    return cliexit::Written;
+}
+
+}  // namespace
+
+int RunGenerateMode(const ModeRun& run) {
+    const CliOptions& options = run.Options;
+    Console& con = run.Con;
+    ModulePaths paths;
+    paths.Directory = options.Directory.empty() ? "." : options.Directory;
+    paths.Tbl = ModulePath(paths.Directory, kTblModule);
+    paths.Qry = ModulePath(paths.Directory, kQryModule);
+
+    // --check generates into memory: the module paths (and their backups) are the memory's,
+    // so nothing on disk is touched.
+    std::shared_ptr<MemoryFileSystem> memory;
+    if (options.Mode == CliMode::Check) {
+        memory = std::make_shared<MemoryFileSystem>(run.Files(),
+                                                    std::vector<Text>{Utf8ToText(paths.Tbl), Utf8ToText(paths.Qry)});
+    }
+
+    TerminalPrompt prompt(con, run.Context.Interactive, run.Context.PromptInput, run.Context.Interrupted);
+    ProgressLine progress(con);
+    CliEvents events(con, options.Verbosity == CliVerbosity::Verbose, run.Context.Interrupted);
+    const RunOutcome outcome = OpenAndRun(run, ServicesOf(run, memory, prompt, progress), events, paths);
     con.ClearStatus();
     if (run.Passwords.Interrupted()) {
         if (!run.Quiet()) con.Err(kProgram + std::string("cancelled; nothing was written"));
@@ -113,62 +203,7 @@ int RunGenerateMode(const ModeRun& run) {
         con.Err(CannotOpenMessage(options.Database, outcome, readerProblem));
         return cliexit::DatabaseNotOpened;
     }
-    // Every module moved aside is named, also when the run did not get to the end, and one that
-    // has nothing new in its place says how to put it back.
-    const auto reportBackups = [&] {
-        if (check) return;
-        if (!run.Quiet()) {
-            for (const std::string& line : BackupLines(outcome)) con.Out(line);
-        }
-        const std::shared_ptr<IFileSystem> files = run.Files();
-        for (const std::string& line : UndoLines(outcome, [&](const Text& path) { return files->FileExists(path); })) {
-            con.Err(line);
-        }
-    };
-    // A stop signal that came after both modules were closed stopped nothing: they are complete.
-    if (outcome.State == RunState::Cancelled || (run.Interrupted() && outcome.State != RunState::Written)) {
-        reportBackups();
-        if (!run.Quiet()) {
-            con.Err(kProgram +
-                    std::string(check ? "cancelled" : "cancelled; the modules in '" + directory + "' are incomplete"));
-        }
-        return run.StopStatus();
-    }
-    if (outcome.State == RunState::Failed) {
-        reportBackups();
-        con.Err(WriteFailureMessage(outcome, prompt, run.Context.Interactive));
-        return cliexit::ModuleNotWritten;
-    }
-    if (check && outcome.ErrorTraces > 0) {
-        con.Err(ReadsFailedMessage(options.Database, outcome, check));
-        return cliexit::ReadsFailed;
-    }
-    if (check) {
-        const std::string* tbl = memory->Bytes(Utf8ToText(tblPath));
-        const std::string* qry = memory->Bytes(Utf8ToText(qryPath));
-        if (tbl == nullptr || qry == nullptr) {
-            con.Err(kProgram + std::string("the generator wrote no module; nothing was compared"));
-            return cliexit::ModuleNotWritten;
-        }
-        return CompareModules(run, directory, *tbl, *qry);
-    }
-    if (!run.Quiet()) {
-        const auto tablePrefixes = ShownPrefixes(options.TablePrefixes, "tbl");
-        const auto queryPrefixes = ShownPrefixes(options.QueryPrefixes, "qry");
-        for (const std::string& line : BackupLines(outcome)) con.Out(line);
-        for (const Text& read : outcome.FilesRead) con.Out("Read " + TextToUtf8(read));
-        con.Out("Wrote " + tblPath);
-        con.Out("Wrote " + qryPath);
-        con.Out(TableSummaryLine(outcome.Tables, tablePrefixes));
-        con.Out(QuerySummaryLine(outcome.Queries, queryPrefixes));
-        if (const std::string hint = TableHint(outcome.Tables, tablePrefixes); !hint.empty()) con.Out(hint);
-        if (const std::string hint = QueryHint(outcome.Queries, queryPrefixes); !hint.empty()) con.Out(hint);
-    }
-    if (outcome.ErrorTraces > 0) {
-        con.Err(ReadsFailedMessage(options.Database, outcome, check));
-        return cliexit::ReadsFailed;
-    }
-    return cliexit::Written;
+    return EndOfRun(run, outcome, paths, prompt, memory.get());
 }
 
 }  // namespace morvane

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "generator/FileSystem.h"
+#include "platform/FileSystem.h"
 
 namespace morvane {
 

@@ -7,8 +7,8 @@
 
 #include "cli/CliOptions.h"
 #include "cli/Console.h"
-#include "cli/platform/NativePath.h"
-#include "cli/platform/SecretInput.h"
+#include "platform/NativePath.h"
+#include "platform/SecretInput.h"
 #include "text/Err.h"
 
 namespace morvane {

@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "cli/Console.h"
-#include "cli/platform/AnswerLine.h"
+#include "platform/AnswerLine.h"
 
 namespace morvane {
 

@@ -6,9 +6,9 @@
 #include "diagnostics/LogTimestamp.h"
 #include "diagnostics/modDbgTraceIf.h"
 #include "diagnostics/modToolDbg.h"
-#include "diagnostics/platform/DebugOutput.h"
-#include "diagnostics/platform/LogFile.h"
-#include "diagnostics/platform/ProgramPath.h"
+#include "platform/DebugOutput.h"
+#include "platform/LogFile.h"
+#include "platform/ProgramPath.h"
 #include "text/Err.h"
 #include "text/modTool.h"
 

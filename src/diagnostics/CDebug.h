@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "diagnostics/IDebug.h"
-#include "diagnostics/platform/LogFile.h"
+#include "platform/LogFile.h"
 #include "text/Text.h"
 
 namespace morvane {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "diagnostics/platform/ProgramPath.h"
-#include "diagnostics/platform/ProgramStart.h"
+#include "platform/ProgramPath.h"
+#include "platform/ProgramStart.h"
 #include "text/modTool.h"
 
 namespace morvane {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "diagnostics/ILog.h"
-#include "diagnostics/platform/WindowSearch.h"
+#include "platform/WindowSearch.h"
 #include "text/Text.h"
 
 namespace morvane {

@@ -249,6 +249,99 @@ void CDbMorvane::WriteBlock(ITextStream& stream, std::size_t namesMark, const cS
     }
 }
 
+const std::array<CDbMorvane::PlannedStep, 13>& CDbMorvane::RunPlan() {
+    using M = RunModule;
+    using K = RunStep;
+    using C = CDbMorvane;
+    static constexpr std::array<PlannedStep, 13> plan = {{
+        {u"new names of the run", M::TblDefs, K::None, &C::StartRunNames, u"nothing is written"},
+        {u"table definitions begin", M::TblDefs, K::None, &C::BeginModule, u"nothing is written"},
+        {u"table module moved aside and created", M::TblDefs, K::Create, &C::OpenModuleFile,
+         u"an earlier module keeps its backup; no new module"},
+        {u"table module header", M::TblDefs, K::Write, &C::WriteModuleHeader, u"a module without its header"},
+        {u"table module header reported", M::TblDefs, K::None, &C::ReportModuleHeader, u"a module with its header only"},
+        {u"table definitions", M::TblDefs, K::Walk, &C::WalkModule, u"a table module cut short"},
+        {u"table module closed", M::TblDefs, K::Close, &C::CloseModuleFile, u"a table module maybe not all on disk"},
+        {u"query definitions begin", M::QryDefs, K::None, &C::BeginModule, u"the table module only"},
+        {u"query module moved aside and created", M::QryDefs, K::Create, &C::OpenModuleFile,
+         u"the table module only; an earlier query module keeps its backup"},
+        {u"query module header", M::QryDefs, K::Write, &C::WriteModuleHeader, u"a query module without its header"},
+        {u"query module header reported", M::QryDefs, K::None, &C::ReportModuleHeader,
+         u"a query module with its header only"},
+        {u"query definitions", M::QryDefs, K::Walk, &C::WalkModule, u"a query module cut short"},
+        {u"query module closed", M::QryDefs, K::Close, &C::CloseModuleFile, u"a query module maybe not all on disk"},
+    }};
+    return plan;
+}
+
+void CDbMorvane::StartRunNames(RunFrame&) { mUsedNames = std::make_unique<Dictionary>(); }
+
+void CDbMorvane::BeginModule(RunFrame& frame) {
+    frame.Path = mActiveModule == RunModule::QryDefs ? mQryDefsPath : mTblDefsPath;
+    mModuleNames.Clear();
+}
+
+void CDbMorvane::OpenModuleFile(RunFrame& frame) { frame.Stream = OpenOutputFile(frame.Path); }
+
+void CDbMorvane::WriteModuleHeader(RunFrame& frame) {
+    const cStringBuffer header = WriteHeader(frame.Path);
+    if (!frame.Stream) Raise(errc::ObjectNotSet, u"CDbMorvane.Run");
+    frame.Stream->Write(header.View());
+    mHeaderText = header.Result();
+}
+
+void CDbMorvane::ReportModuleHeader(RunFrame&) {
+    if (mRaiseInfo) RaiseReport(mHeaderText);
+}
+
+void CDbMorvane::WalkModule(RunFrame& frame) {
+    if (!frame.Stream) Raise(errc::ObjectNotSet, u"CDbMorvane.Run");
+    if (!mConnection) Raise(errc::ObjectNotSet, u"CDbMorvane.Run");
+    if (mActiveModule == RunModule::QryDefs) {
+        writeQueryDefs(*frame.Stream, *mConnection);
+    } else {
+        writeTableDefs(*frame.Stream, *mConnection);
+    }
+}
+
+void CDbMorvane::CloseModuleFile(RunFrame& frame) {
+    if (!frame.Stream) Raise(errc::ObjectNotSet, u"CDbMorvane.Run");
+    frame.Stream->Close();
+}
+
+bool CDbMorvane::RunPlannedStep(const PlannedStep& step, RunFrame& frame, std::int32_t& number) {
+    mActiveStep = step.Kind;
+    mActiveModule = step.Module;
+    return Guarded([&] { (this->*step.Action)(frame); },
+                   [&](const ErrRecord& failure) {
+                       NoteFailure(step.Module, frame.Path, failure);
+                       TraceRunError(u"CDbMorvane.Run", u"", true);
+                       number = failure.Number;
+                   });
+}
+
+bool CDbMorvane::RetryFailedStep(RunFrame& frame, std::int32_t number) {
+    if (number == errc::PermissionDenied) {
+        int answer = kVbAbort;
+        if (mServices.Prompt != nullptr) {
+            answer = mServices.Prompt->AbortRetryIgnore(u"File " + frame.Path + u" is locked!", u"Morvane");
+        }
+        if (answer == kVbRetry || answer == kVbIgnore) {
+            // The whole step again, with this handling still in force.
+            ForgetFailure();
+            return true;
+        }
+        // Abort: the stream goes without Close; dropping it lets the file go.
+        frame.Stream.reset();
+        return false;
+    }
+    if (frame.Stream) {
+        Step([&] { frame.Stream->Close(); });
+    }
+    frame.Stream.reset();
+    return false;
+}
+
 void CDbMorvane::Run() {
     // The warnings of the open stay counted; everything else starts afresh.
     mOutcome = RunOutcome{};
@@ -257,105 +350,18 @@ void CDbMorvane::Run() {
     const WarningWatch watch([this](const Text&, const Text&) { CountWarning(); });
     mActiveStep = RunStep::None;
     mProgress = RunProgress{};
-    Text currentPath;
-    std::unique_ptr<ITextStream> stream;
-
-    auto connection = [&]() -> IDatabase& {
-        if (!mConnection) Raise(errc::ObjectNotSet, u"CDbMorvane.Run");
-        return *mConnection;
-    };
-    auto openStream = [&]() -> ITextStream& {
-        if (!stream) Raise(errc::ObjectNotSet, u"CDbMorvane.Run");
-        return *stream;
-    };
-    auto writeHeaderStep = [&](const Text& path) {
-        const cStringBuffer header = WriteHeader(path);
-        openStream().Write(header.View());
-        mHeaderText = header.Result();
-    };
-
-    // The module and the kind of each step, for the outcome of a failure; the file steps and the
-    // walks name their own part (backup or create, write) while they run.
-    struct StepKind {
-        RunModule module;
-        RunStep step;
-    };
-    constexpr std::array<StepKind, 13> kinds = {{
-        {RunModule::TblDefs, RunStep::None},
-        {RunModule::TblDefs, RunStep::None},
-        {RunModule::TblDefs, RunStep::Create},
-        {RunModule::TblDefs, RunStep::Write},
-        {RunModule::TblDefs, RunStep::None},
-        {RunModule::TblDefs, RunStep::Walk},
-        {RunModule::TblDefs, RunStep::Close},
-        {RunModule::QryDefs, RunStep::None},
-        {RunModule::QryDefs, RunStep::Create},
-        {RunModule::QryDefs, RunStep::Write},
-        {RunModule::QryDefs, RunStep::None},
-        {RunModule::QryDefs, RunStep::Walk},
-        {RunModule::QryDefs, RunStep::Close},
-    }};
-    const std::array<std::function<void()>, kinds.size()> steps = {
-        [&] { mUsedNames = std::make_unique<Dictionary>(); },
-        [&] {
-            currentPath = mTblDefsPath;
-            mModuleNames.Clear();
-        },
-        [&] { stream = OpenOutputFile(mTblDefsPath); },
-        [&] { writeHeaderStep(mTblDefsPath); },
-        [&] {
-            if (mRaiseInfo) RaiseReport(mHeaderText);
-        },
-        [&] { writeTableDefs(openStream(), connection()); },
-        [&] { openStream().Close(); },
-        [&] {
-            currentPath = mQryDefsPath;
-            mModuleNames.Clear();
-        },
-        [&] { stream = OpenOutputFile(mQryDefsPath); },
-        [&] { writeHeaderStep(mQryDefsPath); },
-        [&] {
-            if (mRaiseInfo) RaiseReport(mHeaderText);
-        },
-        [&] { writeQueryDefs(openStream(), connection()); },
-        [&] { openStream().Close(); },
-    };
-
+    RunFrame frame;
+    const auto& plan = RunPlan();
     std::size_t step = 0;
-    while (step < steps.size()) {
+    while (step < plan.size()) {
         std::int32_t number = 0;
-        mActiveStep = kinds[step].step;
-        mActiveModule = kinds[step].module;
-        const bool done = Guarded(steps[step], [&](const ErrRecord& failure) {
-            NoteFailure(kinds[step].module, currentPath, failure);
-            TraceRunError(u"CDbMorvane.Run", u"", true);
-            number = failure.Number;
-        });
-        if (done) {
+        if (RunPlannedStep(plan[step], frame, number)) {
             ++step;
-            continue;
-        }
-        if (number == errc::PermissionDenied) {
-            int answer = kVbAbort;
-            if (mServices.Prompt != nullptr) {
-                answer = mServices.Prompt->AbortRetryIgnore(u"File " + currentPath + u" is locked!", u"Morvane");
-            }
-            if (answer == kVbRetry || answer == kVbIgnore) {
-                // The whole step again, with this handling still in force.
-                ForgetFailure();
-                continue;
-            }
-            // Abort: the stream goes without Close; dropping it lets the file go.
-            stream.reset();
+        } else if (!RetryFailedStep(frame, number)) {
             return;
         }
-        if (stream) {
-            Step([&] { stream->Close(); });
-        }
-        stream.reset();
-        return;
     }
-    stream.reset();
+    frame.Stream.reset();
     mOutcome.State = mCancelFlag ? RunState::Cancelled : RunState::Written;
 }
 

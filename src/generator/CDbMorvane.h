@@ -6,12 +6,13 @@
 // generator talks back only through its events (IMorvaneEvents), raised synchronously, and asks
 // the owner's IPrompt when a module file is locked.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
-#include "generator/FileSystem.h"
+#include "platform/FileSystem.h"
 #include "generator/MorvaneHost.h"
 #include "generator/NameRegistry.h"
 #include "generator/RunOutcome.h"
@@ -107,6 +108,33 @@ private:
         // The facade appends the failure's source, number and description to the message.
         return Guarded(std::forward<F>(step), [&](const ErrRecord&) { TraceRunError(sFunction, msg + u": ", true); });
     }
+    // The run as a table of steps (RunPlan), each a routine of its own. A step runs for the
+    // module of its entry; its kind names a failure (the file steps and the walks name their own
+    // part while they run).
+    struct RunFrame {
+        Text Path;                            // the module being written
+        std::unique_ptr<ITextStream> Stream;  // its file, while open
+    };
+    struct PlannedStep {
+        const char16_t* Name;  // what the step does
+        RunModule Module;
+        RunStep Kind;
+        void (CDbMorvane::*Action)(RunFrame&);
+        const char16_t* FailureMeans;  // what is left when it fails and the run ends
+    };
+    static const std::array<PlannedStep, 13>& RunPlan();
+    void StartRunNames(RunFrame& frame);
+    void BeginModule(RunFrame& frame);
+    void OpenModuleFile(RunFrame& frame);
+    void WriteModuleHeader(RunFrame& frame);
+    void ReportModuleHeader(RunFrame& frame);
+    void WalkModule(RunFrame& frame);
+    void CloseModuleFile(RunFrame& frame);
+    // Runs one step; false when it failed (the failure is noted and traced, its number set).
+    bool RunPlannedStep(const PlannedStep& step, RunFrame& frame, std::int32_t& number);
+    // After a failed step: true to run it again (a locked file, Retry or Ignore), false to end
+    // the run (the open file goes, closed unless the user chose Abort).
+    bool RetryFailedStep(RunFrame& frame, std::int32_t number);
     // Records in the outcome the failure that ended the run.
     void NoteFailure(RunModule module, const Text& path, const ErrRecord& failure);
     // A failed step that is tried again: the outcome no longer says failed.

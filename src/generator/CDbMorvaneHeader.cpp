@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "diagnostics/modDbgTraceIf.h"
-#include "diagnostics/platform/ProgramPath.h"
+#include "platform/ProgramPath.h"
 #include "generator/CDbMorvane.h"
 #include "generator/ModuleText.h"
 #include "generator/VbCode.h"

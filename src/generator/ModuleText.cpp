@@ -1,6 +1,6 @@
 #include "generator/ModuleText.h"
 
-#include "diagnostics/platform/ProgramPath.h"
+#include "platform/ProgramPath.h"
 #include "generator/VbCode.h"
 #include "text/Text.h"
 

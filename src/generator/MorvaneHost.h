@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/Clock.h"
 #include "text/Text.h"
 
 namespace morvane {
@@ -48,15 +49,5 @@ public:
     // default (style 18). Returns kVbAbort, kVbRetry or kVbIgnore.
     virtual int AbortRetryIgnore(const Text& message, const Text& title) = 0;
 };
-
-// The header's date and time, as text in the user's regional forms, read separately.
-class IClock {
-public:
-    virtual ~IClock() = default;
-    [[nodiscard]] virtual Text DateText() = 0;
-    [[nodiscard]] virtual Text TimeText() = 0;
-};
-// The locale's short date (%x) and time (%X) of the current moment.
-[[nodiscard]] std::shared_ptr<IClock> SystemClock();
 
 }  // namespace morvane

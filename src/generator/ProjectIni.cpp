@@ -62,6 +62,23 @@ ProjectIniResult Failure(int line, std::string error) {
     return result;
 }
 
+// The prefixes of a key's value, separated by commas, into list; false when one of several is
+// empty. A value that is empty as a whole is the empty prefix: every user table (query) qualifies.
+bool TakePrefixList(std::string_view values, std::vector<std::string>& list) {
+    if (Trimmed(values).empty()) {
+        list.emplace_back();
+        return true;
+    }
+    for (;;) {
+        const std::string_view::size_type comma = values.find(',');
+        const std::string_view item = Trimmed(values.substr(0, comma));
+        if (item.empty()) return false;
+        list.emplace_back(item);
+        if (comma == std::string_view::npos) return true;
+        values.remove_prefix(comma + 1);
+    }
+}
+
 }  // namespace
 
 ProjectIniResult ParseProjectIni(std::string_view text) {
@@ -117,38 +134,22 @@ ProjectIniResult ParseProjectIni(std::string_view text) {
         }
         if (*seen) return Failure(lineNumber, "'" + key + "' is given twice in [prefixes]");
         *seen = true;
-        std::string_view values = line.substr(equals + 1);
-        if (Trimmed(values).empty()) {
-            list->emplace_back();  // the empty prefix: every user table (query) qualifies
-            continue;
-        }
-        for (;;) {
-            const std::string_view::size_type comma = values.find(',');
-            const std::string_view item = Trimmed(values.substr(0, comma));
-            if (item.empty()) return Failure(lineNumber, "an empty prefix in the list of '" + key + "'");
-            list->emplace_back(item);
-            if (comma == std::string_view::npos) break;
-            values.remove_prefix(comma + 1);
+        if (!TakePrefixList(line.substr(equals + 1), *list)) {
+            return Failure(lineNumber, "an empty prefix in the list of '" + key + "'");
         }
     }
     return result;
 }
 
-std::string WithProjectIniPrefixes(std::string_view text, const std::vector<std::string>& tablePrefixes,
-                                   const std::vector<std::string>& queryPrefixes, std::string_view newLineEnd) {
-    struct Line {
-        std::string Content;  // without its line end
-        std::string End;      // "\n", "\r\n" or "" (the last line without one)
-    };
-    std::string bom;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
-        bom = "\xEF\xBB\xBF";
-        text.remove_prefix(3);
-    }
-    const std::string eol = text.find("\r\n") != std::string_view::npos ? std::string("\r\n")
-                            : text.find('\n') != std::string_view::npos ? std::string("\n")
-                                                                         : std::string(newLineEnd);
-    std::vector<Line> lines;
+namespace {
+
+struct IniLine {
+    std::string Content;  // without its line end
+    std::string End;      // "\n", "\r\n" or "" (the last line without one)
+};
+
+std::vector<IniLine> SplitIniLines(std::string_view text) {
+    std::vector<IniLine> lines;
     while (!text.empty()) {
         const std::string_view::size_type end = text.find('\n');
         std::string_view content = text.substr(0, end);
@@ -160,15 +161,58 @@ std::string WithProjectIniPrefixes(std::string_view text, const std::vector<std:
         lines.push_back({std::string(content), lineEnd});
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     }
+    return lines;
+}
+
+// A key's line with its new value; the indent and the inline comment stay, with the white space
+// before it.
+std::string WithNewValue(const std::string& content, const char* key, const std::string& value) {
+    const std::string_view trimmed = Trimmed(content);
+    const std::string_view kept = WithoutInlineComment(trimmed);
+    std::string_view comment = trimmed.substr(kept.size());
+    std::string_view gap = kept.substr(Trimmed(kept).size());
+    const std::string indent(content.substr(0, content.find_first_not_of(" \t")));
+    return indent + key + "=" + value + std::string(gap) + std::string(comment);
+}
+
+// The key lines that were missing, after the section's last key line (insertAt), or in a new
+// [prefixes] section at the end.
+void InsertMissingKeys(std::vector<IniLine>& out, std::vector<IniLine> added, bool sectionSeen, std::size_t insertAt,
+                       const std::string& eol) {
+    if (added.empty()) return;
+    if (!sectionSeen) {
+        if (!out.empty() && out.back().End.empty()) out.back().End = eol;
+        if (!out.empty() && !Trimmed(out.back().Content).empty()) out.push_back({"", eol});
+        out.push_back({"[prefixes]", eol});
+        insertAt = out.size();
+    }
+    // The line before the added ones gets the line end it lacked.
+    if (insertAt > 0 && out[insertAt - 1].End.empty()) out[insertAt - 1].End = eol;
+    out.insert(out.begin() + static_cast<std::ptrdiff_t>(insertAt), added.begin(), added.end());
+}
+
+}  // namespace
+
+std::string WithProjectIniPrefixes(std::string_view text, const std::vector<std::string>& tablePrefixes,
+                                   const std::vector<std::string>& queryPrefixes, std::string_view newLineEnd) {
+    std::string bom;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        bom = "\xEF\xBB\xBF";
+        text.remove_prefix(3);
+    }
+    const std::string eol = text.find("\r\n") != std::string_view::npos ? std::string("\r\n")
+                            : text.find('\n') != std::string_view::npos ? std::string("\n")
+                                                                         : std::string(newLineEnd);
+    std::vector<IniLine> lines = SplitIniLines(text);
 
     const std::string values[2] = {JoinedList(tablePrefixes), JoinedList(queryPrefixes)};
     const char* const keys[2] = {"table", "query"};
     bool written[2] = {false, false};
-    std::vector<Line> out;
+    std::vector<IniLine> out;
     std::string section;
     bool sectionSeen = false;
     std::size_t insertAt = 0;  // where missing keys go: after the section's last key line
-    for (Line& line : lines) {
+    for (IniLine& line : lines) {
         const std::string_view meaningful = Meaningful(line.Content);
         if (const std::string name = SectionOf(meaningful); !name.empty()) {
             section = name;
@@ -188,33 +232,17 @@ std::string WithProjectIniPrefixes(std::string_view text, const std::vector<std:
         }
         if (written[which] || values[which].empty()) continue;  // the key goes (or was given twice)
         written[which] = true;
-        // The inline comment stays, with the white space before it.
-        const std::string_view trimmed = Trimmed(line.Content);
-        const std::string_view kept = WithoutInlineComment(trimmed);
-        std::string_view comment = trimmed.substr(kept.size());
-        std::string_view gap = kept.substr(Trimmed(kept).size());
-        const std::string indent(line.Content.substr(0, line.Content.find_first_not_of(" \t")));
-        line.Content = indent + keys[which] + "=" + values[which] + std::string(gap) + std::string(comment);
+        line.Content = WithNewValue(line.Content, keys[which], values[which]);
         out.push_back(std::move(line));
         insertAt = out.size();
     }
-    std::vector<Line> added;
+    std::vector<IniLine> added;
     for (int which = 0; which < 2; ++which) {
         if (!written[which] && !values[which].empty()) added.push_back({keys[which] + ("=" + values[which]), eol});
     }
-    if (!added.empty()) {
-        if (!sectionSeen) {
-            if (!out.empty() && out.back().End.empty()) out.back().End = eol;
-            if (!out.empty() && !Trimmed(out.back().Content).empty()) out.push_back({"", eol});
-            out.push_back({"[prefixes]", eol});
-            insertAt = out.size();
-        }
-        // The line before the added ones gets the line end it lacked.
-        if (insertAt > 0 && out[insertAt - 1].End.empty()) out[insertAt - 1].End = eol;
-        out.insert(out.begin() + static_cast<std::ptrdiff_t>(insertAt), added.begin(), added.end());
-    }
+    InsertMissingKeys(out, std::move(added), sectionSeen, insertAt, eol);
     std::string result = bom;
-    for (const Line& line : out) result += line.Content + line.End;
+    for (const IniLine& line : out) result += line.Content + line.End;
     return result;
 }
 

@@ -2,12 +2,14 @@
 
 #include <system_error>
 
-#include "diagnostics/platform/ProgramPath.h"
+#include "platform/ProgramPath.h"
 #include "text/Err.h"
 
 namespace morvane {
 
 namespace fs = std::filesystem;
+
+std::string JetReaderFileName() { return TextToUtf8(platform::ExecutableFileName(u"morvane-jet-reader")); }
 
 namespace {
 
@@ -29,14 +31,14 @@ fs::path RunningProgramDirectory() {
 
 fs::path ReaderLocation::PathToUse() const {
     if (IsFound()) return Found;
-    return LookedAt.empty() ? fs::path(kJetReaderName) : LookedAt.front();
+    return LookedAt.empty() ? fs::path(JetReaderFileName()) : LookedAt.front();
 }
 
 std::vector<fs::path> JetReaderCandidates(const fs::path& programDir) {
     const fs::path dir = programDir.empty() ? fs::path(".") : programDir;
     return {
-        (dir / kJetReaderName).lexically_normal(),
-        (dir / ".." / "libexec" / "morvane" / kJetReaderName).lexically_normal(),
+        (dir / JetReaderFileName()).lexically_normal(),
+        (dir / ".." / "libexec" / "morvane" / JetReaderFileName()).lexically_normal(),
     };
 }
 

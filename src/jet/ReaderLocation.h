@@ -9,11 +9,8 @@
 
 namespace morvane {
 
-#ifdef _WIN32
-inline constexpr const char* kJetReaderName = "morvane-jet-reader.exe";
-#else
-inline constexpr const char* kJetReaderName = "morvane-jet-reader";
-#endif
+// The reader program's file name on this system ("morvane-jet-reader", with ".exe" on Windows).
+[[nodiscard]] std::string JetReaderFileName();
 
 struct ReaderLocation {
     std::filesystem::path Found;                  // empty when no candidate exists

@@ -6,6 +6,7 @@
 
 #include "diagnostics/ILog.h"
 #include "diagnostics/modToolDbg.h"
+#include "platform/ProgramPath.h"
 #include "text/modTool.h"
 
 namespace morvane {
@@ -67,11 +68,7 @@ Text frmMorvane::FileDefaultExt(std::int32_t vFileType) {
 }
 
 Text frmMorvane::ModulePath(const Text& directory, const Text& fileName) {
-#ifdef _WIN32
-    return directory + u"\\" + fileName;
-#else
-    return directory + u"/" + fileName;
-#endif
+    return platform::JoinPath(directory, fileName);
 }
 
 std::vector<Text> frmMorvane::ReportLines(const Text& vInfo) {

@@ -3,7 +3,7 @@
 #include "diagnostics/ILog.h"
 #include "diagnostics/modDbgTraceIf.h"
 #include "diagnostics/modToolDbg.h"
-#include "generator/FileSystem.h"
+#include "platform/FileSystem.h"
 #include "text/modTool.h"
 #include "ui/StatusText.h"
 #include "ui/frmMorvane.h"

@@ -19,7 +19,7 @@
 #include "support/ChildProcess.h"
 #include "CliTestFiles.h"
 #include "cli/Console.h"
-#include "cli/InterruptFlag.h"
+#include "platform/InterruptFlag.h"
 #include "cli/TerminalPrompt.h"
 
 namespace morvane {

@@ -10,7 +10,7 @@
 #include "DiagTestSupport.h"
 #include "diagnostics/CDebug.h"
 #include "diagnostics/LogTimestamp.h"
-#include "diagnostics/platform/ProgramPath.h"
+#include "platform/ProgramPath.h"
 #include "text/Err.h"
 
 namespace morvane::test {

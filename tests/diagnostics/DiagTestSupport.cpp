@@ -9,7 +9,7 @@
 
 #include "diagnostics/modDbgTraceIf.h"
 #include "diagnostics/modToolDbg.h"
-#include "diagnostics/platform/ProgramPath.h"
+#include "platform/ProgramPath.h"
 
 namespace morvane::test {
 

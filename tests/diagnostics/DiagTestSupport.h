@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "diagnostics/ILog.h"
-#include "diagnostics/platform/DebugOutput.h"
-#include "diagnostics/platform/ProgramStart.h"
+#include "platform/DebugOutput.h"
+#include "platform/ProgramStart.h"
 #include "text/Err.h"
 #include "text/Text.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "DiagTestSupport.h"
-#include "diagnostics/platform/LogFile.h"
-#include "diagnostics/platform/ProgramPath.h"
+#include "platform/LogFile.h"
+#include "platform/ProgramPath.h"
 #include "text/Err.h"
 
 namespace morvane::test {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "generator/FileSystem.h"
+#include "platform/FileSystem.h"
 #include "support/TempDir.h"
 #include "text/Err.h"
 

@@ -18,8 +18,10 @@
 
 namespace morvane {
 
-// Reaches the generator's private routines: those that depend on its state (the prefix tables,
-// the names of the run and of the module, the clock) or on its traces.
+// Reaches the generator's private routines that the unit tests call: the run's and a module's
+// start, the header, the naming of constants, the type tables and the table and query blocks,
+// which depend on its state (the prefix tables, the names of the run and of the module, the
+// clock) or on its traces.
 class CDbMorvaneTestAccess {
 public:
     static void BeginRun(CDbMorvane& g) { g.mUsedNames = std::make_unique<Dictionary>(); }
@@ -35,7 +37,6 @@ public:
     static Text WriteTypeEnum(CDbMorvane& g, ITableDef& t) { return g.writeTypeEnum(t).Result(); }
     static Text WriteQueryDef(CDbMorvane& g, IQueryDef& q) { return g.writeQueryDef(q).Result(); }
     static void ReadTypeRecord(CDbMorvane& g, IRecordset& r, Text& id, Text& name) { g.ReadTypeRecord(r, id, name); }
-    static std::int32_t& PrefixLen(CDbMorvane& g) { return g.mPrefixLen; }
 };
 
 namespace testkit {

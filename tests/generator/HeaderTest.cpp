@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "GeneratorHarness.h"
-#include "diagnostics/platform/ProgramPath.h"
+#include "platform/ProgramPath.h"
 #include "generator/ModuleText.h"
 
 namespace morvane {

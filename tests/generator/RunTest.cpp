@@ -10,7 +10,6 @@
 namespace morvane {
 namespace {
 
-using A = CDbMorvaneTestAccess;
 using testkit::Fault;
 using testkit::Harness;
 

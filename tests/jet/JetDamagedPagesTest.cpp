@@ -19,6 +19,7 @@
 #include "support/TempDir.h"
 #include "text/Err.h"
 #include "text/Text.h"
+#include "support/SharedFixtures.h"
 
 namespace morvane {
 namespace {
@@ -118,6 +119,7 @@ std::size_t IdOffsetInCatalog(const std::string& file, const std::string& name, 
 }
 
 TEST(JetDamagedPages, TableDefinitionPastTheEndIsThatTablesErrorOnEveryAsk) {
+    MORVANE_NEEDS_ACCESS_FIXTURES();
     // One four-byte change: the catalog row of a user table names a page past the end.
     struct Case {
         const char* Fixture;
@@ -182,6 +184,7 @@ TEST(JetDamagedPages, TableDefinitionPastTheEndIsThatTablesErrorOnEveryAsk) {
 }
 
 TEST(JetDamagedPages, FileCutAtAPageBoundaryGivesEachTableItsOwnDataOrItsError) {
+    MORVANE_NEEDS_ACCESS_FIXTURES();
     // Every cut of each file, from the first page after the catalog's definition. The Jet 3
     // file keeps catalog rows on its last pages: every cut of it loses some, and its open
     // fails as a whole.

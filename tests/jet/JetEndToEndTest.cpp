@@ -10,10 +10,11 @@
 #include <string>
 
 #include "generator/CDbMorvane.h"
-#include "generator/FileSystem.h"
+#include "platform/FileSystem.h"
 #include "jet/JetSchemaEngine.h"
 #include "text/Text.h"
 #include "support/TempDir.h"
+#include "support/SharedFixtures.h"
 
 namespace morvane {
 namespace {
@@ -53,6 +54,7 @@ RunResult RunOn(const std::string& database) {
 }
 
 TEST(JetEndToEnd, PrefixFreeDatabaseGivesHeaderOnlyModules) {
+    MORVANE_NEEDS_ACCESS_FIXTURES();
     for (const char* f :
          {"jackcess/queryTestV1997.mdb", "jackcess/queryTestV2000.mdb", "jackcess/queryTestV2010.accdb"}) {
         SCOPED_TRACE(f);
@@ -69,6 +71,7 @@ TEST(JetEndToEnd, PrefixFreeDatabaseGivesHeaderOnlyModules) {
 }
 
 TEST(JetEndToEnd, UnreadableDatabaseIsNotOpened) {
+    MORVANE_NEEDS_ACCESS_FIXTURES();
     RunResult r = RunOn(std::string(MORVANE_ACCESS_FIXTURES) + "/mdb-reader/V2000-with-password.mdb");
     EXPECT_FALSE(r.Opened);
     EXPECT_TRUE(r.Tbl.empty());

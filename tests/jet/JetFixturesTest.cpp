@@ -23,6 +23,7 @@
 #include "text/Text.h"
 #include "support/TempDir.h"
 #include "support/Unprivileged.h"
+#include "support/SharedFixtures.h"
 
 namespace morvane {
 namespace {
@@ -225,6 +226,7 @@ TEST(JetFixtures, NullsLongTextAndWideCharacters) {
 }
 
 TEST(JetFixtures, RecordsComeInSeveralBatches) {
+    MORVANE_NEEDS_ACCESS_FIXTURES();
     JetEngineOptions options;
     options.BatchRows = 7;
     JetSchemaEngine engine(options);
@@ -279,6 +281,7 @@ TEST(JetFixtures, RecordFieldsShareTheTableFieldsProperties) {
 }
 
 TEST(JetFixtures, InterleavedRecordsetsAndRequestsKeepEveryRecordInOrder) {
+    MORVANE_NEEDS_ACCESS_FIXTURES();
     JetEngineOptions options;
     options.BatchRows = 3;  // many batches, each asked for ahead
     JetSchemaEngine engine(options);
@@ -321,6 +324,7 @@ TEST(JetFixtures, InterleavedRecordsetsAndRequestsKeepEveryRecordInOrder) {
 }
 
 TEST(JetFixtures, FilesThatAreNotReadable) {
+    MORVANE_NEEDS_ACCESS_FIXTURES();
     ErrRecord password = FailureOf(Fixture("mdb-reader/V2000-with-password.mdb"));
     EXPECT_EQ(password.Number, errc::NotValidPassword);
     EXPECT_EQ(password.Description, u"Not a valid password.");
@@ -417,6 +421,7 @@ std::vector<std::string> ReaderEnvironments() {
 }
 
 TEST(JetFixtures, MdbPathIsNotSearched) {
+    MORVANE_NEEDS_ACCESS_FIXTURES();
     // libmdb looks a name that is not found where it is given up in the directories of
     // $MDBPATH. The engine refuses a name that is not there before any reader starts, and
     // starts the reader with MDBPATH empty whatever this process has.
@@ -532,6 +537,7 @@ std::size_t KindOfDaoType(std::int64_t type) {
 }
 
 TEST(JetFixtures, EveryFixtureOpensOrFailsClearly) {
+    MORVANE_NEEDS_ACCESS_FIXTURES();
     // Every file of the fixture collection: it opens and every table gives fields with a type,
     // records with those fields and values of that type; or it fails with the one error
     // expected of it.
@@ -606,6 +612,7 @@ TEST(JetFixtures, EveryFixtureOpensOrFailsClearly) {
 }
 
 TEST(JetFixtures, MeetsTheSchemaSourceContract) {
+    MORVANE_NEEDS_ACCESS_FIXTURES();
     JetSchemaEngine engine;
     for (const char* f : {"jackcess/queryTestV1997.mdb", "jackcess/testV1997.mdb", "jackcess/test2V2000.mdb",
                           "mdb-reader/V2016-longtext.accdb", "jackcess/testEmoticonsV2010.accdb"}) {

@@ -17,6 +17,7 @@
 #include "text/Text.h"
 #ifdef MORVANE_TEST_LIBMDB
 #include "jet/reader/LibmdbBackend.h"
+#include "support/SharedFixtures.h"
 #endif
 
 namespace morvane {
@@ -122,6 +123,7 @@ TEST(JetCatalogIndex, OurRuleGivesTheIndexOrderSaveForDiacriticsAndHyphens) {
 // Without the index, or with one that does not hold together, nothing is taken from it: the
 // catalog keeps its stored order and the approximation decides.
 TEST(JetCatalogIndex, AnIndexThatDoesNotHoldTogetherGivesNoOrder) {
+    MORVANE_NEEDS_ACCESS_FIXTURES();
     const std::string path = std::string(MORVANE_ACCESS_FIXTURES) + "/jackcess/queryTestV2000.mdb";
     const auto backend = jetreader::MakeDecoderBackend();
     ASSERT_TRUE(backend->OpenFile(path, {}).has_value());

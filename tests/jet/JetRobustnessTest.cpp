@@ -28,6 +28,7 @@
 #include "text/Err.h"
 #include "text/Text.h"
 #include "support/TempDir.h"
+#include "support/SharedFixtures.h"
 
 namespace morvane {
 namespace {
@@ -273,6 +274,7 @@ TEST(JetRobustness, SlowProgressIsNoHang) {
 }
 
 TEST(JetRobustness, ReaderPathFromTheEnvironment) {
+    MORVANE_NEEDS_ACCESS_FIXTURES();
     ::setenv("MORVANE_JET_READER", SelfPath().c_str(), 1);
     ::setenv("MORVANE_FAKE_READER", "limits", 1);
     JetEngineOptions options;
@@ -290,6 +292,7 @@ TEST(JetRobustness, ReaderPathFromTheEnvironment) {
 }
 
 TEST(JetRobustness, MissingReaderProgramFailsClearly) {
+    MORVANE_NEEDS_ACCESS_FIXTURES();
     JetReaderOptions reader;
     reader.ReaderPath = "/nonexistent/morvane-jet-reader";
     JetEngineOptions options;
@@ -309,6 +312,7 @@ TEST(JetRobustness, MissingReaderProgramFailsClearly) {
 // ---- One damage made by hand: a long value whose last chunk points at itself. ----
 
 TEST(JetRobustness, LongValueChainPointingAtItselfEndsAtItsDeclaredLength) {
+    MORVANE_NEEDS_ACCESS_FIXTURES();
     // In V2016-longtext.accdb the memo of Table1's only record is a chain of pages 91, 93 and
     // 97; its 12-byte header lies at 413632. The copy makes page 97 point at itself and
     // declares 1 MB, so that following the chain never ends by itself.

@@ -19,6 +19,7 @@
 #include "jet/reader/JetTypes.h"
 #include "text/Err.h"
 #include "text/Text.h"
+#include "support/SharedFixtures.h"
 
 namespace morvane::jetreader {
 namespace {
@@ -288,6 +289,7 @@ TEST(JetSession, BackendFailuresBecomeAnswersNamingWhatFailed) {
 // The open request's password goes to the backend as it is; the backend's refusal is a
 // Password failure whose text never holds it, and after it no request is answered from the file.
 TEST(JetSession, PasswordGoesToTheBackendAndARefusalIsAPasswordFailure) {
+    MORVANE_NEEDS_ACCESS_FIXTURES();
     auto backend = std::make_unique<FakeBackend>();
     FakeBackend* seen = backend.get();
     backend->Format->PasswordRejected = true;
@@ -329,6 +331,7 @@ TEST(JetSession, TheOpenReadsTheCatalogOnly) {
 // engine, in this process, each failure is the one VbError that names the file and the cause,
 // in words that name no library.
 TEST(JetSession, TheEngineReportsEveryFailureAsTheDocumentedError) {
+    MORVANE_NEEDS_ACCESS_FIXTURES();
     const std::string path = std::string(MORVANE_ACCESS_FIXTURES) + "/jackcess/queryTestV2000.mdb";
     const struct {
         const char* What;

@@ -16,6 +16,7 @@
 #include "jet/JetProtocol.h"
 #include "jet/reader/DecoderBackend.h"
 #include "jet/reader/JetFileSession.h"
+#include "support/SharedFixtures.h"
 
 namespace morvane::jetreader {
 namespace {
@@ -49,6 +50,8 @@ Asked Ask(JetFileSession& s, const Request& q) {
 }
 
 TEST(ProtectedFiles, TheRightPasswordGivesTheFilesTablesAndRows) {
+    MORVANE_NEEDS_ACCESS_FIXTURES();
+    MORVANE_NEEDS_PROTECTED_FIXTURES();
     for (const std::string& path : ProtectedFiles()) {
         SCOPED_TRACE(path);
         const std::string bytes = ReadAll(path);
@@ -98,6 +101,8 @@ TEST(ProtectedFiles, TheRightPasswordGivesTheFilesTablesAndRows) {
 }
 
 TEST(ProtectedFiles, AWrongOrMissingPasswordIsAPasswordFailure) {
+    MORVANE_NEEDS_ACCESS_FIXTURES();
+    MORVANE_NEEDS_PROTECTED_FIXTURES();
     // Letter case counts; a longer password whose first 20 characters are wrong is wrong.
     for (const std::string& path : ProtectedFiles()) {
         const std::string bytes = ReadAll(path);
@@ -117,6 +122,8 @@ TEST(ProtectedFiles, AWrongOrMissingPasswordIsAPasswordFailure) {
 // kind is named, never taken for damage; a header of the known kind that does not hold
 // together is damage.
 TEST(ProtectedFiles, EncryptionsThatCannotBeReadAreNamed) {
+    MORVANE_NEEDS_ACCESS_FIXTURES();
+    MORVANE_NEEDS_PROTECTED_FIXTURES();
     using jetdecoder::DecodeError;
     using jetdecoder::DecodeErrorKind;
     const std::string agile = ReadAll(ProtectedFiles()[1]);

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "generator/FileSystem.h"
+#include "platform/FileSystem.h"
 #include "support/Fault.h"
 
 namespace morvane::testkit {

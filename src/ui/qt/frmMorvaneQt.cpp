@@ -144,7 +144,18 @@ void frmMorvaneQt::CreateControls() {
     setWindowTitle(QStringLiteral("Morvane"));
     setWindowIcon(MorvaneIcon());
     setSizeGripEnabled(false);
+    CreateFrameControls();
+    CreateLowerControls();
+    CreateStatusArea();
 
+    cdlDialog = new QFileDialog(this);
+    cdlDialog->setObjectName(QStringLiteral("cdlDialog"));
+    cdlDialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    connect(cdlDialog, &QDialog::finished, this, [this] { HideCompleterPopups(cdlDialog); });
+    ConnectControls();
+}
+
+void frmMorvaneQt::CreateFrameControls() {
     frDbOpen = new QGroupBox(this);
     frDbOpen->setObjectName(QStringLiteral("frDbOpen"));
 
@@ -161,6 +172,16 @@ void frmMorvaneQt::CreateControls() {
     cmdOpen->setFont(FontOrFallback(QStringLiteral("MS Sans Serif"), QFontDatabase::GeneralFont, 13.5, true));
     cmdOpen->setToolTip(QStringLiteral("Open Database"));
 
+    cmdPrefixes = new QPushButton(QStringLiteral("Prefixes\u2026"), frDbOpen);
+    cmdPrefixes->setObjectName(QStringLiteral("cmdPrefixes"));
+    cmdPrefixes->setToolTip(QStringLiteral("Table and query prefixes of this database (morvane.ini)"));
+    cmdPrefixes->setAutoDefault(false);
+    cmdAbout = new QPushButton(QStringLiteral("About"), frDbOpen);
+    cmdAbout->setObjectName(QStringLiteral("cmdAbout"));
+    cmdAbout->setAutoDefault(false);
+}
+
+void frmMorvaneQt::CreateLowerControls() {
     lstInfo = new CInfoListView(this);
     lstInfo->setObjectName(QStringLiteral("lstInfo"));
     lstInfo->setFont(FixedPitchFont(QStringLiteral("Courier New"), 8.25));
@@ -171,15 +192,9 @@ void frmMorvaneQt::CreateControls() {
 
     cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+}
 
-    cmdPrefixes = new QPushButton(QStringLiteral("Prefixes\u2026"), frDbOpen);
-    cmdPrefixes->setObjectName(QStringLiteral("cmdPrefixes"));
-    cmdPrefixes->setToolTip(QStringLiteral("Table and query prefixes of this database (morvane.ini)"));
-    cmdPrefixes->setAutoDefault(false);
-    cmdAbout = new QPushButton(QStringLiteral("About"), frDbOpen);
-    cmdAbout->setObjectName(QStringLiteral("cmdAbout"));
-    cmdAbout->setAutoDefault(false);
-
+void frmMorvaneQt::CreateStatusArea() {
     staStatus = new QStackedWidget(this);
     staStatus->setObjectName(QStringLiteral("staStatus"));
     lblStatus = new CStatusLabel(staStatus);
@@ -191,12 +206,9 @@ void frmMorvaneQt::CreateControls() {
     staStatus->addWidget(lblStatus);
     staStatus->addWidget(prgRun);
     staStatus->setCurrentWidget(lblStatus);
+}
 
-    cdlDialog = new QFileDialog(this);
-    cdlDialog->setObjectName(QStringLiteral("cdlDialog"));
-    cdlDialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    connect(cdlDialog, &QDialog::finished, this, [this] { HideCompleterPopups(cdlDialog); });
-
+void frmMorvaneQt::ConnectControls() {
     // Tab order as designed: the frame's controls, then the list and the buttons.
     setTabOrder(Dir, txtDb);
     setTabOrder(txtDb, cmdOpen);

@@ -125,6 +125,12 @@ protected:
 
 private:
     void CreateControls();
+    // The parts of CreateControls: the frame and its controls, the list and the buttons below
+    // it, the status area, and the tab order with the controls' signals.
+    void CreateFrameControls();
+    void CreateLowerControls();
+    void CreateStatusArea();
+    void ConnectControls();
     [[nodiscard]] QWidget* Widget(WindowControl control) const;
     [[nodiscard]] QWidget* Widget(LayoutControl control) const;
     [[nodiscard]] double DpiX() const;

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "diagnostics/platform/ProgramPath.h"
+#include "platform/ProgramPath.h"
 #include "text/Err.h"
 #include "ui/win32/Win32Text.h"
 

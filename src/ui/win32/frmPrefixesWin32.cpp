@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "ui/win32/Win32Text.h"
 
@@ -43,21 +44,90 @@ LRESULT CALLBACK PrefixesProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
+void RegisterPrefixesClass() {
+    static bool registered = false;
+    if (registered) return;
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = PrefixesProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = kPrefixesClass;
+    RegisterClassExW(&wc);
+    registered = true;
+}
+
+// The two edit fields of the dialog.
+struct PrefixesFields {
+    HWND Tables = nullptr;
+    HWND Queries = nullptr;
+};
+
+// The dialog's controls, laid out in the client area the window got, from its left and right
+// edges; px gives pixels for twips.
+PrefixesFields CreatePrefixesControls(HWND dialog, HFONT font, const std::function<int(int)>& px,
+                                      const PrefixesDialogRequest& request) {
+    RECT client{};
+    GetClientRect(dialog, &client);
+    const int right = client.right - px(150);
+    const int left = px(150);
+    const auto child = [&](const wchar_t* cls, const Text& text, DWORD childStyle, int id, int x, int y, int cx, int cy,
+                           DWORD childEx = 0) {
+        const HWND c = CreateWindowExW(childEx, cls, Wide(text), WS_CHILD | WS_VISIBLE | childStyle, x, y,
+                                       std::max(0, cx), cy, dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                       GetModuleHandleW(nullptr), nullptr);
+        SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        return c;
+    };
+    child(WC_STATICW,
+          u"A table or query is written when its name starts with one of its prefixes (without letter case).",
+          SS_LEFT | SS_NOPREFIX, -1, left, px(120), right - left, px(420));
+    child(WC_STATICW, u"Saved in " + request.IniPath, SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, -1, left, px(540),
+          right - left, px(260));
+    const int field = px(1300);
+    PrefixesFields fields;
+    child(WC_STATICW, u"&Tables:", SS_LEFT, -1, left, px(960), field - left, px(300));
+    fields.Tables = child(WC_EDITW, request.Tables, WS_TABSTOP | ES_AUTOHSCROLL, kIdTables, field, px(900),
+                          right - field, px(360), WS_EX_CLIENTEDGE);
+    child(WC_STATICW, u"&Queries:", SS_LEFT, -1, left, px(1440), field - left, px(300));
+    fields.Queries = child(WC_EDITW, request.Queries, WS_TABSTOP | ES_AUTOHSCROLL, kIdQueries, field, px(1380),
+                           right - field, px(360), WS_EX_CLIENTEDGE);
+    child(WC_STATICW, u"Several prefixes: separated by commas (tbl, tab). Empty: the built-in one (tbl, qry).",
+          SS_LEFT | SS_NOPREFIX, -1, left, px(1920), right - left, px(300));
+    child(WC_STATICW, request.Problem, SS_LEFT | SS_NOPREFIX, kIdProblem, left, px(2340), right - left, px(600));
+    const int buttonTop = client.bottom - px(150) - px(400);
+    child(WC_BUTTONW, u"Save", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, right - px(2530), buttonTop, px(1215), px(400));
+    child(WC_BUTTONW, u"Cancel", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, right - px(1215), buttonTop, px(1215), px(400));
+    SendMessageW(fields.Tables, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"tbl (built in)"));
+    SendMessageW(fields.Queries, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"qry (built in)"));
+    return fields;
+}
+
+// The dialog's own message loop, until it is done (a quit message is posted on for the main loop).
+void RunPrefixesLoop(HWND dialog, DialogState& state) {
+    MSG msg;
+    while (!state.Done) {
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        if (got < 0) break;
+        if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
+            state.Done = true;
+            continue;
+        }
+        if (IsDialogMessageW(dialog, &msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
 }  // namespace
 
 bool frmMorvaneWin32::ShowPrefixesDialog(PrefixesDialogRequest& request) {
-    static bool registered = false;
-    if (!registered) {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = PrefixesProc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        wc.lpszClassName = kPrefixesClass;
-        RegisterClassExW(&wc);
-        registered = true;
-    }
+    RegisterPrefixesClass();
     ShowPendingLines();
     DialogState state;
     const auto px = [this](int twips) { return Px(twips); };
@@ -76,64 +146,17 @@ bool frmMorvaneWin32::ShowPrefixesDialog(PrefixesDialogRequest& request) {
                                         owner.top + ((owner.bottom - owner.top) - h) / 2, w, h, mHwnd, nullptr,
                                         GetModuleHandleW(nullptr), &state);
     if (dialog == nullptr) return false;
-    // Laid out in the client area the window got, from its left and right edges.
-    RECT client{};
-    GetClientRect(dialog, &client);
-    const int right = client.right - px(150);
-    const int left = px(150);
-    const auto child = [&](const wchar_t* cls, const Text& text, DWORD childStyle, int id, int x, int y, int cx, int cy,
-                           DWORD childEx = 0) {
-        const HWND c = CreateWindowExW(childEx, cls, Wide(text), WS_CHILD | WS_VISIBLE | childStyle, x, y,
-                                       std::max(0, cx), cy, dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                       GetModuleHandleW(nullptr), nullptr);
-        SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(mDefaultFont), TRUE);
-        return c;
-    };
-    child(WC_STATICW,
-          u"A table or query is written when its name starts with one of its prefixes (without letter case).",
-          SS_LEFT | SS_NOPREFIX, -1, left, px(120), right - left, px(420));
-    child(WC_STATICW, u"Saved in " + request.IniPath, SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, -1, left, px(540),
-          right - left, px(260));
-    const int field = px(1300);
-    child(WC_STATICW, u"&Tables:", SS_LEFT, -1, left, px(960), field - left, px(300));
-    const HWND tables = child(WC_EDITW, request.Tables, WS_TABSTOP | ES_AUTOHSCROLL, kIdTables, field, px(900),
-                              right - field, px(360), WS_EX_CLIENTEDGE);
-    child(WC_STATICW, u"&Queries:", SS_LEFT, -1, left, px(1440), field - left, px(300));
-    const HWND queries = child(WC_EDITW, request.Queries, WS_TABSTOP | ES_AUTOHSCROLL, kIdQueries, field, px(1380),
-                               right - field, px(360), WS_EX_CLIENTEDGE);
-    child(WC_STATICW, u"Several prefixes: separated by commas (tbl, tab). Empty: the built-in one (tbl, qry).",
-          SS_LEFT | SS_NOPREFIX, -1, left, px(1920), right - left, px(300));
-    child(WC_STATICW, request.Problem, SS_LEFT | SS_NOPREFIX, kIdProblem, left, px(2340), right - left, px(600));
-    const int buttonTop = client.bottom - px(150) - px(400);
-    child(WC_BUTTONW, u"Save", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, right - px(2530), buttonTop, px(1215), px(400));
-    child(WC_BUTTONW, u"Cancel", WS_TABSTOP | BS_PUSHBUTTON, IDCANCEL, right - px(1215), buttonTop, px(1215), px(400));
-    SendMessageW(tables, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"tbl (built in)"));
-    SendMessageW(queries, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(L"qry (built in)"));
+    const PrefixesFields fields = CreatePrefixesControls(dialog, mDefaultFont, px, request);
 
     EnableWindow(mHwnd, FALSE);
     ShowWindow(dialog, SW_SHOW);
-    ::SetFocus(tables);
-    SendMessageW(tables, EM_SETSEL, 0, -1);
+    ::SetFocus(fields.Tables);
+    SendMessageW(fields.Tables, EM_SETSEL, 0, -1);
     if (OnPrefixesDialog) OnPrefixesDialog(dialog);
-    MSG msg;
-    while (!state.Done) {
-        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-        if (got == 0) {
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            break;
-        }
-        if (got < 0) break;
-        if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) {
-            state.Done = true;
-            continue;
-        }
-        if (IsDialogMessageW(dialog, &msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    RunPrefixesLoop(dialog, state);
     if (state.Accepted) {
-        request.Tables = ControlText(tables);
-        request.Queries = ControlText(queries);
+        request.Tables = ControlText(fields.Tables);
+        request.Queries = ControlText(fields.Queries);
     }
     EnableWindow(mHwnd, TRUE);
     DestroyWindow(dialog);

@@ -5,7 +5,7 @@
 #include "diagnostics/CDebug.h"
 #include "diagnostics/modDbgTraceIf.h"
 #include "diagnostics/modToolDbg.h"
-#include "diagnostics/platform/ProgramPath.h"
+#include "platform/ProgramPath.h"
 #include "ui/win32/Win32Text.h"
 #include "ui/win32/frmMorvaneWin32.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "diagnostics/platform/win32/Win32.h"
+#include "platform/win32/Win32.h"
 
 #include <cstdlib>
 #include <cwchar>
@@ -17,6 +17,7 @@
 #include "support/TempDir.h"
 #include "support/win32/HelperProcess.h"
 #include "text/Text.h"
+#include "support/SharedFixtures.h"
 
 namespace morvane {
 namespace {
@@ -200,6 +201,7 @@ TEST_F(MorvaneGenWin32, ArgumentsArriveAsUtf16) {
 // The password from MORVANE_PASSWORD opens a protected database; a wrong one from
 // --password-file gives 3031, writes nothing and is never shown.
 TEST_F(MorvaneGenWin32, APasswordOpensTheProtectedDatabaseAndIsNeverShown) {
+    MORVANE_NEEDS_ACCESS_FIXTURES();
     const std::wstring protectedDb =
         fs::path(std::string(MORVANE_ACCESS_FIXTURES) + "/mdb-reader/V2000-with-password.mdb").wstring();
     if (!fs::exists(protectedDb)) GTEST_SKIP() << "the shared fixtures are not there";

@@ -8,7 +8,7 @@
 
 #include "DiagTestSupport.h"
 #include "diagnostics/CDebug.h"
-#include "diagnostics/platform/ProgramPath.h"
+#include "platform/ProgramPath.h"
 
 namespace morvane::test {
 namespace {

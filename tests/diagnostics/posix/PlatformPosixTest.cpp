@@ -8,7 +8,7 @@
 
 #include "DiagTestSupport.h"
 #include "diagnostics/LogTimestamp.h"
-#include "diagnostics/platform/LogFile.h"
+#include "platform/LogFile.h"
 #include "text/Err.h"
 
 namespace morvane::test {

@@ -15,7 +15,7 @@
 #include "DiagTestSupport.h"
 #include "posix/XServer.h"
 #include "diagnostics/modToolDbg.h"
-#include "diagnostics/platform/WindowSearch.h"
+#include "platform/WindowSearch.h"
 #include "text/Err.h"
 
 namespace morvane::test {

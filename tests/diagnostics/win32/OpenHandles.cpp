@@ -1,6 +1,6 @@
 #include "DiagTestSupport.h"
 
-#include "diagnostics/platform/win32/Win32.h"
+#include "platform/win32/Win32.h"
 
 namespace morvane::test {
 

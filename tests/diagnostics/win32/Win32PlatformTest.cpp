@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "diagnostics/platform/win32/Win32.h"
+#include "platform/win32/Win32.h"
 
 #include <atomic>
 #include <chrono>
@@ -19,9 +19,9 @@
 #include "DiagTestSupport.h"
 #include "diagnostics/CDebug.h"
 #include "diagnostics/modToolDbg.h"
-#include "diagnostics/platform/DebugOutput.h"
-#include "diagnostics/platform/ProgramPath.h"
-#include "diagnostics/platform/WindowSearch.h"
+#include "platform/DebugOutput.h"
+#include "platform/ProgramPath.h"
+#include "platform/WindowSearch.h"
 #include "support/win32/HelperProcess.h"
 
 namespace morvane::test {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <functional>
 
-#include "generator/FileSystem.h"
+#include "platform/FileSystem.h"
 #include "support/TempDir.h"
 #include "support/Unprivileged.h"
 #include "text/Err.h"

@@ -2,15 +2,15 @@
 // another process, the clock in the regional format, and the code page the programs run with.
 #include <gtest/gtest.h>
 
-#include "diagnostics/platform/win32/Win32.h"
+#include "platform/win32/Win32.h"
 
 #include <filesystem>
 #include <functional>
 #include <string>
 
-#include "generator/FileSystem.h"
+#include "platform/FileSystem.h"
 #include "generator/MorvaneHost.h"
-#include "generator/platform/win32/FileErrors.h"
+#include "platform/win32/FileErrors.h"
 #include "support/TempDir.h"
 #include "support/win32/HelperProcess.h"
 #include "text/Err.h"

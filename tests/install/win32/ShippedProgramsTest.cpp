@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "diagnostics/platform/win32/Win32.h"
+#include "platform/win32/Win32.h"
 
 #include <winver.h>
 
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/platform/ProgramConsole.h"
-#include "diagnostics/platform/ProgramPath.h"
+#include "platform/ProgramConsole.h"
+#include "platform/ProgramPath.h"
 #include "text/Text.h"
 
 namespace morvane {

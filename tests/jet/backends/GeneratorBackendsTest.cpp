@@ -11,6 +11,7 @@
 #include "Databases.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
+#include "support/SharedFixtures.h"
 
 namespace morvane::backendtest {
 namespace {
@@ -65,6 +66,7 @@ TEST(JetBackends, BothReadersGiveTheSameModulesAndSchema) {
 // catalog pages are gone, is damage to our own decoder in its own words (libmdb reads it as a
 // database without tables).
 TEST(JetBackends, TheReaderOptionChoosesTheBackend) {
+    MORVANE_NEEDS_ACCESS_FIXTURES();
     const testkit::TempDir dir;
     const std::string whole = dir.NativePath("whole.mdb");
     std::filesystem::copy_file(std::string(MORVANE_ACCESS_FIXTURES) + "/jackcess/queryTestV2000.mdb", whole);

@@ -13,6 +13,7 @@
 #include "Snapshot.h"
 #include "jet/decoder/JetCatalog.h"
 #include "support/TempDir.h"
+#include "support/SharedFixtures.h"
 
 namespace morvane::decodertest {
 namespace {
@@ -39,6 +40,7 @@ void AddWrittenDescriptions(const testkit::TempDir& dir, std::vector<std::string
 }
 
 TEST(JetDecoderComparison, EveryFixtureReadsAsLibmdbReadsIt) {
+    MORVANE_NEEDS_ACCESS_FIXTURES();
     testkit::TempDir written;
     std::vector<std::string> files;
     AddDatabases(MORVANE_ACCESS_FIXTURES, files);
@@ -83,6 +85,7 @@ namespace morvane::decodertest {
 namespace {
 
 TEST(JetDecoderCatalog, TablesByNameAsTheCatalogListsThem) {
+    MORVANE_NEEDS_ACCESS_FIXTURES();
     const jetdecoder::JetFile file(
         ReadWholeFile(std::string(MORVANE_ACCESS_FIXTURES) + "/jackcess/queryTestV2000.mdb"));
     const Snapshot s =

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cli/ProgramMain.h"
-#include "cli/platform/ProgramConsole.h"
+#include "platform/ProgramConsole.h"
 #include "jet/JetReaderClient.h"
 #include "jet/JetSchemaEngine.h"
 #include "jet/ReaderLocation.h"
@@ -38,7 +38,7 @@ std::string ReaderProblemText() {
     }
     std::string looked;
     for (const auto& candidate : candidates) looked += (looked.empty() ? "" : ", ") + candidate.string();
-    if (found.empty()) return std::string("the reader program ") + kJetReaderName + " is missing (looked for " + looked + ")";
+    if (found.empty()) return std::string("the reader program ") + JetReaderFileName() + " is missing (looked for " + looked + ")";
     if (const std::string problem = platform::StartProblem(found); !problem.empty())
         return "the reader program " + found.string() + " cannot be started: " + problem;
     return {};

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "diagnostics/platform/win32/Win32.h"
+#include "platform/win32/Win32.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -22,6 +22,7 @@
 #include "support/win32/HelperProcess.h"
 #include "text/Err.h"
 #include "text/Text.h"
+#include "support/SharedFixtures.h"
 
 namespace morvane {
 namespace {
@@ -32,6 +33,7 @@ bool Contains(const Text& text, const Text& part) { return text.find(part) != Te
 
 
 TEST(ReaderWin32, TheSeedFixturesAreReadWhole) {
+    MORVANE_NEEDS_ACCESS_FIXTURES();
     JetSchemaEngine engine;
     for (const std::string& name : jettest::MutantSeedNames()) {
         const fs::path path = fs::path(MORVANE_ACCESS_FIXTURES) / name;
@@ -48,6 +50,7 @@ TEST(ReaderWin32, TheSeedFixturesAreReadWhole) {
 // A database that another program holds open and shares (as Access does, here even with the
 // right to delete it) is read whole by the reader, and its lock file is left alone.
 TEST(ReaderWin32, ADatabaseSharedByAnotherProgramIsRead) {
+    MORVANE_NEEDS_ACCESS_FIXTURES();
     const testkit::TempDir dir;
     const fs::path database(dir.Path("app.mdb"));
     fs::copy_file(fs::path(MORVANE_ACCESS_FIXTURES) / jettest::MutantSeedNames().front(), database);

@@ -1,6 +1,6 @@
 #include "support/win32/HelperProcess.h"
 
-#include "diagnostics/platform/win32/Win32.h"
+#include "platform/win32/Win32.h"
 
 #include <stdexcept>
 #include <system_error>

@@ -10,7 +10,7 @@
 #include "RecordingView.h"
 #include "diagnostics/modDbgTraceIf.h"
 #include "diagnostics/modToolDbg.h"
-#include "generator/FileSystem.h"
+#include "platform/FileSystem.h"
 #include "support/FaultyFileSystem.h"
 #include "support/HostDoubles.h"
 #include "support/MemorySchema.h"

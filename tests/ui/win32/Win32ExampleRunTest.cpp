@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Win32TestSupport.h"
-#include "diagnostics/platform/ProgramPath.h"
+#include "platform/ProgramPath.h"
 #include "jet/JetSchemaEngine.h"
 #include "support/GoldenText.h"
 #include "ui/win32/Win32Text.h"

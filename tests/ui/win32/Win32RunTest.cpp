@@ -7,7 +7,7 @@
 
 #include "Win32TestSupport.h"
 #include "generator/CDbMorvane.h"
-#include "diagnostics/platform/ProgramPath.h"
+#include "platform/ProgramPath.h"
 #include "ui/win32/Win32Text.h"
 
 namespace morvane {

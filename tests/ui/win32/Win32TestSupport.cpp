@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "generator/FileSystem.h"
+#include "platform/FileSystem.h"
 #include "support/HostDoubles.h"
 #include "ui/frmMorvane.h"
 #include "ui/win32/Win32Text.h"

@@ -14,7 +14,7 @@
 #include "ui/win32/CPasswordDialog.h"
 #include "diagnostics/modDbgTraceIf.h"
 #include "diagnostics/modToolDbg.h"
-#include "generator/FileSystem.h"
+#include "platform/FileSystem.h"
 #include "support/FaultyFileSystem.h"
 #include "ui/Twips.h"
 #include "ui/win32/Win32Text.h"

@@ -17,7 +17,7 @@
 #include "Win32TestSupport.h"
 #include "diagnostics/modDbgTraceIf.h"
 #include "diagnostics/modToolDbg.h"
-#include "diagnostics/platform/ProgramPath.h"
+#include "platform/ProgramPath.h"
 #include "generator/CDbMorvane.h"
 #include "jet/JetSchemaEngine.h"
 #include "ui/frmMorvane.h"

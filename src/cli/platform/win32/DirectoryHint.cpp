@@ -2,7 +2,7 @@
 // asked with the wide calls.
 #include "cli/FileProbe.h"
 
-#include "diagnostics/platform/win32/Win32.h"
+#include "platform/win32/Win32.h"
 #include "text/Text.h"
 
 namespace morvane {

@@ -3,7 +3,7 @@
 // GetFinalPathNameByHandleW.
 #include "jet/platform/DatabaseFile.h"
 
-#include "diagnostics/platform/win32/Win32.h"
+#include "platform/win32/Win32.h"
 #include "jet/JetSchemaEngine.h"
 #include "jet/JetValues.h"
 #include "text/Err.h"

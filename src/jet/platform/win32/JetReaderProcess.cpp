@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "diagnostics/platform/win32/Win32.h"
+#include "platform/win32/Win32.h"
 #include "jet/JetMessages.h"
 #include "text/Text.h"
 

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "diagnostics/platform/win32/Win32.h"
+#include "platform/win32/Win32.h"
 
 namespace morvane::platform {
 

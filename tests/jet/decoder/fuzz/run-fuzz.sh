@@ -12,7 +12,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../../../.." && pwd)"
 work="${1:-$root/build-fuzz-decoder}"
 shift || true
-fixtures="${MORVANE_FIXTURES:-$root/../shared/fixtures/access}"
+fixtures="${MORVANE_FIXTURES:-$root/../shared/fixtures}/access"
 mkdir -p "$work/corpus" "$work/seeds" "$work/artifacts"
 CC=clang CXX=clang++ cmake -S "$root" -B "$work/build" -G Ninja -DMORVANE_FUZZ=ON -DMORVANE_GUI=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
