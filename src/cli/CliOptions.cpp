@@ -181,7 +181,7 @@ std::string CliUsageText() {
            "                 fails with error 3031 (as it does when there is no terminal)\n"
            "  -q, --quiet    print errors only\n"
            "  -v, --verbose  also print the generated text as it is produced\n"
-           #ifdef _WIN32
+#ifdef _WIN32
            "  -h, --help, /?\n"
            "                 print this help and exit\n"
 #else

@@ -101,9 +101,10 @@ int RunMorvaneGen(const std::vector<std::string>& args, CliContext& context) {
     auto log = std::make_shared<StderrLog>(con, options.Verbosity == CliVerbosity::Verbose);
     ListenerScope listening(log);
     // Without -v each warning is one line of its own (-v shows its trace line; -q nothing).
-    const WarningWatch warnings([&con, shown = options.Verbosity == CliVerbosity::Normal](const Text&, const Text& msg) {
-        if (shown) con.Err(kProgram + std::string("warning: ") + TextToUtf8(msg));
-    });
+    const WarningWatch warnings(
+        [&con, shown = options.Verbosity == CliVerbosity::Normal](const Text&, const Text& msg) {
+            if (shown) con.Err(kProgram + std::string("warning: ") + TextToUtf8(msg));
+        });
     const ModeRun run{settled, context, con, passwords};
     const int status = options.Mode == CliMode::Schema ? RunSchemaMode(run) : RunGenerateMode(run);
     con.Flush();

@@ -82,15 +82,16 @@ MorvaneServices ServicesOf(const ModeRun& run, const std::shared_ptr<MemoryFileS
 
 // A database that refuses to open without its password is asked for it, and a new generator
 // opens it again: Init comes before any file is moved or written.
-RunOutcome OpenAndRun(const ModeRun& run, const MorvaneServices& services, CliEvents& events, const ModulePaths& paths) {
+RunOutcome OpenAndRun(const ModeRun& run, const MorvaneServices& services, CliEvents& events,
+                      const ModulePaths& paths) {
     RunOutcome outcome;
     for (bool again = true; again;) {
         MorvaneServices attempt = services;
         attempt.Password = run.Passwords.Password();
         CDbMorvane generator(std::move(attempt));
         generator.SetEvents(&events);
-        const bool opened = generator.Init(Utf8ToText(run.Options.Database), Utf8ToText(paths.Tbl),
-                                           Utf8ToText(paths.Qry), true);
+        const bool opened =
+            generator.Init(Utf8ToText(run.Options.Database), Utf8ToText(paths.Tbl), Utf8ToText(paths.Qry), true);
         again = !opened && run.Passwords.AskAgain(generator.Outcome(), run.Options.Database);
         if (again) continue;
         if (opened) generator.Run();
@@ -147,8 +148,9 @@ int EndOfRun(const ModeRun& run, const RunOutcome& outcome, const ModulePaths& p
     if (outcome.State == RunState::Cancelled || (run.Interrupted() && outcome.State != RunState::Written)) {
         if (!check) ReportBackups(run, outcome);
         if (!run.Quiet()) {
-            con.Err(kProgram + std::string(check ? "cancelled"
-                                                 : "cancelled; the modules in '" + paths.Directory + "' are incomplete"));
+            con.Err(kProgram + std::string(check
+                                               ? "cancelled"
+                                               : "cancelled; the modules in '" + paths.Directory + "' are incomplete"));
         }
         return run.StopStatus();
     }

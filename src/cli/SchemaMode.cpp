@@ -23,9 +23,8 @@ int RunSchemaMode(const ModeRun& run) {
         do {
             open.Error.reset();
             try {
-                database = run.Passwords.Password().Empty()
-                               ? engine->OpenDatabase(path)
-                               : engine->OpenWithPassword(path, run.Passwords.Password());
+                database = run.Passwords.Password().Empty() ? engine->OpenDatabase(path)
+                                                            : engine->OpenWithPassword(path, run.Passwords.Password());
             } catch (...) {
                 open.Error = RecordOfCurrentException();
             }

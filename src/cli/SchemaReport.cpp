@@ -55,7 +55,8 @@ Json PropertiesJson(const PropertyList& properties) {
             entry["name"] = TextToUtf8(name);
         });
         entry["value"] = nullptr;
-        if (!TryRead(entry, "valueError", [&] { entry["value"] = VariantToJson(ShownValue(name, property->Value())); })) {
+        if (!TryRead(entry, "valueError",
+                     [&] { entry["value"] = VariantToJson(ShownValue(name, property->Value())); })) {
             entry["unreadable"] = true;
         }
         list.push_back(std::move(entry));
@@ -98,7 +99,8 @@ Json SchemaTableJson(ITableDef& table, const SchemaReportSettings& settings) {
         name = table.Name();
         entry["name"] = TextToUtf8(name);
     });
-    Qualification(entry, named, named && IsSystemTable(table, name), named && HasTablePrefix(name, settings.TablePrefixes));
+    Qualification(entry, named, named && IsSystemTable(table, name),
+                  named && HasTablePrefix(name, settings.TablePrefixes));
 
     const auto examined = ExamineTypeTable(table);
     Json typeTable;
@@ -144,7 +146,8 @@ Json SchemaQueryJson(IQueryDef& query, const SchemaReportSettings& settings) {
         entry["type"] = QueryTypeName(type);
         entry["typeCode"] = static_cast<std::int32_t>(type);
     });
-    Qualification(entry, named, named && IsSystemQuery(query, name), named && HasQueryPrefix(name, settings.QueryPrefixes));
+    Qualification(entry, named, named && IsSystemQuery(query, name),
+                  named && HasQueryPrefix(name, settings.QueryPrefixes));
 
     entry["fields"] = Json::array();
     FieldList fields;

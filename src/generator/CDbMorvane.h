@@ -153,8 +153,12 @@ private:
     Text QueryConstHead(const Text& stem);
     // "Public Const " + a constant name not yet written in this module (else with "_2", "_3"...).
     Text UniqueNamePart(const Text& namePart);
-    Text FieldConstLine(const Text& fieldPrefix, const Text& fieldName) { return Text(FieldConst(fieldPrefix, fieldName)); }
-    Text ParamConstLine(const Text& fieldPrefix, const Text& paramName) { return Text(ParamConst(fieldPrefix, paramName)); }
+    Text FieldConstLine(const Text& fieldPrefix, const Text& fieldName) {
+        return Text(FieldConst(fieldPrefix, fieldName));
+    }
+    Text ParamConstLine(const Text& fieldPrefix, const Text& paramName) {
+        return Text(ParamConst(fieldPrefix, paramName));
+    }
     // The same lines, built in room kept from constant to constant: valid until the next call.
     const Text& FieldConst(const Text& fieldPrefix, TextView fieldName);
     const Text& ParamConst(const Text& fieldPrefix, const Text& paramName);

@@ -80,8 +80,7 @@ const Text& CDbMorvane::ParamConst(const Text& fieldPrefix, const Text& paramNam
     return MemberConst(fieldPrefix, u"_P_", cleaned, cleaned);
 }
 
-const Text& CDbMorvane::MemberConst(const Text& fieldPrefix, std::u16string_view infix, TextView name,
-                                    TextView value) {
+const Text& CDbMorvane::MemberConst(const Text& fieldPrefix, std::u16string_view infix, TextView name, TextView value) {
     // What ConstLine(PadToColumn(UniqueNamePart(fieldPrefix + infix + clean name)), value) gives,
     // built in the kept room: the usual constant costs no allocation.
     Text& line = mConstLine;
@@ -91,9 +90,9 @@ const Text& CDbMorvane::MemberConst(const Text& fieldPrefix, std::u16string_view
         mConstName += infix;
         AppendCleanIdentifierPart(mConstName, name);
         if (!mModuleNames.MakeUniqueInto(mConstName, mUniqueName)) {
-            TraceRunWarning(u"CDbMorvane.UniqueNamePart", u"Constant name " + mConstName +
-                                                              u" is already used in this module or too long; written as " +
-                                                              mUniqueName);
+            TraceRunWarning(u"CDbMorvane.UniqueNamePart",
+                            u"Constant name " + mConstName +
+                                u" is already used in this module or too long; written as " + mUniqueName);
         }
         line.assign(kPublicConst);
         line += mUniqueName;

@@ -88,8 +88,8 @@ cStringBuffer CDbMorvane::writeTypeEnum(ITableDef& table, bool* written) {
         StepOrTraceLoss(label, lostRecord, [&] { ReadTypeRecord(*records, id, name, markers, &idValue); });
         if (!name.empty()) {
             if (const Text why = UnusableIdCause(idValue, id); !why.empty()) {
-                TraceRunWarning(label, u"Table " + tableName + u", record " + NumberText(recordNumber) + u" (" +
-                                           name + u"): " + why + u"; the record is left out");
+                TraceRunWarning(label, u"Table " + tableName + u", record " + NumberText(recordNumber) + u" (" + name +
+                                           u"): " + why + u"; the record is left out");
             } else {
                 Step([&] {
                     base.clear();

@@ -202,7 +202,7 @@ std::string WithProjectIniPrefixes(std::string_view text, const std::vector<std:
     }
     const std::string eol = text.find("\r\n") != std::string_view::npos ? std::string("\r\n")
                             : text.find('\n') != std::string_view::npos ? std::string("\n")
-                                                                         : std::string(newLineEnd);
+                                                                        : std::string(newLineEnd);
     std::vector<IniLine> lines = SplitIniLines(text);
 
     const std::string values[2] = {JoinedList(tablePrefixes), JoinedList(queryPrefixes)};

@@ -34,7 +34,8 @@ void Connection::Closed() { Raise(errc::ObjectNotSet, kSource, u"The database '"
 void Connection::Failed(const ReadFailure& failure) {
     const Text message = Utf8ToText(failure.Message);
     if (failure.NotStarted)
-        Raise(jeterr::UnrecognizedFormat, kSource, u"The database file '" + mPath + u"' cannot be read: " + message + u".");
+        Raise(jeterr::UnrecognizedFormat, kSource,
+              u"The database file '" + mPath + u"' cannot be read: " + message + u".");
     switch (failure.Kind) {
     case FailureKind::Password: Raise(errc::NotValidPassword, kSource);
     case FailureKind::Encrypted: Damaged(message.empty() ? Text(u"it is encrypted") : message);
@@ -120,7 +121,8 @@ std::uint32_t Connection::OpenCursor(const std::string& table, const std::string
 bool Connection::NextBatch(std::uint32_t cursor, std::size_t columns, std::vector<Variant>& out, std::size_t& rowsOut,
                            bool first) {
     rowsOut = 0;
-    const std::uint32_t rows = first ? std::min<std::uint32_t>(mOptions.BatchRows, kFirstBatchRows) : mOptions.BatchRows;
+    const std::uint32_t rows =
+        first ? std::min<std::uint32_t>(mOptions.BatchRows, kFirstBatchRows) : mOptions.BatchRows;
     Asking([&](IJetReading& r) { r.Next(NextRequest{cursor, rows}, mBatch); });
     if (mBatch.Rows > 0 && mBatch.Columns != columns) {
         out.clear();

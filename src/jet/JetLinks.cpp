@@ -131,8 +131,8 @@ LinkOutcome JetLinks::Follow(const jetwire::CatalogEntry& entry, std::vector<Tex
         return out;
     }
     if (!file->Conn) {
-        out.Doubt = u"its linked file " + Quote(read) + u" cannot be read (" + file->Failure +
-                    u"); its fields are left out";
+        out.Doubt =
+            u"its linked file " + Quote(read) + u" cannot be read (" + file->Failure + u"); its fields are left out";
         return out;
     }
     const jetwire::CatalogEntry* target = nullptr;

@@ -39,8 +39,7 @@ public:
     // Fields of a table, linked table or saved query by name, for the query shapes; nothing when
     // unknown, with why set ("no table or query has that name", ...). doubtful is set when a
     // saved query's fields are known but in doubt themselves.
-    std::optional<std::vector<Text>> FieldsOf(const Text& name, std::set<Text>& visiting, Text& why,
-                                              bool& doubtful);
+    std::optional<std::vector<Text>> FieldsOf(const Text& name, std::set<Text>& visiting, Text& why, bool& doubtful);
     // The column headings a crosstab makes of a table's column: its distinct values in the
     // engine's order; nothing when the input is no table or its column cannot be read.
     std::optional<std::vector<Text>> PivotHeadings(const Text& input, const Text& column, bool descending);
@@ -53,8 +52,8 @@ private:
     JetLinks mLinks;
     ISchemaNotes* mNotes = nullptr;
     std::set<Text> mWarned;
-    std::unordered_map<Text, std::size_t> mByFoldedName;  // catalog index by CaseFold(name)
-    std::map<std::string, std::optional<TableSource>> mSources;         // links followed, by entry name
+    std::unordered_map<Text, std::size_t> mByFoldedName;              // catalog index by CaseFold(name)
+    std::map<std::string, std::optional<TableSource>> mSources;       // links followed, by entry name
     std::unordered_map<std::string, std::vector<Text>> mColumnNames;  // of the tables queries read
 };
 

@@ -91,8 +91,9 @@ const QueryShape& JetQueryDef::Shape() {
             mObjects->Warn(head + u"the fields of its input " + input +
                            u" are not known; its fields and parameters may differ from the engine's");
         for (const Text& input : mShape->DoubtfulInputs)
-            mObjects->Warn(head + u"its input " + input +
-                           u" is in doubt itself (its own inputs or column headings); its fields may differ from the engine's");
+            mObjects->Warn(
+                head + u"its input " + input +
+                u" is in doubt itself (its own inputs or column headings); its fields may differ from the engine's");
         for (const Text& doubt : mShape->Doubts) mObjects->Warn(head + doubt);
     }
     return *mShape;

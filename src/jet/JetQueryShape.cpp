@@ -441,11 +441,10 @@ void PivotColumns(const QueryDefRow& pivot, const Shaper& shaper, const std::vec
                                u" in the data, which cannot be read here; they are left out (" + fixIt + u")");
         return;
     }
-    shape.Doubts.push_back(u"its column headings are the values of " + input->Name + u"." + column +
-                           u" in the data now (" + NumberText(static_cast<std::int64_t>(headings->size())) +
-                           u"), and change with the data" +
-                           (criteria ? u"; its criteria or joins may leave some of them out" : u"") + u" (" + fixIt +
-                           u")");
+    shape.Doubts.push_back(
+        u"its column headings are the values of " + input->Name + u"." + column + u" in the data now (" +
+        NumberText(static_cast<std::int64_t>(headings->size())) + u"), and change with the data" +
+        (criteria ? u"; its criteria or joins may leave some of them out" : u"") + u" (" + fixIt + u")");
     for (auto& h : *headings) cols.push_back({std::move(h), {}, false});
 }
 
@@ -544,8 +543,7 @@ QueryShape BuildQueryShape(QueryType type, std::vector<QueryDefRow> rows, const 
                 if (!pivot) {
                     for (const auto* r : rowsOf(6))
                         if (r->Flag & 0x01) {
-                            const bool criteria =
-                                shaper.Inputs.size() > 1 || !rowsOf(8).empty() || !rowsOf(10).empty();
+                            const bool criteria = shaper.Inputs.size() > 1 || !rowsOf(8).empty() || !rowsOf(10).empty();
                             PivotColumns(*r, shaper, rowsOf(11), criteria, pivotOf, cols, shape);
                             break;
                         }

@@ -87,18 +87,18 @@ private:
     [[noreturn]] void ReaderFailed() {
         switch (mReader.Fault()) {
         case JetReaderFault::Timeout:
-            Fail(FailureKind::Damaged, "reading it made no progress for " + std::to_string(mOptions.WatchdogSeconds) +
-                                           " seconds (timeout)");
+            Fail(FailureKind::Damaged,
+                 "reading it made no progress for " + std::to_string(mOptions.WatchdogSeconds) + " seconds (timeout)");
         case JetReaderFault::MemoryLimit: Fail(FailureKind::OutOfMemory, "out of memory");
         case JetReaderFault::Malformed: Fail(FailureKind::Damaged, "the reader sent a malformed answer");
         case JetReaderFault::StartFailed: {
             // The step that failed, where the process layer kept it (as the reader's error output).
             std::string detail = mReader.Stderr();
             while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
-            throw ReadFailure{FailureKind::Damaged,
-                              "the reader program could not be started" +
-                                  (detail.empty() ? std::string() : " (" + detail + ")"),
-                              true};
+            throw ReadFailure{
+                FailureKind::Damaged,
+                "the reader program could not be started" + (detail.empty() ? std::string() : " (" + detail + ")"),
+                true};
         }
         default: Fail(FailureKind::Damaged, "the reader ended while reading it");
         }

@@ -78,8 +78,8 @@ private:
         for (const auto& e : mConn->Catalog())
             if (pred(e.Type)) entries.emplace_back(Utf8ToText(e.Name), &e);
         // The engine's own order where the catalog's name index gave it, else its approximation.
-        const bool indexed = std::all_of(entries.begin(), entries.end(),
-                                         [](const auto& e) { return e.second->NameOrder >= 0; });
+        const bool indexed =
+            std::all_of(entries.begin(), entries.end(), [](const auto& e) { return e.second->NameOrder >= 0; });
         std::stable_sort(entries.begin(), entries.end(), [indexed](const auto& a, const auto& b) {
             return indexed ? a.second->NameOrder < b.second->NameOrder : JetNameOrder(a.first, b.first) < 0;
         });

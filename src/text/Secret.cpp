@@ -39,9 +39,7 @@ void SecureWipe(Text& text) noexcept {
 class Secret::Bytes {
 public:
     explicit Bytes(std::size_t size) : mSize(size), mData(new char[size == 0 ? 1 : size]) {}
-    ~Bytes() {
-        SecureWipe(mData.get(), mSize);
-    }
+    ~Bytes() { SecureWipe(mData.get(), mSize); }
     Bytes(const Bytes&) = delete;
     Bytes& operator=(const Bytes&) = delete;
     [[nodiscard]] char* Data() noexcept { return mData.get(); }

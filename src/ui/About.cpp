@@ -10,10 +10,9 @@ Text ProgramVersion() {
 Text AboutText(const Text& logPath, TextView lineEnd) {
     const Text end(lineEnd);
     return u"Morvane " + ProgramVersion() + end + end +
-           u"Writes the Visual Basic modules modDbTblDefs.bas and modDbQryDefs.bas from an Access/Jet database." +
-           end + end + u"Licence: " + kLicenceName + end +
-           u"Log file: " + (logPath.empty() ? Text(u"none") : logPath) + end + end +
-           u"The same from a shell or a build server: morvane-gen (morvane-gen --help).";
+           u"Writes the Visual Basic modules modDbTblDefs.bas and modDbQryDefs.bas from an Access/Jet database." + end +
+           end + u"Licence: " + kLicenceName + end + u"Log file: " + (logPath.empty() ? Text(u"none") : logPath) + end +
+           end + u"The same from a shell or a build server: morvane-gen (morvane-gen --help).";
 }
 
 WindowArguments ParseWindowArguments(const std::vector<Text>& args) {

@@ -18,7 +18,17 @@ namespace morvane {
 // The controls the logic talks to. The status area is not a control of the designed window: it
 // lies right of cmdCancel and shows a progress bar during a run and one line after it.
 // cmdPrefixes and cmdAbout, right of the status area, are no controls of the designed window either.
-enum class WindowControl : std::uint8_t { txtDb, cmdOpen, cmdRun, cmdCancel, lstInfo, Dir, Status, cmdPrefixes, cmdAbout };
+enum class WindowControl : std::uint8_t {
+    txtDb,
+    cmdOpen,
+    cmdRun,
+    cmdCancel,
+    lstInfo,
+    Dir,
+    Status,
+    cmdPrefixes,
+    cmdAbout
+};
 
 // The file dialog's flags, the values of the standard Windows file-dialog flags.
 inline constexpr std::uint32_t kOfnHideReadOnly = 0x4;

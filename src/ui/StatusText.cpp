@@ -91,7 +91,8 @@ Text PrefixList(const std::vector<Text>& prefixes, const Text& builtIn) {
 // Why a written module holds nothing, when the prefixes are the reason; empty otherwise.
 Text PrefixHint(const ModuleCounts& counts, const Text& kind, const std::vector<Text>& prefixes, const Text& builtIn) {
     if (counts.Blocks > 0 || counts.SkippedPrefix == 0) return {};
-    return u"; no " + kind + u" name starts with " + PrefixList(prefixes, builtIn) + u" (choose yours with Prefixes\u2026)";
+    return u"; no " + kind + u" name starts with " + PrefixList(prefixes, builtIn) +
+           u" (choose yours with Prefixes\u2026)";
 }
 
 }  // namespace
@@ -210,8 +211,7 @@ Text RunStatusCompactText(const RunOutcome& outcome) {
     return {};
 }
 
-Text FitStatusText(const Text& line, const StatusFit& fit, const std::function<int(const Text&)>& measure,
-                   int width) {
+Text FitStatusText(const Text& line, const StatusFit& fit, const std::function<int(const Text&)>& measure, int width) {
     Text fitted = WithPathsFitted(line, fit.Paths, measure, width);
     if (measure(fitted) <= width) return fitted;
     if (!fit.Compact.empty()) fitted = WithPathsFitted(fit.Compact, fit.Paths, measure, width);

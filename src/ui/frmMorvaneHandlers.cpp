@@ -146,8 +146,8 @@ void frmMorvane::EndRun() {
         for (const RunBackup& backup : outcome.Backups) {
             mPendingLines.push_back(u"Saved " + backup.ModulePath + u" as " + backup.BackupPath);
             if (!StepTest([&] { return files->FileExists(backup.ModulePath); })) {
-                mPendingLines.push_back(u"Nothing new was written to " + backup.ModulePath +
-                                        u"; to undo, move " + backup.BackupPath + u" back to it");
+                mPendingLines.push_back(u"Nothing new was written to " + backup.ModulePath + u"; to undo, move " +
+                                        backup.BackupPath + u" back to it");
             }
         }
     }

@@ -203,8 +203,7 @@ TEST_F(CommandLineRunTest, StoppedRunsNameEveryBackupTheyMade) {
     WriteFile(qryPath, "old queries");
     interrupted = SIGINT;
     EXPECT_EQ(Run({dbPath, dir}), cliexit::Cancelled);
-    EXPECT_EQ(out.str(), "Saved " + tblPath + " as " + tblPath + "bak0\nSaved " + qryPath + " as " + qryPath +
-                             "bak0\n")
+    EXPECT_EQ(out.str(), "Saved " + tblPath + " as " + tblPath + "bak0\nSaved " + qryPath + " as " + qryPath + "bak0\n")
         << "the query module is begun anew after the cancel, so it was moved aside too";
     EXPECT_EQ(err.str(), "morvane-gen: cancelled; the modules in '" + dir + "' are incomplete\n");
 
@@ -212,8 +211,8 @@ TEST_F(CommandLineRunTest, StoppedRunsNameEveryBackupTheyMade) {
     interrupted = 0;
     faults->Open = {Fault::Always(errc::PermissionDenied), u"modDbQryDefs.bas"};
     EXPECT_EQ(Run({dbPath, dir}), cliexit::ModuleNotWritten);
-    EXPECT_EQ(out.str(), "Saved " + tblPath + " as " + tblPath + "bak1\nSaved " + qryPath + " as " + qryPath +
-                             "bak1\n");
+    EXPECT_EQ(out.str(),
+              "Saved " + tblPath + " as " + tblPath + "bak1\nSaved " + qryPath + " as " + qryPath + "bak1\n");
     EXPECT_EQ(err.str(), "morvane-gen: " + qryPath + ": no new module was written; the earlier one is kept as " +
                              qryPath + "bak1 (to undo, move it back to " + qryPath + ")\nmorvane-gen: " + qryPath +
                              ": the file is locked (error 70); aborted, as there is no terminal to ask for Retry\n");
@@ -249,7 +248,8 @@ TEST(CliMessageText, AMentionOfThePathStaysWhereTheSentenceNeedsIt) {
         const char* text;
     };
     const Case cases[] = {
-        {u"Could not use 'db.mdb'; file already in use.", 3045, "Could not use 'db.mdb'; file already in use. (error 3045)"},
+        {u"Could not use 'db.mdb'; file already in use.", 3045,
+         "Could not use 'db.mdb'; file already in use. (error 3045)"},
         {u"Could not find file 'db.mdb'.", 3024, "Could not find file. (error 3024)"},
         {u"Disk full: db.mdb", 61, "Disk full (error 61)"},
         {u"", 61, "Disk full (error 61)"},

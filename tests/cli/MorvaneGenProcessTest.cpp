@@ -236,8 +236,9 @@ TEST(MorvaneGenProcess, AnUnwritableDirectoryGivesStatus4AndNamesTheModule) {
     EXPECT_EQ(readOnly.status, 4);
     EXPECT_EQ(readOnly.err.rfind("morvane-gen: " + ro + "/modDbTblDefs.bas: cannot create it: ", 0), 0u)
         << readOnly.err;
-    EXPECT_EQ(readOnly.err, "morvane-gen: " + ro + "/modDbTblDefs.bas: cannot create it: read-only file system: the folder '" +
-                                ro + "' cannot be written to (error 75)\n");
+    EXPECT_EQ(readOnly.err, "morvane-gen: " + ro +
+                                "/modDbTblDefs.bas: cannot create it: read-only file system: the folder '" + ro +
+                                "' cannot be written to (error 75)\n");
 }
 
 // A module that may not be renamed (immutable: refused, for root too) is no locked file: one

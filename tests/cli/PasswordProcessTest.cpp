@@ -74,9 +74,7 @@ protected:
         }
         return shown;
     }
-    void ExpectNothingWritten() {
-        EXPECT_TRUE(std::filesystem::is_empty(out.Path())) << "no module, no backup";
-    }
+    void ExpectNothingWritten() { EXPECT_TRUE(std::filesystem::is_empty(out.Path())) << "no module, no backup"; }
 
     ScratchDir out;
     ScratchDir state;
@@ -88,15 +86,15 @@ protected:
 // it with 3031, exit 3, nothing written, and the password is nowhere.
 TEST_F(PasswordProcess, EveryModeWithAWrongPasswordSaysSoAndShowsItNowhere) {
     const std::vector<std::vector<std::string>> modes = {
-        {kProtected, out.Path()},  {"-v", kProtected, out.Path()}, {"-q", kProtected, out.Path()},
-        {"--check", kProtected, out.Path()}, {"--schema", kProtected}, {"--schema", "-v", kProtected},
+        {kProtected, out.Path()},       {"-v", kProtected, out.Path()},
+        {"-q", kProtected, out.Path()}, {"--check", kProtected, out.Path()},
+        {"--schema", kProtected},       {"--schema", "-v", kProtected},
     };
     for (const auto& mode : modes) {
         for (const bool fromFile : {true, false}) {
             std::vector<std::string> args = mode;
             if (fromFile) args.insert(args.begin(), {"--password-file", passwordFile});
-            const Shown shown =
-                Run(args, fromFile ? Options() : Options({std::string("MORVANE_PASSWORD=") + kSecret}));
+            const Shown shown = Run(args, fromFile ? Options() : Options({std::string("MORVANE_PASSWORD=") + kSecret}));
             SCOPED_TRACE(mode[0] + (fromFile ? " (file)" : " (variable)"));
             EXPECT_EQ(shown.Status, 3) << shown.Err;
             EXPECT_NE(shown.Err.find(kProtected + ": Not a valid password. (error 3031)"), std::string::npos)
@@ -160,14 +158,17 @@ TEST_F(PasswordProcess, OnATerminalThePasswordIsAskedWithoutEcho) {
 TEST_F(PasswordProcess, OnlyTheRequestPipeCarriesThePasswordToTheReader) {
     const std::string record = secrets / "record";
     const std::string reader = secrets / "reader.sh";
-    WriteFile(reader, "#!/bin/sh\n"
-                      "{ printf 'ARGS:'; printf ' %s' \"$0\" \"$@\"; echo; echo ENV:; env;\n"
-                      "  echo PARENT:; tr '\\0' '\\n' < /proc/$PPID/environ; tr '\\0' ' ' < /proc/$PPID/cmdline;\n"
-                      "} > '" + record + ".env'\n"
-                      "dd bs=65536 count=1 status=none > '" + record + ".pipe'\n");  // the first request
+    WriteFile(reader,
+              "#!/bin/sh\n"
+              "{ printf 'ARGS:'; printf ' %s' \"$0\" \"$@\"; echo; echo ENV:; env;\n"
+              "  echo PARENT:; tr '\\0' '\\n' < /proc/$PPID/environ; tr '\\0' ' ' < /proc/$PPID/cmdline;\n"
+              "} > '" +
+                  record +
+                  ".env'\n"
+                  "dd bs=65536 count=1 status=none > '" +
+                  record + ".pipe'\n");  // the first request
     ::chmod(reader.c_str(), 0755);
-    const ChildOptions options =
-        Options({std::string("MORVANE_PASSWORD=") + kSecret, "MORVANE_JET_READER=" + reader});
+    const ChildOptions options = Options({std::string("MORVANE_PASSWORD=") + kSecret, "MORVANE_JET_READER=" + reader});
     const Shown shown = Run({"--reader=own-process", kProtected, out.Path()}, options, kReference);
     EXPECT_EQ(shown.Status, 3) << shown.Err;
     const std::string env = ReadFile(record + ".env");

@@ -212,8 +212,13 @@ TEST_F(PasswordTest, EveryModeKeepsThePasswordOutOfEveryOutput) {
     const std::string file = scratch / "pw.txt";
     WriteFile(file, kSecret);
     const std::vector<std::vector<std::string>> modes = {
-        {dbPath, dir}, {"-v", dbPath, dir}, {"-q", dbPath, dir}, {"--check", dbPath, dir},
-        {"--check", "-v", dbPath, dir}, {"--schema", dbPath}, {"--schema", "-v", dbPath},
+        {dbPath, dir},
+        {"-v", dbPath, dir},
+        {"-q", dbPath, dir},
+        {"--check", dbPath, dir},
+        {"--check", "-v", dbPath, dir},
+        {"--schema", dbPath},
+        {"--schema", "-v", dbPath},
     };
     for (const auto& mode : modes) {
         for (const char* source : {"file", "variable", "terminal"}) {

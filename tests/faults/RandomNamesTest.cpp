@@ -221,7 +221,8 @@ TEST(RandomNames, GiveValidModulesHoldingEveryName) {
         EXPECT_EQ(Difference(LiteralsOf(qry), expected.QueryLiterals), "");
         // Every type table has its Enum, or a comment in its place when no record gives a member.
         std::size_t placeholders = 0;
-        for (std::size_t at = tblText.find("\r\n' gt_"); at != std::string::npos; at = tblText.find("\r\n' gt_", at + 1)) {
+        for (std::size_t at = tblText.find("\r\n' gt_"); at != std::string::npos;
+             at = tblText.find("\r\n' gt_", at + 1)) {
             ++placeholders;
         }
         EXPECT_EQ(tbl.Enums.size() + placeholders, expected.TypeTables);

@@ -323,8 +323,10 @@ TEST(TypeTable, RecordsAndEnumerationsLeftOutAreWarnedOfOneByOne) {
     const auto warnings = h.debug->OfKind(u"warn");
     ASSERT_EQ(warnings.size(), 4u);
     for (const auto& w : warnings) EXPECT_EQ(w.Function, u"CDbMorvane.writeTypeEnum");
-    EXPECT_EQ(warnings[0].Message, u"Table tblFlag, record 1 (Yes): its id is a Yes/No value (True); the record is left out");
-    EXPECT_EQ(warnings[1].Message, u"Table tblFlag, record 3 (Day): its id is a date (1/1/1901); the record is left out");
+    EXPECT_EQ(warnings[0].Message,
+              u"Table tblFlag, record 1 (Yes): its id is a Yes/No value (True); the record is left out");
+    EXPECT_EQ(warnings[1].Message,
+              u"Table tblFlag, record 3 (Day): its id is a date (1/1/1901); the record is left out");
     EXPECT_EQ(warnings[2].Message,
               u"Table tblFlag, record 4 (Half): its id 1.5 is no whole number within a Long (-2147483648 to "
               u"2147483647); the record is left out");

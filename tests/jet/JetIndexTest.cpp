@@ -49,8 +49,7 @@ std::optional<std::vector<CatalogEntry>> CatalogOf(jetreader::IJetBackend& backe
 
 std::vector<std::string> Names(std::vector<const CatalogEntry*> entries, bool byIndex) {
     std::stable_sort(entries.begin(), entries.end(), [byIndex](const CatalogEntry* a, const CatalogEntry* b) {
-        return byIndex ? a->NameOrder < b->NameOrder
-                       : JetNameOrder(Utf8ToText(a->Name), Utf8ToText(b->Name)) < 0;
+        return byIndex ? a->NameOrder < b->NameOrder : JetNameOrder(Utf8ToText(a->Name), Utf8ToText(b->Name)) < 0;
     });
     std::vector<std::string> out;
     for (const auto* e : entries) out.push_back(e->Name);
@@ -110,9 +109,9 @@ TEST(JetCatalogIndex, OurRuleGivesTheIndexOrderSaveForDiacriticsAndHyphens) {
                 std::size_t at = 0;
                 while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
                 const Text decided = a.substr(0, at + 1) + b.substr(0, at + 1);
-                const bool explained = std::any_of(decided.begin(), decided.end(),
-                                                   [](char16_t c) { return c > 0x7F || c == u'-'; }) ||
-                                       a.find(u'-') != Text::npos || b.find(u'-') != Text::npos;
+                const bool explained =
+                    std::any_of(decided.begin(), decided.end(), [](char16_t c) { return c > 0x7F || c == u'-'; }) ||
+                    a.find(u'-') != Text::npos || b.find(u'-') != Text::npos;
                 EXPECT_TRUE(explained) << engine[k - 1] << " before " << engine[k];
             }
         }

@@ -66,7 +66,18 @@ void AnswerOpenAndCatalog() {
     Send(open);
     NextRequest(req);  // catalog: one table
     jetwire::Writer cat;
-    cat.U8(jetwire::kOk).U32(1).Str("tblThing").I32(10).I32(1).I32(0).Value({}).Value({}).Str("").Str("").Str("").I32(-1);
+    cat.U8(jetwire::kOk)
+        .U32(1)
+        .Str("tblThing")
+        .I32(10)
+        .I32(1)
+        .I32(0)
+        .Value({})
+        .Value({})
+        .Str("")
+        .Str("")
+        .Str("")
+        .I32(-1);
     Send(cat);
 }
 

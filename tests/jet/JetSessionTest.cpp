@@ -52,7 +52,7 @@ public:
     std::optional<FileFormat> Format = FileFormat{JetVersion::Jet4, 4096, 3, false};
     std::map<std::uint32_t, FakeTable> Tables;  // by page
     std::vector<std::uint32_t>* LongValueAsks = nullptr;
-    bool RefusesMemory = false;  // opening a table fails for want of memory
+    bool RefusesMemory = false;                         // opening a table fails for want of memory
     std::vector<std::uint32_t>* OpenedPages = nullptr;  // the definition pages opened, in turn
 
     std::string Password;  // the last one the session passed on
@@ -295,7 +295,8 @@ TEST(JetSession, PasswordGoesToTheBackendAndARefusalIsAPasswordFailure) {
     backend->Format->PasswordRejected = true;
     JetFileSession s(std::move(backend));
     const std::string path = MORVANE_ACCESS_FIXTURES "/mdb-reader/V2000-with-password.mdb";
-    const Envelope refused = OpenEnvelope(s.Handle(EncodeRequest(OpenRequest{path, Secret::FromUtf8("s3cr\xc3\xa9t-Zq")})));
+    const Envelope refused =
+        OpenEnvelope(s.Handle(EncodeRequest(OpenRequest{path, Secret::FromUtf8("s3cr\xc3\xa9t-Zq")})));
     EXPECT_EQ(refused.Kind, FailureKind::Password);
     EXPECT_EQ(refused.Message.find("s3cr"), std::string::npos);
     EXPECT_EQ(seen->Password, "s3cr\xc3\xa9t-Zq");

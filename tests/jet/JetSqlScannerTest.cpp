@@ -89,9 +89,8 @@ TEST(JetSqlScanner, KeywordsWithoutLetterCase) {
         const char16_t* word;
         bool keyword;
     } cases[] = {
-        {u"select", true},       {u"DistinctRow", true}, {u"OWNERACCESS", true}, {u"is", true},
-        {u"SELECTS", false},     {u"I", false},          {u"", false},           {u"OWNERACCESSX", false},
-        {u"Customer", false},    {u"ﬀ", false},
+        {u"select", true}, {u"DistinctRow", true}, {u"OWNERACCESS", true},   {u"is", true},        {u"SELECTS", false},
+        {u"I", false},     {u"", false},           {u"OWNERACCESSX", false}, {u"Customer", false}, {u"ﬀ", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsJetKeyword(c.word), c.keyword) << TextToUtf8(c.word);
 }

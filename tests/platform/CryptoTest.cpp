@@ -21,7 +21,8 @@ std::string Hex(std::string_view bytes) {
 
 std::string Bytes(std::string_view hex) {
     std::string out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
     return out;
 }
 
@@ -45,7 +46,8 @@ TEST(Crypto, HashesGiveThePublishedDigests) {
          "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce"
          "47d0d13c5d85f2b0ff8318d2877eec2f63b931bd47417a81a538327af927da3e"},
         {HashAlgorithm::Sha512,
-         "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
+         "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqr"
+         "stu",
          "8e959b75dae313da8cf4f72814fc143f8f7779c6eb9f7fa17299aeadb6889018"
          "501d289e4900f7e4331b99dec4b5433ac7d329eeb6dd26545e96e55b874be909"},
     };
@@ -56,7 +58,8 @@ TEST(Crypto, HashesGiveThePublishedDigests) {
         // The parts hash as the string they make, and one hasher gives the same digest again.
         const std::size_t half = c.message.size() / 2;
         Hasher hasher(c.algorithm);
-        EXPECT_EQ(Hex(hasher.Digest({std::string_view(c.message).substr(0, half), "", std::string_view(c.message).substr(half)})),
+        EXPECT_EQ(Hex(hasher.Digest(
+                      {std::string_view(c.message).substr(0, half), "", std::string_view(c.message).substr(half)})),
                   c.digest);
         EXPECT_EQ(Hex(hasher.Digest({c.message})), c.digest);
     }

@@ -140,7 +140,8 @@ TEST(ProtectedFiles, EncryptionsThatCannotBeReadAreNamed) {
         std::string b = agile;
         const std::size_t at = b.find(from);
         EXPECT_NE(at, std::string::npos) << from;
-        const std::size_t length = static_cast<unsigned char>(b[kInfo]) | (static_cast<unsigned char>(b[kInfo + 1]) << 8);
+        const std::size_t length =
+            static_cast<unsigned char>(b[kInfo]) | (static_cast<unsigned char>(b[kInfo + 1]) << 8);
         const std::size_t grown = length + to.size() - from.size();
         b.replace(at, from.size(), to);
         b.erase(4096, to.size() - from.size());  // the page keeps its size (its tail is zeros)
@@ -159,9 +160,15 @@ TEST(ProtectedFiles, EncryptionsThatCannotBeReadAreNamed) {
         {"standard AES encryption", withVersion(4, 2, 0x24), DecodeErrorKind::Encrypted, "AES"},
         {"the binary formats' RC4", withVersion(1, 1, 0), DecodeErrorKind::Encrypted, "RC4 encryption of the binary"},
         {"an unknown version", withVersion(9, 7, 0), DecodeErrorKind::Encrypted, "version 9.7"},
-        {"no encryption header", [&] { std::string b = agile; b[kInfo] = b[kInfo + 1] = 0; return b; }(),
+        {"no encryption header",
+         [&] {
+             std::string b = agile;
+             b[kInfo] = b[kInfo + 1] = 0;
+             return b;
+         }(),
          DecodeErrorKind::Encrypted, "(no encryption header)"},
-        {"another hash", withXml("hashAlgorithm=\"SHA512\" saltValue=\"DAyc", "hashAlgorithm=\"SHA384\" saltValue=\"DAyc"),
+        {"another hash",
+         withXml("hashAlgorithm=\"SHA512\" saltValue=\"DAyc", "hashAlgorithm=\"SHA384\" saltValue=\"DAyc"),
          DecodeErrorKind::Encrypted, "SHA384"},
         {"a spin count past the standard's limit", withXml("spinCount=\"100000\"", "spinCount=\"99999999\""),
          DecodeErrorKind::Damaged, "spin count"},

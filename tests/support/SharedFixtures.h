@@ -21,13 +21,13 @@ inline std::string MissingFixtures(const char* folder) {
 
 // At the top of a test that reads the shared Access files (or, with the second form, the
 // protected ones): skips the test with the reason when they are missing.
-#define MORVANE_NEEDS_ACCESS_FIXTURES()                                                         \
-    do {                                                                                        \
+#define MORVANE_NEEDS_ACCESS_FIXTURES()                                                                      \
+    do {                                                                                                     \
         const std::string morvaneMissing = ::morvane::testsupport::MissingFixtures(MORVANE_ACCESS_FIXTURES); \
-        if (!morvaneMissing.empty()) GTEST_SKIP() << morvaneMissing;                            \
+        if (!morvaneMissing.empty()) GTEST_SKIP() << morvaneMissing;                                         \
     } while (false)
-#define MORVANE_NEEDS_PROTECTED_FIXTURES()                                                      \
-    do {                                                                                        \
+#define MORVANE_NEEDS_PROTECTED_FIXTURES()                                                                      \
+    do {                                                                                                        \
         const std::string morvaneMissing = ::morvane::testsupport::MissingFixtures(MORVANE_PROTECTED_FIXTURES); \
-        if (!morvaneMissing.empty()) GTEST_SKIP() << morvaneMissing;                            \
+        if (!morvaneMissing.empty()) GTEST_SKIP() << morvaneMissing;                                            \
     } while (false)

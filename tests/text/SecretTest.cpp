@@ -13,7 +13,7 @@ TEST(Secret, KeepsItsBytesAndSharesThemBetweenCopies) {
     EXPECT_EQ(none.Utf8(), "");
 
     Secret a = Secret::FromUtf8("s3cr\xC3\xA9t");
-    const Secret b = a;  // NOLINT: the copy is what is tested
+    const Secret b = a;                           // NOLINT: the copy is what is tested
     EXPECT_EQ(b.Utf8().data(), a.Utf8().data());  // one buffer, not two
     EXPECT_EQ(b.Utf8(), "s3cr\xC3\xA9t");
     EXPECT_EQ(a, b);
@@ -27,7 +27,7 @@ TEST(Secret, FromTextGivesTheUtf8OfEveryCodePoint) {
         {u"password", "password"},
         {u"\u00E4\u00DF", "\xC3\xA4\xC3\x9F"},
         {u"\u20AC", "\xE2\x82\xAC"},
-        {u"\U0001F511", "\xF0\x9F\x94\x91"},           // a pair is one code point
+        {u"\U0001F511", "\xF0\x9F\x94\x91"},                  // a pair is one code point
         {Text(1, char16_t(0xD800)) + u"x", "\xEF\xBF\xBDx"},  // an unpaired surrogate
     };
     for (const auto& [text, utf8] : cases) {

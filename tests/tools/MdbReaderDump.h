@@ -18,8 +18,9 @@ inline bool DumpWithMdbReader(const std::string& vPath, nlohmann::ordered_json& 
         return false;
     }
     std::string out;
-    const int rc = RunCommand(
-        "TZ=UTC node " + ShellQuote((MdbCheckDir() / "dump.js").string()) + " " + ShellQuote(vPath) + " --system" + (vSkipUnreadable ? " --skip-unreadable" : ""), out);
+    const int rc = RunCommand("TZ=UTC node " + ShellQuote((MdbCheckDir() / "dump.js").string()) + " " +
+                                  ShellQuote(vPath) + " --system" + (vSkipUnreadable ? " --skip-unreadable" : ""),
+                              out);
     if (rc != 0) {
         rWhyNot = "dump.js failed with exit status " + std::to_string(rc) + " on " + vPath;
         return false;

@@ -19,10 +19,11 @@ using Json = nlohmann::ordered_json;
 using namespace morvane::jetwire;
 
 Json Description(const std::string& password, std::uint32_t key) {
-    Json d = {{"tables",
-               {{{"name", "tblSecret"},
-                 {"columns", {{{"name", "lngId"}, {"type", "Long"}}, {{"name", "strText"}, {"type", "Text"}, {"size", 40}}}},
-                 {"rows", {{1, "eins"}, {2, "zwei"}, {3, "drei"}}}}}}};
+    Json d = {
+        {"tables",
+         {{{"name", "tblSecret"},
+           {"columns", {{{"name", "lngId"}, {"type", "Long"}}, {{"name", "strText"}, {"type", "Text"}, {"size", 40}}}},
+           {"rows", {{1, "eins"}, {2, "zwei"}, {3, "drei"}}}}}}};
     if (!password.empty()) d["password"] = password;
     if (key != 0) d["encodingKey"] = key;
     return d;
@@ -62,9 +63,9 @@ constexpr int kPasswordFailure = static_cast<int>(FailureKind::Password);
 const std::vector<std::string> kTables = {"tblSecret"};
 
 TEST(PasswordFiles, TheDecoderChecksThePasswordAsTheEngineDoes) {
-    const std::string twenty = "Ab3$efGh1jKlMn0pQrSt";  // the most the header holds
+    const std::string twenty = "Ab3$efGh1jKlMn0pQrSt";                 // the most the header holds
     const std::string accents = "p\xc3\xa4ssw\xc3\xb6rd\xe2\x82\xac";  // pässwörd€
-    const std::string emoji = "k\xf0\x9f\x94\x91y";  // an emoji is two UTF-16 units
+    const std::string emoji = "k\xf0\x9f\x94\x91y";                    // an emoji is two UTF-16 units
     struct Case {
         const char* what;
         std::string password;  // stored
@@ -130,7 +131,8 @@ TEST(PasswordFiles, OtherReadersReadWhatTheWriterEncodedAndStored) {
 }
 
 TEST(PasswordFiles, TheWriterRefusesPasswordsTheHeaderCannotHold) {
-    EXPECT_THROW((void)jetwriter::ParseDescription(Description("Ab3$efGh1jKlMn0pQrStU", 0)), jetwriter::DescriptionError);
+    EXPECT_THROW((void)jetwriter::ParseDescription(Description("Ab3$efGh1jKlMn0pQrStU", 0)),
+                 jetwriter::DescriptionError);
     Json badKey = Description("", 0);
     badKey["encodingKey"] = 0;
     EXPECT_THROW((void)jetwriter::ParseDescription(badKey), jetwriter::DescriptionError);

@@ -110,9 +110,9 @@ int CheckQueries(const std::string& path) {
             ADD_FAILURE() << "the second reader gives no MSysObjects";
             return 0;
         }
-        std::map<long long, std::pair<std::string, long long>> queryById;   // name, flags
-        std::map<std::string, long long> typeByName;                         // tables, links, queries
-        std::map<std::string, std::size_t> columnsByName;                    // the second reader's
+        std::map<long long, std::pair<std::string, long long>> queryById;  // name, flags
+        std::map<std::string, long long> typeByName;                       // tables, links, queries
+        std::map<std::string, std::size_t> columnsByName;                  // the second reader's
         for (auto& o : Rows(*objects)) {
             const long long type = Num(o["Type"]);
             const std::string name = Str(o["Name"]);

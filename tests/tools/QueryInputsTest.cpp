@@ -82,16 +82,16 @@ json StarQuery(const char* name, const std::vector<json>& from, const std::vecto
 
 TEST(QueryInputs, FormsReportsMacrosAndModulesNeverHideATable) {
     json d;
-    d["tables"] = {Table("tblProducts", {Column("lngId", "Long"), Column("strName", "Text"), Column("curPrice", "Currency")}),
-                   Table("Categories", {Column("lngId", "Long"), Column("strCategory", "Text")})};
+    d["tables"] = {
+        Table("tblProducts", {Column("lngId", "Long"), Column("strName", "Text"), Column("curPrice", "Currency")}),
+        Table("Categories", {Column("lngId", "Long"), Column("strCategory", "Text")})};
     // Written before the tables in the catalog: the first row of each name is not the table.
     d["objects"] = {{{"name", "tblProducts"}, {"type", "Report"}},
                     {{"name", "TBLPRODUCTS"}, {"type", "Form"}},
                     {{"name", "Categories"}, {"type", "Macro"}},
                     {{"name", "Categories"}, {"type", "Module"}}};
     d["queries"] = {StarQuery("qryStar", {"tblProducts", "Categories"}, {"tblProducts.*", "Categories.strCategory"}),
-                    StarQuery("qryAll", {"Categories"}, {}, true),
-                    StarQuery("qryOver", {"qryStar"}, {"qryStar.*"})};
+                    StarQuery("qryAll", {"Categories"}, {}, true), StarQuery("qryOver", {"qryStar"}, {"qryStar.*"})};
     RecordingNotes notes;
     auto db = Open(WriteDatabase(d, "same-names.mdb"), notes);
     EXPECT_EQ(QueryFields(*db, "qryStar"), (Names{"lngId", "strName", "curPrice", "strCategory"}));
@@ -107,7 +107,8 @@ protected:
         sDir = ScratchDir() / "links";
         std::filesystem::create_directories(sDir);
         json back;
-        back["tables"] = {Table("tblCustomer", {Column("lngId", "Long"), Column("strName", "Text"), Column("strCity", "Text")},
+        back["tables"] = {Table("tblCustomer",
+                                {Column("lngId", "Long"), Column("strName", "Text"), Column("strCity", "Text")},
                                 {{1, "Ann", "Oslo"}, {2, "Bo", "Rome"}, {3, "Cy", "Oslo"}})};
         back["links"] = {{{"name", "tblFurther"}, {"database", "C:\\Elsewhere\\third.mdb"}, {"table", "tblX"}}};
         sBack = (sDir / "back.mdb").string();
@@ -165,8 +166,10 @@ TEST_F(LinkedTables, AreReadFromTheirFileWhereStoredOrBesideTheDatabase) {
 
     EXPECT_EQ(QueryFields(*db, "qryMoved"), customer);
     ASSERT_EQ(notes.About("Table tblMoved").size(), 1u);
-    EXPECT_EQ(notes.About("Table tblMoved")[0], "Table tblMoved: its linked file 'C:\\Old\\Server\\back.mdb' was not "
-                                                "found; read '" + sBack + "' beside the database instead");
+    EXPECT_EQ(notes.About("Table tblMoved")[0],
+              "Table tblMoved: its linked file 'C:\\Old\\Server\\back.mdb' was not "
+              "found; read '" +
+                  sBack + "' beside the database instead");
     // The file was read once, for both links.
     EXPECT_EQ(notes.Files, Names{sBack});
     db->Close();
@@ -254,9 +257,14 @@ TEST_F(LinkedTables, TheRunNamesEveryFileItReadAndCountsTheWarnings) {
 
 TEST(QueryInputs, ACrosstabNamesTheDistinctValuesOfItsPivotColumnInTheEnginesOrder) {
     json d;
-    d["tables"] = {Table("tblSales", {Column("lngYear", "Long"), Column("strRegion", "Text"), Column("curAmount", "Currency")},
-                         {{2024, "north", 10}, {2024, "East", 5}, {2025, nullptr, 1}, {2025, "NORTH", 2},
-                          {2025, "\u00e9clair", 3}, {2024, "South", 4}})};
+    d["tables"] = {Table("tblSales",
+                         {Column("lngYear", "Long"), Column("strRegion", "Text"), Column("curAmount", "Currency")},
+                         {{2024, "north", 10},
+                          {2024, "East", 5},
+                          {2025, nullptr, 1},
+                          {2025, "NORTH", 2},
+                          {2025, "\u00e9clair", 3},
+                          {2024, "South", 4}})};
     json xtab = {{"name", "qryByRegion"},
                  {"type", "Crosstab"},
                  {"from", {"tblSales"}},

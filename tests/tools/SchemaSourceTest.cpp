@@ -13,9 +13,7 @@ std::string U8(const Text& t) { return TextToUtf8(t); }
 
 class SchemaSourceTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        sDatabase = JetSchemaEngine().OpenDatabase(Utf8ToText(FixturePath()));
-    }
+    static void SetUpTestSuite() { sDatabase = JetSchemaEngine().OpenDatabase(Utf8ToText(FixturePath())); }
     static void TearDownTestSuite() {
         if (sDatabase) {
             sDatabase->Close();

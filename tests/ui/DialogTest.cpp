@@ -329,7 +329,8 @@ private slots:
             auto* dialog = qobject_cast<CPasswordDialog*>(QApplication::activeModalWidget());
             if (dialog == nullptr || !dialog->isVisible()) return;
             ++asked;
-            QTest::keyClicks(dialog->txtPassword, asked == 1 ? QStringLiteral("Zq7-wrong") : QStringLiteral("Zq7-qt-run"));
+            QTest::keyClicks(dialog->txtPassword,
+                             asked == 1 ? QStringLiteral("Zq7-wrong") : QStringLiteral("Zq7-qt-run"));
             dialog->accept();
         });
         poll.start(10);
@@ -338,9 +339,11 @@ private slots:
         QCOMPARE(asked, 2);
         QCOMPARE(engine->GivenPasswords, (std::vector<std::string>{"", "Zq7-wrong", "Zq7-qt-run"}));
         QVERIFY(temp.ReadFile("modDbTblDefs.bas").find("TDEF_Customer") != std::string::npos);
-        for (const QString& line : window.InfoLines()) QVERIFY2(!line.contains(QStringLiteral("Zq7")), qPrintable(line));
+        for (const QString& line : window.InfoLines())
+            QVERIFY2(!line.contains(QStringLiteral("Zq7")), qPrintable(line));
         QVERIFY(!window.lblStatus->FullText().contains(QStringLiteral("Zq7")));
-        QVERIFY2(window.lblStatus->FullText().startsWith(QStringLiteral("Done")), qPrintable(window.lblStatus->FullText()));
+        QVERIFY2(window.lblStatus->FullText().startsWith(QStringLiteral("Done")),
+                 qPrintable(window.lblStatus->FullText()));
     }
 
     void lockedFileQuestion_data() {

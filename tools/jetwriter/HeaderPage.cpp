@@ -36,7 +36,7 @@ void WriteHeader(PageFile& file, double created, const std::u16string& password,
     static const std::uint8_t plainStart[] = {0x00, 0x01, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,
                                               0x03, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00};
     std::memcpy(p + 0x18, plainStart, sizeof plainStart);
-    Put16(p + 0x3C, 1252);  // code page
+    Put16(p + 0x3C, 1252);         // code page
     Put32(p + 0x3E, encodingKey);  // database key: 0 = pages are not encoded
     // The password as 20 UTF-16 units, zeros after it, masked with the whole days of the
     // creation date (an empty password is the mask itself).

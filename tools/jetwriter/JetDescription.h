@@ -110,8 +110,8 @@ struct LinkDesc {
 };
 
 struct DatabaseDesc {
-    double created = 43831.0;  // 2020-01-01 00:00:00, so that equal descriptions give equal files
-    std::u16string password;   // the database password; empty: none
+    double created = 43831.0;       // 2020-01-01 00:00:00, so that equal descriptions give equal files
+    std::u16string password;        // the database password; empty: none
     std::uint32_t encodingKey = 0;  // the database key that encodes the pages; 0: pages in the clear
     std::vector<TableDesc> tables;
     std::vector<QueryDesc> queries;

@@ -162,14 +162,12 @@ Algorithms ReadAlgorithms(const Attributes& a, const char* element) {
     if (cipher != "AES") Unsupported("agile encryption with " + cipher);
     if (chaining != "ChainingModeCBC") Unsupported("agile encryption with " + chaining);
     Algorithms out;
-    if (hash == "SHA512")
-        out.Hash = HashAlgorithm::Sha512;
-    else if (hash == "SHA1")
-        out.Hash = HashAlgorithm::Sha1;
-    else
-        Unsupported("agile encryption with " + hash);
+    if (hash == "SHA512") out.Hash = HashAlgorithm::Sha512;
+    else if (hash == "SHA1") out.Hash = HashAlgorithm::Sha1;
+    else Unsupported("agile encryption with " + hash);
     const std::uint32_t bits = Number(a, "keyBits", element);
-    if (bits != 128 && bits != 192 && bits != 256) BadInfo(std::string(element) + ": AES key of " + std::to_string(bits) + " bits");
+    if (bits != 128 && bits != 192 && bits != 256)
+        BadInfo(std::string(element) + ": AES key of " + std::to_string(bits) + " bits");
     out.KeyBytes = bits / 8;
     out.BlockSize = Number(a, "blockSize", element);
     if (out.BlockSize != 16) BadInfo(std::string(element) + ": AES block size " + std::to_string(out.BlockSize));
@@ -207,7 +205,8 @@ private:
 };
 
 std::unique_ptr<PageCipher> OpenAgile(std::string_view info, std::uint32_t databaseKey, std::string_view password) {
-    if (info.size() < 8 || bytes::U32(info, 4) != kAgileReserved) BadInfo("agile descriptor without its reserved value");
+    if (info.size() < 8 || bytes::U32(info, 4) != kAgileReserved)
+        BadInfo("agile descriptor without its reserved value");
     const std::string_view xml = info.substr(8);
     Attributes keyData, encryptor, keyEncryptor;
     if (!FindElement(xml, "keyData", keyData)) BadInfo("agile descriptor without keyData");
@@ -231,20 +230,25 @@ std::unique_ptr<PageCipher> OpenAgile(std::string_view info, std::uint32_t datab
     Secret pwd(PasswordBytes(password));
     Secret h(hasher.Digest({passSalt, pwd.Bytes}));
     for (std::uint32_t i = 0; i < spin; ++i) h = hasher.Digest({Le32(i), h.Bytes});
-    auto keyFor = [&](std::string_view block) { return FixLength(hasher.Digest({h.Bytes, block}), pass.KeyBytes, 0x36); };
+    auto keyFor = [&](std::string_view block) {
+        return FixLength(hasher.Digest({h.Bytes, block}), pass.KeyBytes, 0x36);
+    };
     const std::string iv = FixLength(passSalt, pass.BlockSize, 0x36);
 
     // The password is right when the verifier's hash is what the file holds.
     const std::size_t saltSize = Number(encryptor, "saltSize", "encryptedKey");
     const std::size_t hashSize = Number(encryptor, "hashSize", "encryptedKey");
     if (hashSize != crypto::DigestSize(pass.Hash)) BadInfo("hash size " + std::to_string(hashSize));
-    Secret input(Decrypted(Secret(keyFor(kVerifierInputBlock)).Bytes, iv, Binary(encryptor, "encryptedVerifierHashInput", "encryptedKey")));
-    Secret value(Decrypted(Secret(keyFor(kVerifierValueBlock)).Bytes, iv, Binary(encryptor, "encryptedVerifierHashValue", "encryptedKey")));
+    Secret input(Decrypted(Secret(keyFor(kVerifierInputBlock)).Bytes, iv,
+                           Binary(encryptor, "encryptedVerifierHashInput", "encryptedKey")));
+    Secret value(Decrypted(Secret(keyFor(kVerifierValueBlock)).Bytes, iv,
+                           Binary(encryptor, "encryptedVerifierHashValue", "encryptedKey")));
     if (saltSize > input.Bytes.size() || hashSize > value.Bytes.size()) BadInfo("verifier shorter than its size");
     const std::string expected = hasher.Digest({std::string_view(input.Bytes).substr(0, saltSize)});
     if (!SameBytes(expected, std::string_view(value.Bytes).substr(0, hashSize))) WrongPassword();
 
-    Secret key(Decrypted(Secret(keyFor(kKeyValueBlock)).Bytes, iv, Binary(encryptor, "encryptedKeyValue", "encryptedKey")));
+    Secret key(
+        Decrypted(Secret(keyFor(kKeyValueBlock)).Bytes, iv, Binary(encryptor, "encryptedKeyValue", "encryptedKey")));
     if (key.Bytes.size() < data.KeyBytes) BadInfo("file key shorter than keyBits");
     return std::make_unique<AgileCipher>(databaseKey, data.Hash, dataSalt, data.BlockSize,
                                          key.Bytes.substr(0, data.KeyBytes));
@@ -297,12 +301,13 @@ std::unique_ptr<PageCipher> OpenCryptoApiRc4(std::string_view info, std::uint32_
     if ((flags & kFlagExternal) != 0) Unsupported("encryption by an external provider");
     if (alg == 0) alg = kAlgRc4;
     if (hash == 0) hash = kAlgSha1;
-    if (alg != kAlgRc4) Unsupported("CryptoAPI encryption with algorithm 0x" + [&] {
-        static const char* digits = "0123456789abcdef";
-        std::string s;
-        for (int i = 28; i >= 0; i -= 4) s += digits[(alg >> i) & 0xF];
-        return s;
-    }());
+    if (alg != kAlgRc4)
+        Unsupported("CryptoAPI encryption with algorithm 0x" + [&] {
+            static const char* digits = "0123456789abcdef";
+            std::string s;
+            for (int i = 28; i >= 0; i -= 4) s += digits[(alg >> i) & 0xF];
+            return s;
+        }());
     if (hash != kAlgSha1) Unsupported("RC4 CryptoAPI encryption with a hash other than SHA-1");
     if (keyBits == 0) {
         // Left out: 40 bits with the base provider (or none named), 128 with the others.
@@ -314,7 +319,8 @@ std::unique_ptr<PageCipher> OpenCryptoApiRc4(std::string_view info, std::uint32_
         }
         std::string lower;
         for (char c : csp) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        keyBits = (lower.find_first_not_of(' ') == std::string::npos || lower.find(" base ") != std::string::npos) ? 40 : 128;
+        keyBits =
+            (lower.find_first_not_of(' ') == std::string::npos || lower.find(" base ") != std::string::npos) ? 40 : 128;
     }
     if (keyBits < 40 || keyBits > 128 || keyBits % 8 != 0) BadInfo("RC4 key of " + std::to_string(keyBits) + " bits");
 
@@ -328,8 +334,8 @@ std::unique_ptr<PageCipher> OpenCryptoApiRc4(std::string_view info, std::uint32_
     std::string verifierHash(info.substr(verifierAt + 40, 20));
 
     Secret pwd(PasswordBytes(password));
-    auto cipher = std::make_unique<CryptoApiRc4Cipher>(databaseKey, crypto::Hash(HashAlgorithm::Sha1, {salt, pwd.Bytes}),
-                                                      keyBits / 8);
+    auto cipher = std::make_unique<CryptoApiRc4Cipher>(
+        databaseKey, crypto::Hash(HashAlgorithm::Sha1, {salt, pwd.Bytes}), keyBits / 8);
     // Verifier and its hash are one RC4 stream under the key of block 0.
     std::string both = verifier + verifierHash;
     Secret key0(cipher->BlockKey(Le32(0)));
@@ -350,23 +356,16 @@ bool DecodeBase64(std::string_view text, std::string& out) {
     std::size_t pad = 0;
     for (char c : text) {
         int v;
-        if (c >= 'A' && c <= 'Z')
-            v = c - 'A';
-        else if (c >= 'a' && c <= 'z')
-            v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9')
-            v = c - '0' + 52;
-        else if (c == '+')
-            v = 62;
-        else if (c == '/')
-            v = 63;
+        if (c >= 'A' && c <= 'Z') v = c - 'A';
+        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9') v = c - '0' + 52;
+        else if (c == '+') v = 62;
+        else if (c == '/') v = 63;
         else if (c == '=') {
             ++pad;
             continue;
-        } else if (c == ' ' || c == '\r' || c == '\n' || c == '\t')
-            continue;
-        else
-            return false;
+        } else if (c == ' ' || c == '\r' || c == '\n' || c == '\t') continue;
+        else return false;
         if (pad != 0) return false;  // data after the padding
         acc = (acc << 6) | static_cast<std::uint32_t>(v);
         bits += 6;
@@ -378,7 +377,8 @@ bool DecodeBase64(std::string_view text, std::string& out) {
     return pad <= 2 && bits < 6;
 }
 
-std::unique_ptr<PageCipher> OpenAceCipher(std::string_view header, std::uint32_t databaseKey, std::string_view password) {
+std::unique_ptr<PageCipher> OpenAceCipher(std::string_view header, std::uint32_t databaseKey,
+                                          std::string_view password) {
     // Without a header that tells its version, nothing says which encryption it is.
     if (!bytes::Holds(header, kAceEncryptionInfoAt, 2)) Unsupported("no encryption header");
     const std::size_t length = bytes::U16(header, kAceEncryptionInfoAt);

@@ -90,7 +90,9 @@ void Rc4(std::string_view key, char* data, std::size_t size) {
     }
 }
 
-std::unique_ptr<PageSource> MemoryPageSource(std::string bytes) { return std::make_unique<MemorySource>(std::move(bytes)); }
+std::unique_ptr<PageSource> MemoryPageSource(std::string bytes) {
+    return std::make_unique<MemorySource>(std::move(bytes));
+}
 
 JetFile::JetFile(std::string bytes, std::string_view password)
     : JetFile(MemoryPageSource(std::move(bytes)), password) {}

@@ -19,7 +19,8 @@ bool HeaderHasSignature(std::string_view page) {
 bool HeaderHasPassword(std::string_view page) {
     if (page.size() < 0x18) return false;
     const std::uint8_t version = static_cast<std::uint8_t>(page[0x14]);
-    if (version != static_cast<std::uint8_t>(JetVersion::Jet3) && version != static_cast<std::uint8_t>(JetVersion::Jet4))
+    if (version != static_cast<std::uint8_t>(JetVersion::Jet3) &&
+        version != static_cast<std::uint8_t>(JetVersion::Jet4))
         return false;
     const auto format = static_cast<jetdecoder::JetFormat>(version);
     return jetdecoder::HasDatabasePassword(format, jetdecoder::UnmaskedHeaderStart(format, page));

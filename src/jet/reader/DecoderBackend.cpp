@@ -95,9 +95,7 @@ public:
 
     std::string ReadLongValue(std::size_t column, std::uint32_t maxBytes) override {
         const RawField& f = Field(column);
-        return Decoding([&] {
-            return dec::ReadLongValue(mFile, f.Bytes, maxBytes, ColumnLabel(column));
-        });
+        return Decoding([&] { return dec::ReadLongValue(mFile, f.Bytes, maxBytes, ColumnLabel(column)); });
     }
 
     std::string NumericText(std::size_t column) override {

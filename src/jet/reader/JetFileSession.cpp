@@ -72,8 +72,7 @@ public:
     const TableDef& Definition() const override { return mTable->Definition(); }
     bool NextRow() override {
         if (!mTable->NextRow()) return false;
-        if (++mRows > mMaxRows)
-            throw DamagedFile(Definition().Name + ": more rows than the file's pages can hold");
+        if (++mRows > mMaxRows) throw DamagedFile(Definition().Name + ": more rows than the file's pages can hold");
         return true;
     }
     const RawField& Field(std::size_t column) const override { return mTable->Field(column); }
@@ -225,7 +224,8 @@ OpenAnswer JetFileSession::Open(const OpenRequest& q) {
     return Guarded([&] {
         if (mState->Open) Fail(FailureKind::Protocol, "already open");
         std::string page;
-        if (!platform::ReadDatabaseBytes(q.Path, page, kHeaderPage)) Fail(FailureKind::Damaged, "the file cannot be read");
+        if (!platform::ReadDatabaseBytes(q.Path, page, kHeaderPage))
+            Fail(FailureKind::Damaged, "the file cannot be read");
         if (page.size() < 2048) Fail(FailureKind::NotJet, "file too short");
         // Before anything else of the header means something: a file of zeros has no password.
         if (!HeaderHasSignature(page)) Fail(FailureKind::NotJet, kNoSignature);

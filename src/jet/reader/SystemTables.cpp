@@ -87,7 +87,7 @@ Catalog ReadCatalog(IJetBackend& backend, bool jet3) {
     if (cId < 0 || cName < 0 || cType < 0) throw DamagedFile("catalog columns missing");
     Catalog out;
     std::vector<WireValue> row;
-    std::string objectName;           // of the row being read, once known
+    std::string objectName;             // of the row being read, once known
     std::set<std::uint32_t> pagesRead;  // the pages its rows came from
     auto place = [&]() -> std::string {
         const IJetTable::RowPlace p = table->Place();
@@ -149,9 +149,9 @@ Catalog ReadCatalog(IJetBackend& backend, bool jet3) {
         std::string pages;
         for (const std::uint32_t p : pagesRead) pages += (pages.empty() ? "" : ", ") + std::to_string(p);
         if (!pages.empty()) pages = (pagesRead.size() == 1 ? ", page " : ", pages ") + pages;
-        throw DamagedFile("catalog (MSysObjects" + pages + "): " +
-                          std::to_string(out.Entries.size()) + " objects read where its table definition counts " +
-                          std::to_string(def.Rows) + " (a row marked deleted or missing from its page)");
+        throw DamagedFile("catalog (MSysObjects" + pages + "): " + std::to_string(out.Entries.size()) +
+                          " objects read where its table definition counts " + std::to_string(def.Rows) +
+                          " (a row marked deleted or missing from its page)");
     }
     ApplyNameOrder(backend, jet3, out.Entries);
     return out;

@@ -64,9 +64,7 @@ void AesCbc(bool encrypt, std::string_view key, std::string_view iv, char* data,
 
 }  // namespace
 
-std::size_t DigestSize(HashAlgorithm algorithm) noexcept {
-    return algorithm == HashAlgorithm::Sha1 ? 20 : 64;
-}
+std::size_t DigestSize(HashAlgorithm algorithm) noexcept { return algorithm == HashAlgorithm::Sha1 ? 20 : 64; }
 
 struct Hasher::System {
     std::unique_ptr<EVP_MD_CTX, DigestFree> Context;

@@ -54,9 +54,8 @@ void AesCbc(bool encrypt, std::string_view key, std::string_view iv, char* data,
         throw CryptoError("AES-CBC cannot be set up");
     BCRYPT_KEY_HANDLE handle = nullptr;
     std::string secret(key);
-    const NTSTATUS made = ::BCryptGenerateSymmetricKey(aes.Get(), &handle, nullptr, 0,
-                                                       reinterpret_cast<PUCHAR>(secret.data()),
-                                                       static_cast<ULONG>(secret.size()), 0);
+    const NTSTATUS made = ::BCryptGenerateSymmetricKey(
+        aes.Get(), &handle, nullptr, 0, reinterpret_cast<PUCHAR>(secret.data()), static_cast<ULONG>(secret.size()), 0);
     Wipe(secret);
     if (!Ok(made)) throw CryptoError("AES-CBC cannot be set up");
     // The IV is changed by the call: a copy of its own.
@@ -64,20 +63,17 @@ void AesCbc(bool encrypt, std::string_view key, std::string_view iv, char* data,
     ULONG written = 0;
     auto* bytes = reinterpret_cast<PUCHAR>(data);
     const ULONG n = static_cast<ULONG>(size);
-    const NTSTATUS done =
-        encrypt ? ::BCryptEncrypt(handle, bytes, n, nullptr, reinterpret_cast<PUCHAR>(chain.data()), 16, bytes, n,
-                                  &written, 0)
-                : ::BCryptDecrypt(handle, bytes, n, nullptr, reinterpret_cast<PUCHAR>(chain.data()), 16, bytes, n,
-                                  &written, 0);
+    const NTSTATUS done = encrypt ? ::BCryptEncrypt(handle, bytes, n, nullptr, reinterpret_cast<PUCHAR>(chain.data()),
+                                                    16, bytes, n, &written, 0)
+                                  : ::BCryptDecrypt(handle, bytes, n, nullptr, reinterpret_cast<PUCHAR>(chain.data()),
+                                                    16, bytes, n, &written, 0);
     ::BCryptDestroyKey(handle);
     if (!Ok(done) || written != n) throw CryptoError("AES-CBC failed");
 }
 
 }  // namespace
 
-std::size_t DigestSize(HashAlgorithm algorithm) noexcept {
-    return algorithm == HashAlgorithm::Sha1 ? 20 : 64;
-}
+std::size_t DigestSize(HashAlgorithm algorithm) noexcept { return algorithm == HashAlgorithm::Sha1 ? 20 : 64; }
 
 struct Hasher::System {
     explicit System(HashAlgorithm algorithm)

@@ -74,8 +74,8 @@ void CInfoListView::WidenFor(int first, int last) {
         const bool ascii = mAsciiPitch > 0 && std::all_of(line.begin(), line.end(), [](QChar c) {
                                return c.unicode() >= 0x20 && c.unicode() < 0x7F;
                            });
-        const qint64 width = ascii ? static_cast<qint64>(line.size()) * mAsciiPitch
-                                   : QFontMetrics(font()).horizontalAdvance(line);
+        const qint64 width =
+            ascii ? static_cast<qint64>(line.size()) * mAsciiPitch : QFontMetrics(font()).horizontalAdvance(line);
         mWidestLine = static_cast<int>(std::min<qint64>(std::max<qint64>(mWidestLine, width + 4), 1 << 24));
     }
 }

@@ -45,8 +45,8 @@ bool CPasswordDialog::Ask(Secret& password) {
     QString typed = txtPassword->text();
     txtPassword->clear();
     if (ok) {
-        password = Secret::FromText(TextView(reinterpret_cast<const char16_t*>(typed.constData()),
-                                             static_cast<std::size_t>(typed.size())));
+        password = Secret::FromText(
+            TextView(reinterpret_cast<const char16_t*>(typed.constData()), static_cast<std::size_t>(typed.size())));
     }
     if (!typed.isEmpty() && !typed.isDetached()) typed = QString();  // shared still: not ours to wipe
     if (!typed.isEmpty()) SecureWipe(typed.data(), static_cast<std::size_t>(typed.size()) * sizeof(QChar));

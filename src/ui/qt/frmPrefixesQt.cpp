@@ -36,8 +36,8 @@ bool frmMorvaneQt::ShowPrefixesDialog(PrefixesDialogRequest& request) {
     form->addRow(QStringLiteral("&Tables:"), tables);
     form->addRow(QStringLiteral("&Queries:"), queries);
     layout->addLayout(form);
-    auto* hint = new QLabel(QStringLiteral("Several prefixes: separated by commas (tbl, tab). Empty: the built-in one."),
-                            &dialog);
+    auto* hint = new QLabel(
+        QStringLiteral("Several prefixes: separated by commas (tbl, tab). Empty: the built-in one."), &dialog);
     layout->addWidget(hint);
     auto* problem = new QLabel(QString::fromStdU16String(request.Problem), &dialog);
     problem->setObjectName(QStringLiteral("lblProblem"));

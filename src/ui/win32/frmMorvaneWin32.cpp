@@ -192,7 +192,8 @@ void frmMorvaneWin32::CreateControls() {
 }
 
 void frmMorvaneWin32::ApplyFonts() {
-    for (HWND control : {frDbOpen, Dir.Handle(), txtDb, cmdRun, cmdCancel, cmdPrefixes, cmdAbout, lblStatus, lblProgress}) {
+    for (HWND control :
+         {frDbOpen, Dir.Handle(), txtDb, cmdRun, cmdCancel, cmdPrefixes, cmdAbout, lblStatus, lblProgress}) {
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(mDefaultFont), TRUE);
     }
     SendMessageW(cmdOpen, WM_SETFONT, reinterpret_cast<WPARAM>(mOpenFont), TRUE);
@@ -400,8 +401,8 @@ bool frmMorvaneWin32::IsSystemFolder(const Text& dir) {
     const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH);
     if (length > 0 && length < MAX_PATH) roots.push_back(lower(FromWide(local) + u"\\Programs"));
     for (const Text& root : roots) {
-        if (path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                             path[root.size()] == u'\\')) {
+        if (path == root ||
+            (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == u'\\')) {
             return true;
         }
     }

@@ -30,7 +30,8 @@ LRESULT CALLBACK PrefixesProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     auto* state = reinterpret_cast<DialogState*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     switch (message) {
     case WM_COMMAND:
-        if (state != nullptr && HIWORD(wParam) == BN_CLICKED && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
+        if (state != nullptr && HIWORD(wParam) == BN_CLICKED &&
+            (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
             state->Accepted = LOWORD(wParam) == IDOK;
             state->Done = true;
         }
@@ -141,10 +142,9 @@ bool frmMorvaneWin32::ShowPrefixesDialog(PrefixesDialogRequest& request) {
     AdjustWindowRectEx(&outer, style, FALSE, exStyle);
     const int w = outer.right - outer.left;
     const int h = outer.bottom - outer.top;
-    const HWND dialog = CreateWindowExW(exStyle, kPrefixesClass, L"Prefixes", style,
-                                        owner.left + ((owner.right - owner.left) - w) / 2,
-                                        owner.top + ((owner.bottom - owner.top) - h) / 2, w, h, mHwnd, nullptr,
-                                        GetModuleHandleW(nullptr), &state);
+    const HWND dialog = CreateWindowExW(
+        exStyle, kPrefixesClass, L"Prefixes", style, owner.left + ((owner.right - owner.left) - w) / 2,
+        owner.top + ((owner.bottom - owner.top) - h) / 2, w, h, mHwnd, nullptr, GetModuleHandleW(nullptr), &state);
     if (dialog == nullptr) return false;
     const PrefixesFields fields = CreatePrefixesControls(dialog, mDefaultFont, px, request);
 

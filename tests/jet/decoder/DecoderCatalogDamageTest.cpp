@@ -121,7 +121,9 @@ TEST(JetDecoderCatalogWitness, EachKindOfDamageIsNamed) {
     };
     const Case cases[] = {
         {"A: a live row marked deleted",
-         [&](std::string& b) { B::Put16(b, RowAt(b, victim).Slot, dec::bytes::U16(b, RowAt(b, victim).Slot) | 0x8000); },
+         [&](std::string& b) {
+             B::Put16(b, RowAt(b, victim).Slot, dec::bytes::U16(b, RowAt(b, victim).Slot) | 0x8000);
+         },
          "catalog (MSysObjects, page 14): 29 objects read where its table definition counts 30"},
         {"B: the row count one short",
          [&](std::string& b) {
@@ -129,8 +131,7 @@ TEST(JetDecoderCatalogWitness, EachKindOfDamageIsNamed) {
              B::Put16(b, at, static_cast<std::uint16_t>(dec::bytes::U16(b, at) - 1));
          },
          "catalog (MSysObjects, page 14): 29 objects read where its table definition counts 30"},
-        {"C: a catalog page owned by another table",
-         [&](std::string& b) { B::Put32(b, kPage * kPageSize + 4, 5); },
+        {"C: a catalog page owned by another table", [&](std::string& b) { B::Put32(b, kPage * kPageSize + 4, 5); },
          "MSysObjects: page 14 of its usage map belongs to the table at page 5"},
         {"E: an overflow pointer to a live row",
          [&](std::string& b) {

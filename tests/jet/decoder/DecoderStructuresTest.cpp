@@ -522,7 +522,8 @@ TEST(JetDecoderPages, ReadOnDemandIntoABoundedCacheWhoseHandlesOutliveIt) {
     const PageBytes first = f.Page(1, "t");
     EXPECT_EQ(f.Page(1, "t"), first);  // from the cache
     EXPECT_EQ(source.Reads, opened + 1);
-    for (std::uint32_t n = 2; n < pages; ++n) EXPECT_EQ(FindRow(f, n, 0, "t").Bytes, "row of page " + std::to_string(n));
+    for (std::uint32_t n = 2; n < pages; ++n)
+        EXPECT_EQ(FindRow(f, n, 0, "t").Bytes, "row of page " + std::to_string(n));
     EXPECT_EQ(source.Reads, opened + static_cast<int>(pages) - 1);
     // Page 1 has left the cache; the handle still holds its bytes, and a new ask reads it again.
     EXPECT_EQ(FindRow(f, 1, 0, "t").Bytes, "row of page 1");
@@ -554,7 +555,8 @@ TEST(JetDecoderPages, TooLargeForTheFormatIsNamedAsSuch) {
     const std::string header = B(JetFormat::Jet4, 1).Bytes();
     EXPECT_EQ(FailureOf([&] { JetFile f(std::make_unique<Huge>(header, kMaxFileBytes)); }), "");
     const std::string failure = FailureOf([&] { JetFile f(std::make_unique<Huge>(header, kMaxFileBytes + 4096)); });
-    EXPECT_EQ(failure, "4: the file is 2147487744 bytes, larger than the 2147483648 bytes (2 GB) a Jet database can hold");
+    EXPECT_EQ(failure,
+              "4: the file is 2147487744 bytes, larger than the 2147483648 bytes (2 GB) a Jet database can hold");
 }
 
 // What the fixtures never show: a Jet 3 row just over 256 bytes whose one jump entry is the
@@ -624,10 +626,25 @@ TEST(JetDecoderText, CompressedTextSwitchesToTwoByteUnitsAfterAZero) {
         std::string raw;
         const char* utf8;
     } cases[] = {
-        {"single bytes only", std::string("\xFF\xFE" "abc"), "abc"},
-        {"two-byte units after a 0", std::string("\xFF\xFE" "ab\0\xA9\x03\xAC\x20", 9), "ab\u03A9\u20AC"},
-        {"and back after the next 0", std::string("\xFF\xFE" "a\0\xA9\x03\0z", 8), "a\u03A9z"},
-        {"an odd last byte of the two-byte form is dropped", std::string("\xFF\xFE" "x\0\x41", 5), "x"},
+        {"single bytes only",
+         std::string("\xFF\xFE"
+                     "abc"),
+         "abc"},
+        {"two-byte units after a 0",
+         std::string("\xFF\xFE"
+                     "ab\0\xA9\x03\xAC\x20",
+                     9),
+         "ab\u03A9\u20AC"},
+        {"and back after the next 0",
+         std::string("\xFF\xFE"
+                     "a\0\xA9\x03\0z",
+                     8),
+         "a\u03A9z"},
+        {"an odd last byte of the two-byte form is dropped",
+         std::string("\xFF\xFE"
+                     "x\0\x41",
+                     5),
+         "x"},
         {"not compressed: UCS-2", std::string("a\0\xA9\x03", 4), "a\u03A9"},
     };
     for (const auto& c : cases) {

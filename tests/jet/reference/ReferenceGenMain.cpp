@@ -38,7 +38,8 @@ std::string ReaderProblemText() {
     }
     std::string looked;
     for (const auto& candidate : candidates) looked += (looked.empty() ? "" : ", ") + candidate.string();
-    if (found.empty()) return std::string("the reader program ") + JetReaderFileName() + " is missing (looked for " + looked + ")";
+    if (found.empty())
+        return std::string("the reader program ") + JetReaderFileName() + " is missing (looked for " + looked + ")";
     if (const std::string problem = platform::StartProblem(found); !problem.empty())
         return "the reader program " + found.string() + " cannot be started: " + problem;
     return {};

@@ -31,7 +31,6 @@ namespace fs = std::filesystem;
 
 bool Contains(const Text& text, const Text& part) { return text.find(part) != Text::npos; }
 
-
 TEST(ReaderWin32, TheSeedFixturesAreReadWhole) {
     MORVANE_NEEDS_ACCESS_FIXTURES();
     JetSchemaEngine engine;

@@ -773,8 +773,9 @@ TEST_F(WindowLogic, WarningsAreListedOnceEach) {
         if (StartsWith(line, u"Warn:")) warnings.push_back(line);
     }
     ASSERT_EQ(warnings.size(), 2U);
-    EXPECT_TRUE(EndsWith(warnings[0], u": Table tblEmpty: the enumeration gt_Empty has no member (no record gives a "
-                                      u"name and a whole-number id); a comment stands in its place"))
+    EXPECT_TRUE(EndsWith(warnings[0],
+                         u": Table tblEmpty: the enumeration gt_Empty has no member (no record gives a "
+                         u"name and a whole-number id); a comment stands in its place"))
         << A(warnings[0]);
     EXPECT_TRUE(EndsWith(warnings[1], u": Table tblLinked: the linked file was not found")) << A(warnings[1]);
     EXPECT_TRUE(StartsWith(w.Status(), u"Done with 2 warnings: ")) << A(w.Status());
@@ -817,8 +818,9 @@ TEST_F(WindowLogic, MorvaneIniBesideTheDatabaseSetsThePrefixes) {
     w.Form->cmdRun_Click();
     EXPECT_TRUE(StartsWith(w.Status(), u"Done: 1 table block")) << A(w.Status());
     ASSERT_GT(w.View.Lines.size(), before);
-    EXPECT_EQ(A(w.View.Lines[before]), A(w.temp.Path("morvane.ini") + u":3: warning: unknown key 'tabel' in "
-                                                                    u"[prefixes] is ignored (expected table or query)"));
+    EXPECT_EQ(A(w.View.Lines[before]),
+              A(w.temp.Path("morvane.ini") + u":3: warning: unknown key 'tabel' in "
+                                             u"[prefixes] is ignored (expected table or query)"));
 
     // Another database, in a directory without the file: the built-in prefixes.
     testkit::TempDir elsewhere;
@@ -1100,7 +1102,6 @@ TEST_F(WindowLogic, TheListNamesEveryBackupOfARunThatStopped) {
     EXPECT_FALSE(w.temp.Exists("modDbQryDefs.bas"));
 }
 
-
 // The prefixes dialog shows the lists of morvane.ini beside the database and saves the edited
 // ones into it, keeping the rest of the file; the next run uses them.
 TEST_F(WindowLogic, PrefixesDialogSavesTheListsBesideTheDatabase) {
@@ -1132,7 +1133,7 @@ TEST_F(WindowLogic, PrefixesDialogSavesTheListsBesideTheDatabase) {
     EXPECT_EQ(A(w.View.PrefixRequests[1].Problem), "Tables: an empty prefix in the list");
     EXPECT_EQ(w.temp.ReadFile("morvane.ini"), "; ours\n[window]\nwidth=800\n[prefixes]\ntable=tab_,t_  ; old\n");
     EXPECT_EQ(A(w.Status()), A(u"Prefixes saved in " + w.temp.Path("morvane.ini") +
-                                u": tables tab_, t_, queries qry (built in); the next Run uses them"));
+                               u": tables tab_, t_, queries qry (built in); the next Run uses them"));
     w.Form->cmdRun_Click();
     EXPECT_TRUE(StartsWith(w.Status(), u"Done: 1 table block")) << A(w.Status());
 
@@ -1143,8 +1144,8 @@ TEST_F(WindowLogic, PrefixesDialogSavesTheListsBesideTheDatabase) {
     const std::size_t asked = w.View.PrefixRequests.size();
     w.Form->cmdPrefixes_Click();
     EXPECT_EQ(w.View.PrefixRequests.size(), asked) << "no dialog for a file it would have to guess at";
-    EXPECT_EQ(A(w.Status()), A(u"Prefixes cannot be changed: " + w.temp.Path("morvane.ini") +
-                                u":2: expected KEY=VALUE or [SECTION]"));
+    EXPECT_EQ(A(w.Status()),
+              A(u"Prefixes cannot be changed: " + w.temp.Path("morvane.ini") + u":2: expected KEY=VALUE or [SECTION]"));
     EXPECT_EQ(w.temp.ReadFile("morvane.ini"), "[prefixes]\ntable tab\n");
 }
 

@@ -132,7 +132,8 @@ bool JetReaderProcess::Start() {
     // file anywhere but at the path it is given.
     std::vector<std::string> env;
     for (char** e = environ; e && *e; ++e)
-        if (std::strncmp(*e, "MDBPATH=", 8) != 0 && std::strncmp(*e, "MORVANE_PASSWORD=", 17) != 0) env.emplace_back(*e);
+        if (std::strncmp(*e, "MDBPATH=", 8) != 0 && std::strncmp(*e, "MORVANE_PASSWORD=", 17) != 0)
+            env.emplace_back(*e);
     env.emplace_back("MDBPATH=");
     std::vector<char*> envp;
     for (auto& s : env) envp.push_back(s.data());
