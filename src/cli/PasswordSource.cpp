@@ -86,8 +86,9 @@ bool PasswordSource::AskAgain(const RunOutcome& failedOpen, const std::string& d
     std::string line;
     line.reserve(1024);  // room for any password typed: the line is not moved while it is read
     const WipeOnExit wipe(line);
-    mConsole.Ask("Password for " + Console::Visible(database, false) + ": ");
-    const platform::LineEnd end = platform::ReadSecretLine(mInput, line, mStopSignal, BeforeWait);
+    const std::string question = "Password for " + Console::Visible(database, false) + ": ";
+    const platform::LineEnd end =
+        platform::ReadSecretLine(mInput, line, mStopSignal, BeforeWait, [&] { mConsole.Ask(question); });
     mConsole.Err("");  // the typed line end was not shown
     mInterrupted = end == platform::LineEnd::Interrupted;
     if (end != platform::LineEnd::Line) return false;

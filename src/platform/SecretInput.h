@@ -20,8 +20,9 @@ inline constexpr const char* kPasswordVariable = "MORVANE_PASSWORD";
 
 // One line read as ReadAnswerLine reads it, with the terminal's echo off meanwhile (when the
 // input is a terminal or console); the line lands in line's room, which the caller reserves
-// and wipes.
+// and wipes. prompt, when given, shows the question once the echo is off, so that nothing typed
+// in answer is ever shown, nor dropped by the switch.
 [[nodiscard]] LineEnd ReadSecretLine(int input, std::string& line, const std::atomic<int>* stopSignal,
-                                     const std::function<void()>& beforeWait);
+                                     const std::function<void()>& beforeWait, const std::function<void()>& prompt = {});
 
 }  // namespace morvane::platform

@@ -31,7 +31,7 @@ public:
         mOff = ::tcsetattr(input, TCSAFLUSH, &quiet) == 0;
     }
     ~EchoOff() {
-        if (mOff) ::tcsetattr(mInput, TCSAFLUSH, &mSaved);
+        if (mOff) ::tcsetattr(mInput, TCSANOW, &mSaved);  // what is typed after the line is kept
     }
     EchoOff(const EchoOff&) = delete;
     EchoOff& operator=(const EchoOff&) = delete;
@@ -45,8 +45,11 @@ private:
 }  // namespace
 
 LineEnd ReadSecretLine(int input, std::string& line, const std::atomic<int>* stopSignal,
-                       const std::function<void()>& beforeWait) {
+                       const std::function<void()>& beforeWait, const std::function<void()>& prompt) {
     const EchoOff quiet(input);
+    // Only now that nothing typed is shown any more: what is typed after the question stays
+    // hidden.
+    if (prompt) prompt();
     return ReadAnswerLine(input, line, stopSignal, beforeWait);
 }
 

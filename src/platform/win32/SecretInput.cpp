@@ -53,8 +53,11 @@ private:
 }  // namespace
 
 LineEnd ReadSecretLine(int input, std::string& line, const std::atomic<int>* stopSignal,
-                       const std::function<void()>& beforeWait) {
+                       const std::function<void()>& beforeWait, const std::function<void()>& prompt) {
     const EchoOff quiet(input);
+    // Only now that nothing typed is shown any more: what is typed after the question stays
+    // hidden.
+    if (prompt) prompt();
     return ReadAnswerLine(input, line, stopSignal, beforeWait);
 }
 
