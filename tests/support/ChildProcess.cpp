@@ -186,4 +186,14 @@ void ChildProcess::SignalGroup(int signal) {
     if (mPid > 0 && !mExited) ::kill(-mPid, signal);
 }
 
+ChildResult RunToEnd(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
+                     const ChildOptions& options) {
+    ChildProcess child(argv, options);
+    ChildResult r;
+    r.Status = child.Wait(timeout);
+    r.Out = child.Out();
+    r.Err = child.Err();
+    return r;
+}
+
 }  // namespace morvane::testkit

@@ -59,4 +59,15 @@ private:
     std::string mErr;
 };
 
+// What a program run to its end gave: its status (as ChildProcess::Wait), output and error.
+struct ChildResult {
+    int Status = -1;
+    std::string Out, Err;
+};
+
+// Runs argv to its end (killing it after the timeout) and keeps what it gave.
+[[nodiscard]] ChildResult RunToEnd(const std::vector<std::string>& argv,
+                                   std::chrono::milliseconds timeout = std::chrono::seconds(60),
+                                   const ChildOptions& options = {});
+
 }  // namespace morvane::testkit

@@ -15,19 +15,11 @@
 namespace morvane::decodertest {
 namespace {
 
-struct GenRun {
-    int Status = -1;
-    std::string Out, Err;
-};
+using GenRun = testkit::ChildResult;
 
 GenRun Gen(std::vector<std::string> args) {
     args.insert(args.begin(), MORVANE_GEN);
-    testkit::ChildProcess child(args);
-    GenRun r;
-    r.Status = child.Wait(std::chrono::seconds(120));
-    r.Out = child.Out();
-    r.Err = child.Err();
-    return r;
+    return testkit::RunToEnd(args, std::chrono::seconds(120));
 }
 
 // The largest resident size of any child this process has waited for (the program and any
