@@ -49,8 +49,8 @@
 #include <mdbtools.h>
 
 #include "generator/CDbMorvane.h"
-#include "jet/JetReaderClient.h"
-#include "jet/JetSchemaEngine.h"
+#include "jet/reference/JetReaderClient.h"
+#include "jet/engine/JetSchemaEngine.h"
 #include "text/Err.h"
 #include "text/cStringBuffer.h"
 #include "text/modTool.h"

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "jet/JetSchemaEngine.h"
+#include "jet/engine/JetSchemaEngine.h"
 #include "ui/qt/CDirList.h"
 #include "ui/qt/frmMorvaneQt.h"
 #include "ui/qt/modMain.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "cli/ProgramMain.h"
-#include "jet/JetSchemaEngine.h"
+#include "jet/engine/JetSchemaEngine.h"
 
 int main(int argc, char** argv) {
     return morvane::MorvaneGenMain(argc, argv, std::make_shared<morvane::JetSchemaEngine>());

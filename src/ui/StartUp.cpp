@@ -1,7 +1,7 @@
 #include "ui/StartUp.h"
 
-#if defined(MORVANE_HAVE_JET) && __has_include("jet/JetSchemaEngine.h")
-#include "jet/JetSchemaEngine.h"
+#if defined(MORVANE_HAVE_JET) && __has_include("jet/engine/JetSchemaEngine.h")
+#include "jet/engine/JetSchemaEngine.h"
 #define MORVANE_USE_JET 1
 #endif
 

@@ -2,7 +2,7 @@
 // the Jet schema source (our own decoder, in this process), and the two modules compared whole
 // with the expected files in golden/<case>/ (line 16, the generation time, aside).
 #include "generator/CDbMorvane.h"
-#include "jet/JetSchemaEngine.h"
+#include "jet/engine/JetSchemaEngine.h"
 #include "support/GoldenText.h"
 #include "support/HostDoubles.h"
 #include "text/Text.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "jet/JetMessages.h"
-#include "jet/JetSchemaEngine.h"
-#include "jet/reader/JetFileSession.h"
+#include "jet/reading/JetMessages.h"
+#include "jet/engine/JetSchemaEngine.h"
+#include "jet/reading/JetFileSession.h"
 #include "support/TempDir.h"
 #include "text/Err.h"
 #include "text/Text.h"

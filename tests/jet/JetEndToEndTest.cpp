@@ -11,7 +11,7 @@
 
 #include "generator/CDbMorvane.h"
 #include "platform/FileSystem.h"
-#include "jet/JetSchemaEngine.h"
+#include "jet/engine/JetSchemaEngine.h"
 #include "text/Text.h"
 #include "support/TempDir.h"
 #include "support/SharedFixtures.h"

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "SchemaContract.h"
-#include "jet/JetReaderClient.h"
-#include "jet/JetSchemaEngine.h"
+#include "jet/reference/JetReaderClient.h"
+#include "jet/engine/JetSchemaEngine.h"
 #include "text/Err.h"
 #include "text/Text.h"
 #include "support/TempDir.h"

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "jet/JetSchemaEngine.h"
+#include "jet/engine/JetSchemaEngine.h"
 #include "jet/decoder/JetIndex.h"
-#include "jet/reader/DecoderBackend.h"
-#include "jet/reader/SystemTables.h"
+#include "jet/reading/DecoderBackend.h"
+#include "jet/reading/SystemTables.h"
 #include "text/Text.h"
 #ifdef MORVANE_TEST_LIBMDB
-#include "jet/reader/LibmdbBackend.h"
+#include "jet/reference/LibmdbBackend.h"
 #include "support/SharedFixtures.h"
 #endif
 

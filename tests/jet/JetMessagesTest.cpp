@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "jet/JetMessages.h"
+#include "jet/reading/JetMessages.h"
 
 namespace morvane::jetwire {
 namespace {

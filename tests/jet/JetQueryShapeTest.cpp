@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "jet/JetQueryShape.h"
+#include "jet/engine/JetQueryShape.h"
 #include "text/Text.h"
 
 namespace morvane {

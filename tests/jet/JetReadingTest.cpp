@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "jet/reader/DatabaseHeader.h"
-#include "jet/reader/JetFileSession.h"
-#include "jet/JetMessages.h"
-#include "jet/reader/JetText.h"
-#include "jet/reader/LvPropParser.h"
+#include "jet/format/DatabaseHeader.h"
+#include "jet/reading/JetFileSession.h"
+#include "jet/reading/JetMessages.h"
+#include "jet/format/JetText.h"
+#include "jet/format/LvPropParser.h"
 
 namespace morvane::jetreader {
 namespace {

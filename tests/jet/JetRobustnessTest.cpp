@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "FixtureMutants.h"
-#include "jet/JetProtocol.h"
-#include "jet/JetReaderClient.h"
-#include "jet/JetSchemaEngine.h"
+#include "jet/reading/JetWireFields.h"
+#include "jet/reference/JetReaderClient.h"
+#include "jet/engine/JetSchemaEngine.h"
 #include "text/Err.h"
 #include "text/Text.h"
 #include "support/TempDir.h"

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "jet/JetMessages.h"
-#include "jet/JetSchemaEngine.h"
-#include "jet/reader/JetFileSession.h"
-#include "jet/reader/JetTypes.h"
+#include "jet/reading/JetMessages.h"
+#include "jet/engine/JetSchemaEngine.h"
+#include "jet/reading/JetFileSession.h"
+#include "jet/format/JetTypes.h"
 #include "text/Err.h"
 #include "text/Text.h"
 #include "support/SharedFixtures.h"

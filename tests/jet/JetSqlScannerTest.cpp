@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "jet/JetSqlScanner.h"
+#include "jet/engine/JetSqlScanner.h"
 #include "text/Text.h"
 
 namespace morvane {

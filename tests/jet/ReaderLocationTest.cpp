@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "jet/ReaderLocation.h"
+#include "jet/reference/ReaderLocation.h"
 #include "support/TempDir.h"
 
 namespace morvane {

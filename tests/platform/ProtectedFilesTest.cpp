@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "jet/JetMessages.h"
+#include "jet/reading/JetMessages.h"
 #include "jet/decoder/JetDecodeError.h"
 #include "jet/decoder/JetFile.h"
-#include "jet/JetProtocol.h"
-#include "jet/reader/DecoderBackend.h"
-#include "jet/reader/JetFileSession.h"
+#include "jet/reading/JetWireFields.h"
+#include "jet/reading/DecoderBackend.h"
+#include "jet/reading/JetFileSession.h"
 #include "support/SharedFixtures.h"
 
 namespace morvane::jetreader {

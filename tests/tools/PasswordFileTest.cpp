@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "jet/JetMessages.h"
-#include "jet/reader/DecoderBackend.h"
-#include "jet/reader/JetFileSession.h"
-#include "jet/reader/LibmdbBackend.h"
+#include "jet/reading/JetMessages.h"
+#include "jet/reading/DecoderBackend.h"
+#include "jet/reading/JetFileSession.h"
+#include "jet/reference/LibmdbBackend.h"
 
 namespace morvane::testkit {
 namespace {

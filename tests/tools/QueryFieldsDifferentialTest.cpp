@@ -6,7 +6,7 @@
 #include "TestFiles.h"
 
 #include "generator/SchemaSource.h"
-#include "jet/JetSchemaEngine.h"
+#include "jet/engine/JetSchemaEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "WriterFixture.h"
 
 #include "generator/SchemaSource.h"
-#include "jet/JetSchemaEngine.h"
+#include "jet/engine/JetSchemaEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "jet/JetProtocol.h"
+#include "jet/reading/JetProtocol.h"
 #include "jet/decoder/JetFile.h"
 #include "jet/decoder/JetRows.h"
 #include "jet/decoder/JetTableDef.h"

@@ -4,10 +4,10 @@
 #include <iterator>
 #include <map>
 
-#include "jet/JetMessages.h"
-#include "jet/JetReaderClient.h"
-#include "jet/JetReaderProcess.h"
-#include "jet/JetSchemaEngine.h"
+#include "jet/reading/JetMessages.h"
+#include "jet/reference/JetReaderClient.h"
+#include "jet/reference/JetReaderProcess.h"
+#include "jet/engine/JetSchemaEngine.h"
 
 namespace morvane::backendtest {
 

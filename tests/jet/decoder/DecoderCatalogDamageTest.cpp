@@ -18,8 +18,8 @@
 #include "jet/decoder/JetRows.h"
 #include "jet/decoder/JetTableDef.h"
 #include "jet/decoder/JetUsageMap.h"
-#include "jet/reader/DecoderBackend.h"
-#include "jet/reader/SystemTables.h"
+#include "jet/reading/DecoderBackend.h"
+#include "jet/reading/SystemTables.h"
 
 namespace morvane::decodertest {
 namespace {

@@ -7,15 +7,15 @@
 #include <map>
 #include <set>
 
-#include "jet/JetMessages.h"
+#include "jet/reading/JetMessages.h"
 #include "jet/decoder/JetDecodeError.h"
 #include "jet/decoder/JetTableDef.h"
 #include "jet/decoder/JetFile.h"
 #include "jet/decoder/JetRows.h"
 #include "jet/decoder/JetTableDef.h"
 #include "jet/decoder/JetValues.h"
-#include "jet/reader/JetFileSession.h"
-#include "jet/reader/LvPropParser.h"
+#include "jet/reading/JetFileSession.h"
+#include "jet/format/LvPropParser.h"
 
 namespace morvane::decodertest {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "jet/JetProtocol.h"
+#include "jet/reading/JetProtocol.h"
 
 namespace morvane::decodertest {
 

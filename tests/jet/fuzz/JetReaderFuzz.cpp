@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "jet/JetMessages.h"
-#include "jet/reader/BackendChoice.h"
-#include "jet/reader/DatabaseHeader.h"
-#include "jet/reader/JetFileSession.h"
-#include "jet/reader/JetText.h"
-#include "jet/reader/LvPropParser.h"
+#include "jet/reading/JetMessages.h"
+#include "jet/reference/BackendChoice.h"
+#include "jet/format/DatabaseHeader.h"
+#include "jet/reading/JetFileSession.h"
+#include "jet/format/JetText.h"
+#include "jet/format/LvPropParser.h"
 
 using namespace morvane;
 using namespace morvane::jetwire;

@@ -15,9 +15,9 @@
 
 #include "cli/ProgramMain.h"
 #include "platform/ProgramConsole.h"
-#include "jet/JetReaderClient.h"
-#include "jet/JetSchemaEngine.h"
-#include "jet/ReaderLocation.h"
+#include "jet/reference/JetReaderClient.h"
+#include "jet/engine/JetSchemaEngine.h"
+#include "jet/reference/ReaderLocation.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <string>
 
-#include "jet/JetProtocol.h"
-#include "jet/JetReaderProcess.h"
-#include "jet/JetSchemaEngine.h"
-#include "jet/platform/ReaderSide.h"
+#include "jet/reading/JetWireFields.h"
+#include "jet/reference/JetReaderProcess.h"
+#include "jet/engine/JetSchemaEngine.h"
+#include "jet/reference/ReaderSide.h"
 #include "support/TempDir.h"
 #include "support/win32/HelperProcess.h"
 #include "text/Err.h"

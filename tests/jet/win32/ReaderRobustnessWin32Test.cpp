@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "FixtureMutants.h"
-#include "jet/JetSchemaEngine.h"
+#include "jet/engine/JetSchemaEngine.h"
 #include "support/TempDir.h"
 #include "support/win32/HelperProcess.h"
 #include "text/Err.h"

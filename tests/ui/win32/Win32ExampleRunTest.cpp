@@ -10,7 +10,7 @@
 
 #include "Win32TestSupport.h"
 #include "platform/ProgramPath.h"
-#include "jet/JetSchemaEngine.h"
+#include "jet/engine/JetSchemaEngine.h"
 #include "support/GoldenText.h"
 #include "ui/win32/Win32Text.h"
 

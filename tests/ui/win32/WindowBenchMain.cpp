@@ -19,7 +19,7 @@
 #include "diagnostics/modToolDbg.h"
 #include "platform/ProgramPath.h"
 #include "generator/CDbMorvane.h"
-#include "jet/JetSchemaEngine.h"
+#include "jet/engine/JetSchemaEngine.h"
 #include "ui/frmMorvane.h"
 #include "ui/win32/Win32Text.h"
 

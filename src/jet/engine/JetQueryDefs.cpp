@@ -1,0 +1,102 @@
+#include "jet/engine/JetQueryDefs.h"
+
+#include <algorithm>
+#include <map>
+
+#include "jet/engine/JetObjects.h"
+#include "jet/engine/JetProperties.h"
+#include "jet/engine/JetQueryShape.h"
+#include "text/Err.h"
+
+namespace morvane::jetsource {
+
+using namespace jetwire;
+
+QueryType QueryTypeOf(std::int32_t flags) {
+    switch (flags & 0xF0) {
+    case 16: return QueryType::Crosstab;
+    case 32: return QueryType::Delete;
+    case 48: return QueryType::Update;
+    case 64: return QueryType::Append;
+    case 80: return QueryType::MakeTable;
+    case 96: return QueryType::DataDefinition;
+    case 112: return QueryType::PassThrough;
+    case 128: return QueryType::Union;
+    default: return QueryType::Select;
+    }
+}
+
+namespace {
+
+class JetParameter : public IParameter {
+public:
+    explicit JetParameter(Text name) : mName(std::move(name)) {}
+    Text Name() override { return mName; }
+
+private:
+    Text mName;
+};
+
+}  // namespace
+
+QueryShape ShapeOf(JetObjects& objects, const CatalogEntry& entry, std::set<Text>& visiting) {
+    const auto detail = objects.Main()->Query(entry.Id);
+    Text headings;
+    for (const auto& p : detail.Own)
+        if (CompareNoCase(Utf8ToText(p.Name), u"ColumnHeadings") == 0 && p.Value.Tag == kText)
+            headings = Utf8ToText(p.Value.Bytes);
+    std::map<Text, Text> why;  // of the unknown inputs, by CaseFold(name)
+    std::vector<Text> doubtful;
+    InputFieldsFn fieldsOf = [&](const Text& name) {
+        Text reason;
+        bool inDoubt = false;
+        auto fields = objects.FieldsOf(name, visiting, reason, inDoubt);
+        if (!fields) why.emplace(CaseFold(name), reason);
+        if (inDoubt && std::find(doubtful.begin(), doubtful.end(), name) == doubtful.end()) doubtful.push_back(name);
+        return fields;
+    };
+    PivotHeadingsFn pivotOf = [&](const Text& table, const Text& column, bool descending) {
+        return objects.PivotHeadings(table, column, descending);
+    };
+    QueryShape shape = BuildQueryShape(QueryTypeOf(entry.Flags), detail.Rows, headings, fieldsOf, pivotOf);
+    for (Text& input : shape.UnknownInputs)
+        if (auto reason = why.find(CaseFold(input)); reason != why.end()) input += u" (" + reason->second + u")";
+    shape.DoubtfulInputs = std::move(doubtful);
+    return shape;
+}
+
+FieldList JetQueryDef::Fields() {
+    FieldList out;
+    for (const auto& f : Shape().Fields) {
+        PropertyList props;
+        props.push_back(std::make_shared<FailingProperty>(u"Value", errc::InvalidOperation));
+        props.push_back(std::make_shared<ValueProperty>(u"Name", Variant(f)));
+        out.push_back(std::make_shared<JetField>(f, std::move(props), std::nullopt));
+    }
+    return out;
+}
+
+ParameterList JetQueryDef::Parameters() {
+    ParameterList out;
+    for (const auto& p : Shape().Parameters) out.push_back(std::make_shared<JetParameter>(p));
+    return out;
+}
+
+const QueryShape& JetQueryDef::Shape() {
+    if (!mShape) {
+        std::set<Text> visiting{CaseFold(mName)};
+        mShape = ShapeOf(*mObjects, mEntry, visiting);
+        const Text head = u"Query " + mName + u": ";
+        for (const Text& input : mShape->UnknownInputs)
+            mObjects->Warn(head + u"the fields of its input " + input +
+                           u" are not known; its fields and parameters may differ from the engine's");
+        for (const Text& input : mShape->DoubtfulInputs)
+            mObjects->Warn(
+                head + u"its input " + input +
+                u" is in doubt itself (its own inputs or column headings); its fields may differ from the engine's");
+        for (const Text& doubt : mShape->Doubts) mObjects->Warn(head + doubt);
+    }
+    return *mShape;
+}
+
+}  // namespace morvane::jetsource
