@@ -19,8 +19,8 @@ using platform::ChildWait;
 // What the reader's runtime or libmdb write to standard error when an allocation fails.
 bool LooksLikeMemoryLimit(const std::string& err) {
     static const char* const kSigns[] = {
-        "failed to allocate", "bad_alloc",         "out of memory",     "Out of memory",
-        "Cannot allocate memory", "failed to map segment", "not enough memory", "Not enough memory"};
+        "failed to allocate",    "bad_alloc",         "out of memory",    "Out of memory", "Cannot allocate memory",
+        "failed to map segment", "not enough memory", "Not enough memory"};
     return std::any_of(std::begin(kSigns), std::end(kSigns),
                        [&](const char* s) { return err.find(s) != std::string::npos; });
 }

@@ -111,7 +111,8 @@ void CheckColumnNames(const std::string& table, const std::vector<std::pair<unsi
 }
 
 // A row pointer of the definition (page in the upper three bytes) lies in the file.
-void CheckRowPointer(const LibmdbFile& file, const std::string& what, const std::string& firstPage, std::size_t offset) {
+void CheckRowPointer(const LibmdbFile& file, const std::string& what, const std::string& firstPage,
+                     std::size_t offset) {
     if (offset + 4 > firstPage.size()) throw DamagedFile(what + " unreadable");
     const std::uint32_t page = Le32(Bytes(firstPage) + offset) >> 8;
     if (!file.InFile(page)) throw DamagedFile(what + " lies past the end of the file");

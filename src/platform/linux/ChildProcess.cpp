@@ -219,7 +219,8 @@ bool ChildProcess::Native::StartOnPipes(const ChildSpec& spec) {
     // The limits are in place before the child reads anything it is sent.
     const auto as = static_cast<rlim_t>(spec.AddressSpaceBytes);
     const struct rlimit space = {as, as}, core = {0, 0};
-    if ((as != 0 && ::prlimit(Pid, RLIMIT_AS, &space, nullptr) != 0) || ::prlimit(Pid, RLIMIT_CORE, &core, nullptr) != 0) {
+    if ((as != 0 && ::prlimit(Pid, RLIMIT_AS, &space, nullptr) != 0) ||
+        ::prlimit(Pid, RLIMIT_CORE, &core, nullptr) != 0) {
         const int code = errno;
         ::kill(Pid, SIGKILL);
         (void)WaitPid(Pid, 0);

@@ -437,7 +437,8 @@ bool ChildProcess::AwaitEnd(std::chrono::milliseconds ms) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         HANDLE events[2] = {n.Process, n.ErrIo.hEvent};
         const DWORD count = n.ErrPending ? 2 : 1;
-        const DWORD woke = ::WaitForMultipleObjects(count, events, FALSE, static_cast<DWORD>(std::max<long long>(left, 0)));
+        const DWORD woke =
+            ::WaitForMultipleObjects(count, events, FALSE, static_cast<DWORD>(std::max<long long>(left, 0)));
         if (woke == WAIT_OBJECT_0) break;
         if (woke != WAIT_OBJECT_0 + 1) return false;
         n.DrainStderr();
