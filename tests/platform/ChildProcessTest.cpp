@@ -105,8 +105,8 @@ ChildProcess::Deadline In(std::chrono::milliseconds ms) { return std::chrono::st
 bool ReadUntil(ChildProcess& child, const std::string& text, std::string& got, std::size_t size = SIZE_MAX) {
     char buffer[4096];
     auto done = [&] {
-        return got.size() >= size ||
-               (!text.empty() && got.size() >= text.size() && got.compare(got.size() - text.size(), text.size(), text) == 0);
+        return got.size() >= size || (!text.empty() && got.size() >= text.size() &&
+                                      got.compare(got.size() - text.size(), text.size(), text) == 0);
     };
     while (!done()) {
         std::size_t moved = 0;
@@ -150,7 +150,8 @@ TEST(ChildProcess, TheEnvironmentIsChangedAsAsked) {
     spec.Environment.push_back("MORVANE_CHILD_GONE");
     ChildProcess child;
     const bool started = child.Start(spec);
-    for (const char* name : {"MORVANE_CHILD_SET", "MORVANE_CHILD_GONE", "MORVANE_CHILD_KEPT"}) SetVariable(name, nullptr);
+    for (const char* name : {"MORVANE_CHILD_SET", "MORVANE_CHILD_GONE", "MORVANE_CHILD_KEPT"})
+        SetVariable(name, nullptr);
     ASSERT_TRUE(started) << child.Failure().Step << ": " << child.Failure().Reason;
     std::string said;
     ASSERT_TRUE(ReadUntil(child, "\n", said));

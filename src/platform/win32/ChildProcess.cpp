@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cwchar>
 #include <string>
 #include <vector>
 
+#include "platform/win32/ProcessStartup.h"
 #include "platform/win32/Win32.h"
 #include "text/Err.h"
 
@@ -18,9 +18,6 @@ namespace morvane::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Attempts at creating the process when the system reports a passing failure.
-constexpr int kStartAttempts = 5;
 
 void CloseHandleOf(HANDLE& h) {
     if (h != nullptr && h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
@@ -62,108 +59,6 @@ bool MakePipe(bool childReads, std::size_t bufferBytes, HANDLE& mine, HANDLE& th
         return false;
     }
     return true;
-}
-
-// A word of a command line that CommandLineToArgvW and the C runtime split back as it is.
-void AppendQuoted(std::wstring& line, const std::wstring& word, bool always) {
-    if (!line.empty()) line += L' ';
-    if (!always && !word.empty() && word.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        line += word;
-        return;
-    }
-    line += L'"';
-    for (std::size_t i = 0;; ++i) {
-        std::size_t backslashes = 0;
-        while (i < word.size() && word[i] == L'\\') {
-            ++i;
-            ++backslashes;
-        }
-        if (i == word.size()) {
-            line.append(backslashes * 2, L'\\');
-            break;
-        }
-        line.append(word[i] == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        line += word[i];
-    }
-    line += L'"';
-}
-
-// The name in quotes, so that spaces stay inside it; the arguments quoted where they need it.
-std::wstring CommandLineOf(const ChildSpec& spec) {
-    std::wstring line;
-    AppendQuoted(line, win32::Wide(spec.Name.empty() ? spec.Program : spec.Name), true);
-    for (const Text& argument : spec.Arguments) AppendQuoted(line, win32::Wide(argument), false);
-    return line;
-}
-
-bool SameName(std::wstring_view a, std::wstring_view b) {
-    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
-}
-
-// This program's environment block with the changes made ("NAME=VALUE" sets, "NAME" removes);
-// empty when nothing changes (the child inherits the block as it is).
-std::wstring EnvironmentBlock(const std::vector<std::string>& changes) {
-    if (changes.empty()) return {};
-    std::vector<std::wstring> wide;
-    for (const std::string& change : changes) wide.push_back(win32::Wide(Utf8ToText(change)));
-    // A name ends at the first '=' after its first character ("=C:=C:\dir" names a drive).
-    auto nameOf = [](std::wstring_view entry) { return entry.substr(0, entry.find(L'=', 1)); };
-    std::wstring block;
-    wchar_t* strings = ::GetEnvironmentStringsW();
-    for (const wchar_t* e = strings; e != nullptr && *e != L'\0'; e += std::wcslen(e) + 1) {
-        const std::wstring_view name = nameOf(e);
-        if (std::none_of(wide.begin(), wide.end(), [&](const std::wstring& c) { return SameName(nameOf(c), name); }))
-            block.append(e).push_back(L'\0');
-    }
-    if (strings != nullptr) ::FreeEnvironmentStringsW(strings);
-    for (const std::wstring& change : wide)
-        if (change.find(L'=', 1) != std::wstring::npos) block.append(change).push_back(L'\0');
-    block.push_back(L'\0');
-    return block;
-}
-
-// Only the given handles go to the child, whatever else this process left inheritable.
-class InheritedHandles {
-public:
-    bool Set(HANDLE* handles, std::size_t count) {
-        SIZE_T bytes = 0;
-        ::InitializeProcThreadAttributeList(nullptr, 1, 0, &bytes);
-        mMemory.resize(bytes);
-        auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(mMemory.data());
-        if (!::InitializeProcThreadAttributeList(list, 1, 0, &bytes)) return false;
-        mList = list;
-        return ::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles, count * sizeof(HANDLE),
-                                           nullptr, nullptr) != FALSE;
-    }
-    ~InheritedHandles() {
-        if (mList != nullptr) ::DeleteProcThreadAttributeList(mList);
-    }
-    LPPROC_THREAD_ATTRIBUTE_LIST List() const { return mList; }
-
-private:
-    std::vector<unsigned char> mMemory;
-    LPPROC_THREAD_ATTRIBUTE_LIST mList = nullptr;
-};
-
-// CreateProcessW with the full path as the application: no search order picks another file of
-// that name. Under Wine with many processes starting at once, a start now and then fails with
-// ERROR_INTERNAL_ERROR (about one in 1,500 starts of 24 parallel morvane-gen.exe on a loaded
-// machine) and the next attempt works: that error is tried again a few times; any other failure
-// is final at once. ERROR_SUCCESS, or the error of the last attempt.
-DWORD Create(const ChildSpec& spec, BOOL inherit, DWORD flags, STARTUPINFOW& startup, PROCESS_INFORMATION& process) {
-    const std::wstring application = win32::Wide(spec.Program);
-    std::wstring commandLine = CommandLineOf(spec);
-    std::wstring environment = EnvironmentBlock(spec.Environment);
-    void* block = environment.empty() ? nullptr : environment.data();
-    for (int attempt = 1;; ++attempt) {
-        if (::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, inherit,
-                             flags | CREATE_UNICODE_ENVIRONMENT, block, nullptr, &startup, &process))
-            return ERROR_SUCCESS;
-        const DWORD error = ::GetLastError();
-        if (error != ERROR_INTERNAL_ERROR || attempt == kStartAttempts) return error;
-        ::Sleep(static_cast<DWORD>(10 * attempt));
-    }
 }
 
 }  // namespace
@@ -259,7 +154,7 @@ bool ChildProcess::Native::StartOnPipes(const ChildSpec& spec) {
 }
 
 bool ChildProcess::Native::Launch(const ChildSpec& spec, HANDLE (&childEnds)[3]) {
-    InheritedHandles inherited;
+    win32::InheritedHandles inherited;
     if (!inherited.Set(childEnds, 3)) return Fail("the handle list");
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
@@ -274,8 +169,8 @@ bool ChildProcess::Native::Launch(const ChildSpec& spec, HANDLE (&childEnds)[3])
     // program, which decides how the run ends.
     const UINT oldMode = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     PROCESS_INFORMATION process{};
-    const DWORD createError = Create(spec, TRUE, CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT,
-                                     startup.StartupInfo, process);
+    const DWORD createError = win32::CreateChild(
+        spec, TRUE, CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, startup.StartupInfo, process);
     ::SetErrorMode(oldMode);
     if (createError != ERROR_SUCCESS) return Fail("CreateProcessW", createError);
     Process = process.hProcess;
@@ -402,7 +297,7 @@ bool ChildProcess::Start(const ChildSpec& spec) {
     startup.wShowWindow = static_cast<WORD>(spec.ShowState);
     PROCESS_INFORMATION process{};
     // No handles are inherited; the child runs on after this program ends.
-    const DWORD createError = Create(spec, FALSE, CREATE_NEW_PROCESS_GROUP, startup, process);
+    const DWORD createError = win32::CreateChild(spec, FALSE, CREATE_NEW_PROCESS_GROUP, startup, process);
     if (createError != ERROR_SUCCESS) return n.Fail("CreateProcessW", createError);
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
