@@ -3,6 +3,10 @@
 // once (a program that runs on its own, as the debug viewer), or spoken to over pipes under
 // resource limits and ended with this program (the tests' reference reader).
 //
+// Ended with this program: on Windows by its Job object; on Linux its pipes close, and a child
+// that must not outlive this program for a moment asks for that itself (PR_SET_PDEATHSIG, as
+// the reader program does).
+//
 // Linux: posix_spawn (no fork in a multi-threaded process) with default signal handling,
 // descriptors beyond the three standard ones closed, limits set with prlimit before the child
 // reads its first request, pipes watched with poll and the end with a pidfd.
@@ -32,18 +36,19 @@ struct ChildSpec {
     Text Name;                    // the name it is started under (its argv[0]); empty: Program
     std::vector<Text> Arguments;  // after the name
 
+    // Changes to this program's environment for the child: "NAME=VALUE" sets NAME, a bare
+    // "NAME" removes it.
+    std::vector<std::string> Environment;
+
     // Let go at once: no pipes, standard input from the null device, this program's standard
     // output and error, a session of its own (Windows: a process group of its own, no handle
     // inherited); it runs on after this program ends and is reaped when it ends (no zombie stays
-    // behind). The rest of the fields below do not apply to it.
+    // behind). The fields after ShowState do not apply to it.
     bool Detached = false;
     // Windows: the show state of its first window. X11 gives the starter no say over the new
     // program's first window, so Linux accepts it for the callers' sake only.
     int ShowState = kShowNormal;
 
-    // Changes to this program's environment for the child: "NAME=VALUE" sets NAME, a bare
-    // "NAME" removes it.
-    std::vector<std::string> Environment;
     // Linux: RLIMIT_AS; Windows: the Job object's process memory limit. 0: none. Core dumps are
     // off either way (Linux: RLIMIT_CORE 0; Windows: no error dialogs, an unhandled exception
     // ends the child).

@@ -60,7 +60,8 @@ const char* StepName(Step s) {
 class Conversation {
 public:
     Conversation(const std::string& reader, const std::string& backend, int watchdog)
-        : mReader(reader, JetReaderLimits{watchdog, kJetReaderAddressSpace, 16 * 1024}, {"--backend=" + backend}) {}
+        : mReader(reader, JetReaderLimits{watchdog, DefaultReaderAddressSpace(), 16 * 1024}, {"--backend=" + backend}) {
+    }
 
     // The answer's envelope, or nothing when the reader failed (the fault is kept).
     bool Ask(Step kind, const std::string& object, const Request& request, Envelope& out) {
