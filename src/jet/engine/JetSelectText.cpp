@@ -65,9 +65,7 @@ std::size_t ParseSelectList(TextView sql, const std::vector<SqlToken>& toks, std
     return i;
 }
 
-bool IsObjectName(const SqlToken& t) {
-    return t.Kind == SqlTokenKind::Name && (t.Bracketed || !IsJetKeyword(t.Value));
-}
+bool IsObjectName(const SqlToken& t) { return t.Kind == SqlTokenKind::Name && (t.Bracketed || !IsJetKeyword(t.Value)); }
 
 // The names after FROM (toks[i] is the first token after it), JOIN or a comma, each with an
 // optional [AS] alias.
