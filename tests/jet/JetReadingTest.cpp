@@ -17,6 +17,10 @@
 namespace morvane::jetreader {
 namespace {
 
+using jetformat::AnsiTextToUtf8;
+using jetformat::AppendJetTextUtf8;
+using jetformat::Jet4TextToUtf8;
+
 using jetwire::WireBlock;
 
 std::string Bytes(std::initializer_list<int> b) {

@@ -6,7 +6,7 @@
 #include "jet/decoder/JetBytes.h"
 #include "jet/decoder/JetDecodeError.h"
 #include "jet/decoder/JetRows.h"
-#include "jet/decoder/JetText.h"
+#include "jet/format/JetText.h"
 #include "text/Text.h"
 
 namespace morvane::jetdecoder {
@@ -92,7 +92,7 @@ TableDef ReadTableDef(const JetFile& file, const std::string& name, std::uint32_
         const std::size_t len = L.NameLenSize == 1 ? bytes::U8(b, at) : bytes::U16(b, at);
         at += L.NameLenSize;
         need(at, len, "column names");
-        c.Name = file.IsJet3() ? AnsiTextToUtf8(b.substr(at, len)) : Jet4TextToUtf8(b.substr(at, len));
+        c.Name = jetformat::JetTextToUtf8(b.substr(at, len), file.IsJet3());
         at += len;
     }
     // A name of no character, or longer than Jet allows, is a length that does not hold.

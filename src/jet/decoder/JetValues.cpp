@@ -7,7 +7,7 @@
 #include "jet/decoder/JetBytes.h"
 #include "jet/decoder/JetDecodeError.h"
 #include "jet/decoder/JetLongValue.h"
-#include "jet/decoder/JetText.h"
+#include "jet/format/JetText.h"
 
 namespace morvane::jetdecoder {
 
@@ -64,7 +64,7 @@ jetwire::WireValue ToWireValue(const JetFile& file, const ColumnDef& column, con
     auto need = [&](std::size_t n) {
         if (b.size() < n) ThrowDamaged(what + ": column " + column.Name + " cut short");
     };
-    auto text = [&](std::string_view raw) { return file.IsJet3() ? AnsiTextToUtf8(raw) : Jet4TextToUtf8(raw); };
+    auto text = [&](std::string_view raw) { return jetformat::JetTextToUtf8(raw, file.IsJet3()); };
     switch (column.Type) {
     case kByte:
         need(1);

@@ -16,7 +16,7 @@ bool ParseLvProp(std::string_view blob, bool jet3, std::vector<WireBlock>& out) 
     const std::size_t n = blob.size();
     if (n < 4) return n == 0;
     if (std::memcmp(p, jet3 ? "KKD\0" : "MR2\0", 4) != 0) return false;
-    auto text = [&](std::size_t at, std::size_t len) { return JetTextToUtf8(blob.substr(at, len), jet3); };
+    auto text = [&](std::size_t at, std::size_t len) { return jetformat::JetTextToUtf8(blob.substr(at, len), jet3); };
     std::vector<std::string> names;
     std::size_t pos = 4;
     while (pos < n) {

@@ -100,11 +100,11 @@ WireValue DecodeField(IJetTable& table, std::size_t column, bool jet3) {
         break;
     case jettype::kText:
         v.Tag = kText;
-        v.Bytes = JetTextToUtf8(f.Bytes, jet3);
+        v.Bytes = jetformat::JetTextToUtf8(f.Bytes, jet3);
         break;
     case jettype::kMemo:
         v.Tag = kText;
-        v.Bytes = JetTextToUtf8(LongValue(table, column, f.Bytes), jet3);
+        v.Bytes = jetformat::JetTextToUtf8(LongValue(table, column, f.Bytes), jet3);
         break;
     case jettype::kOle:
         v.Tag = kBinary;
@@ -152,10 +152,12 @@ void EncodeField(IJetTable& table, bool jet3, std::size_t c, std::uint8_t type, 
     }
     // The text is decoded straight into the batch's bytes.
     if (type == jettype::kText) {
-        out.U8(kText).StrBy([&](std::string& bytes) { AppendJetTextUtf8(bytes, scratch.Units, f.Bytes, jet3); });
+        out.U8(kText).StrBy(
+            [&](std::string& bytes) { jetformat::AppendJetTextUtf8(bytes, scratch.Units, f.Bytes, jet3); });
     } else {
         const std::string data = LongValue(table, c, f.Bytes);  // may fail: before anything is written
-        out.U8(kText).StrBy([&](std::string& bytes) { AppendJetTextUtf8(bytes, scratch.Units, data, jet3); });
+        out.U8(kText).StrBy(
+            [&](std::string& bytes) { jetformat::AppendJetTextUtf8(bytes, scratch.Units, data, jet3); });
     }
 }
 

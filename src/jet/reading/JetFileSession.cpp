@@ -118,7 +118,7 @@ void FillValue(IJetTable& table, std::size_t column, bool jet3, std::u16string& 
     if (!f.Null && type == jettype::kText) {
         slot.Tag = kText;
         slot.Bytes.clear();
-        AppendJetTextUtf8(slot.Bytes, units, f.Bytes, jet3);
+        jetformat::AppendJetTextUtf8(slot.Bytes, units, f.Bytes, jet3);
         return;
     }
     if (!f.Null && type == jettype::kMemo && f.Bytes.size() >= kLongValueHeader) {
@@ -128,7 +128,7 @@ void FillValue(IJetTable& table, std::size_t column, bool jet3, std::u16string& 
             const std::string data = declared == 0 ? std::string() : table.ReadLongValue(column, declared);
             slot.Tag = kText;
             slot.Bytes.clear();
-            AppendJetTextUtf8(slot.Bytes, units, data, jet3);
+            jetformat::AppendJetTextUtf8(slot.Bytes, units, data, jet3);
             return;
         }
     }

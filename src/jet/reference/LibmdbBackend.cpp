@@ -136,8 +136,9 @@ std::vector<std::pair<unsigned, std::string>> StoredColumnNames(const std::strin
         const std::size_t length = jet3 ? Bytes(def)[at] : Le16(Bytes(def) + at);
         at += lengthBytes;
         if (!in(static_cast<std::size_t>(at), length)) return {};
-        out.emplace_back(Bytes(def)[entry + fmt.col_num_offset],
-                         JetTextToUtf8(std::string_view(def).substr(static_cast<std::size_t>(at), length), jet3));
+        out.emplace_back(
+            Bytes(def)[entry + fmt.col_num_offset],
+            jetformat::JetTextToUtf8(std::string_view(def).substr(static_cast<std::size_t>(at), length), jet3));
         at += length;
     }
     return out;

@@ -13,7 +13,7 @@
 #include "jet/decoder/JetLongValue.h"
 #include "jet/decoder/JetRows.h"
 #include "jet/decoder/JetTableDef.h"
-#include "jet/decoder/JetText.h"
+#include "jet/format/JetText.h"
 #include "jet/decoder/JetValues.h"
 
 namespace morvane::decodertest {
@@ -648,7 +648,7 @@ TEST(JetDecoderText, CompressedTextSwitchesToTwoByteUnitsAfterAZero) {
         {"not compressed: UCS-2", std::string("a\0\xA9\x03", 4), "a\u03A9"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Jet4TextToUtf8(c.raw), c.utf8) << c.what;
+        EXPECT_EQ(jetformat::Jet4TextToUtf8(c.raw), c.utf8) << c.what;
     }
 }
 

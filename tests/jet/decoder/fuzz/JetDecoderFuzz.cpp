@@ -14,7 +14,7 @@
 #include "jet/decoder/JetFile.h"
 #include "jet/decoder/JetRows.h"
 #include "jet/decoder/JetTableDef.h"
-#include "jet/decoder/JetText.h"
+#include "jet/format/JetText.h"
 #include "jet/decoder/JetValues.h"
 
 using namespace morvane::jetdecoder;
@@ -49,8 +49,8 @@ void ReadTable(const JetFile& file, std::uint32_t page, std::vector<std::pair<st
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    (void)Jet4TextToUtf8(bytes.substr(0, 512));
-    (void)AnsiTextToUtf8(bytes.substr(0, 512));
+    (void)morvane::jetformat::Jet4TextToUtf8(bytes.substr(0, 512));
+    (void)morvane::jetformat::AnsiTextToUtf8(bytes.substr(0, 512));
     if (size >= 17) {
         try {
             (void)NumericToString(bytes.substr(0, 17), static_cast<unsigned char>(bytes[0]));
