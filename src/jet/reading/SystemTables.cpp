@@ -7,7 +7,7 @@
 #include <set>
 
 #include "jet/reading/FieldDecoder.h"
-#include "jet/format/JetTypes.h"
+#include "jet/reading/JetBackend.h"
 #include "text/Text.h"
 
 namespace morvane::jetreader {
