@@ -51,7 +51,8 @@ inline constexpr std::uint32_t kAgileReserved = 0x40;
 inline constexpr std::size_t kAgileXmlAt = 8;
 // The most spins the standard allows; a larger count would keep the open busy for hours.
 inline constexpr std::uint32_t kMaxSpinCount = 10'000'000;
-inline constexpr std::string_view kPasswordKeyEncryptor = "http://schemas.microsoft.com/office/2006/keyEncryptor/password";
+inline constexpr std::string_view kPasswordKeyEncryptor =
+    "http://schemas.microsoft.com/office/2006/keyEncryptor/password";
 // The block keys of the agile key derivation.
 inline constexpr std::string_view kVerifierInputBlock("\xfe\xa7\xd2\x76\x3b\x4b\x9e\x79", 8);
 inline constexpr std::string_view kVerifierValueBlock("\xd7\xaa\x0f\x6d\x30\x61\x34\x4e", 8);

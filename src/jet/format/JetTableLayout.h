@@ -29,8 +29,8 @@ struct TableDefLayout {
     std::size_t NumRows;     // 32 bits
     std::size_t AutoNumber;  // the last auto-number given (32 bits)
     std::size_t AutoNumberFlag;
-    std::size_t TableType;   // kTableTypeUser or kTableTypeSystem
-    std::size_t MaxCols;     // the most columns a row of the table has (deleted columns keep theirs)
+    std::size_t TableType;  // kTableTypeUser or kTableTypeSystem
+    std::size_t MaxCols;    // the most columns a row of the table has (deleted columns keep theirs)
     std::size_t NumVarCols;
     std::size_t NumCols;
     std::size_t NumIdx;
@@ -61,16 +61,16 @@ struct TableDefLayout {
     std::size_t RowOffsetSize;  // one variable offset
 };
 
-inline constexpr TableDefLayout kJet3TableDef{
-    8, 0, 0x0c, 0x10, 0, 0x14, 0x15, 0x17, 0x19, 0x1b, 0x1f, 0x23, 0x27, 0x2b, 8,  // header
-    18, 0, 0, 1, 3, 0, 11, 13, 0, 14, 16, 1,                                       // columns
-    39, 0, 34,                                                                     // indexes
-    1, 1};
+inline constexpr TableDefLayout kJet3TableDef{8,    0, 0x0c, 0x10, 0, 0x14, 0x15, 0x17, 0x19, 0x1b, 0x1f, 0x23, 0x27,
+                                              0x2b, 8,                                                        // header
+                                              18,   0, 0,    1,    3, 0,    11,   13,   0,    14,   16,   1,  // columns
+                                              39,   0, 34,                                                    // indexes
+                                              1,    1};
 inline constexpr TableDefLayout kJet4TableDef{
-    8, 12, 0x10, 0x14, 0x18, 0x28, 0x29, 0x2b, 0x2d, 0x2f, 0x33, 0x37, 0x3b, 0x3f, 12,  // header
-    25, 0, 1, 5, 7, 9, 11, 15, 16, 21, 23, 2,                                          // columns
-    52, 4, 38,                                                                         // indexes
-    2, 2};
+    8,  12, 0x10, 0x14, 0x18, 0x28, 0x29, 0x2b, 0x2d, 0x2f, 0x33, 0x37, 0x3b, 0x3f, 12,  // header
+    25, 0,  1,    5,    7,    9,    11,   15,   16,   21,   23,   2,                     // columns
+    52, 4,  38,                                                                          // indexes
+    2,  2};
 [[nodiscard]] constexpr const TableDefLayout& TableDefLayoutOf(JetVersion v) {
     return v == JetVersion::Jet3 ? kJet3TableDef : kJet4TableDef;
 }

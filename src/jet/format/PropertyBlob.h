@@ -29,8 +29,8 @@ inline constexpr std::uint8_t kEntryPlain = 0x00;   // flags: not a property of 
 }  // namespace propblob
 
 struct StoredProperty {
-    std::string Name;       // UTF-8
-    std::uint8_t Type = 0;  // the column type the value is stored with
+    std::string Name;        // UTF-8
+    std::uint8_t Type = 0;   // the column type the value is stored with
     std::string_view Value;  // its bytes, inside the blob
 };
 

@@ -52,7 +52,9 @@ WireValue ToWireValue(const jetdecoder::JetFile& file, const jetdecoder::ColumnD
     auto need = [&](std::size_t n) {
         if (b.size() < n) jetdecoder::ThrowDamaged(what + ": column " + column.Name + " cut short");
     };
-    auto longValue = [&] { return jetdecoder::ReadLongValue(file, b, kMaxValueBytes, what + ": column " + column.Name); };
+    auto longValue = [&] {
+        return jetdecoder::ReadLongValue(file, b, kMaxValueBytes, what + ": column " + column.Name);
+    };
     switch (type.Kind) {
     case ValueKind::Bool: break;
     case ValueKind::Integer:
