@@ -15,6 +15,7 @@
 #include "jet/reading/JetProtocol.h"
 #include "platform/DatabaseBytes.h"
 #include "jet/format/DatabaseHeader.h"
+#include "jet/format/JetPages.h"
 #include "jet/format/JetText.h"
 #include "jet/reading/JetBackend.h"
 #include "jet/format/LittleEndian.h"
@@ -31,11 +32,15 @@ using jetformat::Le32;
 
 namespace {
 
-constexpr int kOffsetMask = 0x1FFF;         // a row's offset in the page's row table
-static_assert(kMaxColumns < MDB_MAX_COLS);  // libmdb's arrays hold 256
+namespace datapage = jetformat::datapage;
+namespace longvalue = jetformat::longvalue;
+namespace tdefpage = jetformat::tdefpage;
+namespace usagemap = jetformat::usagemap;
+constexpr int kOffsetMask = datapage::kRowOffsetMask;  // a row's offset in the page's row table
+static_assert(kMaxColumns < MDB_MAX_COLS);             // libmdb's arrays hold 256
 static_assert(jetformat::longvalue::kFieldSize == MDB_MEMO_OVERHEAD);
 
-constexpr unsigned char kDefinitionPage = 0x02;  // the type byte of a table definition page
+constexpr unsigned char kDefinitionPage = jetformat::kPageTableDef;
 
 // The libmdb file, shared by the backend and its open tables.
 //
@@ -105,15 +110,15 @@ void CheckDefinitionPages(const File& file, const std::string& name, std::uint32
     for (std::uint32_t at = first; at != 0;) {
         if (!file.InFile(at)) throw DamagedFile("table definition of " + name + " continues past the end of the file");
         if (!seen.insert(at).second) throw DamagedFile("table definition of " + name + " loops");
-        if (!file.ReadPage(at, page) || page.size() < 8 || Bytes(page)[0] != kDefinitionPage)
+        if (!file.ReadPage(at, page) || page.size() < tdefpage::kHeaderSize || Bytes(page)[0] != kDefinitionPage)
             throw DamagedFile("table definition of " + name + " unreadable");
         if (at == first) {
             firstPage = page;
             definition = page;
         } else {
-            definition.append(page, 8, std::string::npos);
+            definition.append(page, tdefpage::kHeaderSize, std::string::npos);
         }
-        at = Le32(Bytes(page) + 4);
+        at = Le32(Bytes(page) + tdefpage::kNextPageAt);
     }
 }
 
@@ -154,15 +159,16 @@ void CheckColumnNames(const std::string& table, const std::vector<std::pair<unsi
         const std::size_t units = Utf8ToText(names[i].second).size();
         const std::string what = "table definition of " + table + ": column " + std::to_string(i + 1);
         if (units == 0) throw DamagedFile(what + " has an empty name");
-        if (units > 64)
-            throw DamagedFile(what + " has a name of " + std::to_string(units) + " characters (at most 64)");
+        if (units > jetformat::kMaxNameLength)
+            throw DamagedFile(what + " has a name of " + std::to_string(units) + " characters (at most " +
+                              std::to_string(jetformat::kMaxNameLength) + ")");
     }
 }
 
 // A row pointer of the definition (page in the upper three bytes) lies in the file.
 void CheckRowPointer(const File& file, const std::string& what, const std::string& firstPage, std::size_t offset) {
     if (offset + 4 > firstPage.size()) throw DamagedFile(what + " unreadable");
-    const std::uint32_t page = Le32(Bytes(firstPage) + offset) >> 8;
+    const std::uint32_t page = jetformat::SplitRowPointer(Le32(Bytes(firstPage) + offset)).Page;
     if (!file.InFile(page)) throw DamagedFile(what + " lies past the end of the file");
 }
 
@@ -180,19 +186,21 @@ void CheckUsageMap(const File& file, const std::string& name, const unsigned cha
                 }
         }
     };
-    if (map[0] == 0) {
-        if (size < 5) throw DamagedFile("usage map of " + name + " cut short");
-        bitmap(Le32(map + 1), map + 5, size - 5);
+    if (map[0] == usagemap::kInline) {
+        constexpr std::size_t bits = usagemap::kInlineBitmapAt;
+        if (size < bits) throw DamagedFile("usage map of " + name + " cut short");
+        bitmap(Le32(map + usagemap::kInlineStartAt), map + bits, size - bits);
         return;
     }
-    if (map[0] != 1) return;  // libmdb finds no page in a map of another type
-    const std::size_t perPage = (file.PageSize - 4) * 8;
+    if (map[0] != usagemap::kPages) return;  // libmdb finds no page in a map of another type
+    const std::size_t perPage = usagemap::PagesPerBitmapPage(file.PageSize);
+    constexpr std::size_t list = usagemap::kPagesListAt, header = usagemap::kBitmapPageHeader;
     std::string page;
-    for (std::size_t i = 0; 1 + 4 * i + 4 <= size; ++i) {
-        const std::uint32_t at = Le32(map + 1 + 4 * i);
+    for (std::size_t i = 0; list + 4 * i + 4 <= size; ++i) {
+        const std::uint32_t at = Le32(map + list + 4 * i);
         if (at == 0) continue;
         if (!file.ReadPage(at, page)) throw DamagedFile("usage map of " + name + " continues past the end of the file");
-        bitmap(std::uint64_t{i} * perPage, Bytes(page) + 4, page.size() - 4);
+        bitmap(std::uint64_t{i} * perPage, Bytes(page) + header, page.size() - header);
     }
 }
 
@@ -305,7 +313,8 @@ public:
         if (maxBytes == 0) return out;
         const std::string name = mDef.Columns[column].Name + " of " + mDef.Name;
         // Inline data (0x80) needs no page; any other form names the page of its first part.
-        if ((word & 0x80000000u) == 0 && !mFile.InFile(Le32(header + 4) >> 8))
+        if ((word & longvalue::kInline) == 0 &&
+            !mFile.InFile(jetformat::SplitRowPointer(Le32(header + longvalue::kPointerAt)).Page))
             throw DamagedFile("long value of " + name + " lies past the end of the file");
         auto* col = static_cast<MdbColumn*>(g_ptr_array_index(mTable->columns, column));
         std::vector<char>& bind = mFile.Bind;
@@ -317,7 +326,7 @@ public:
         }
         out.append(bind.data(), std::min<std::size_t>(got, maxBytes));
         // Only the multi-page form has a chain to follow.
-        if ((word & 0xC0000000u) == 0) {
+        if ((word & longvalue::kFormMask) == longvalue::kChain) {
             while (out.size() < maxBytes) {
                 // The link to the next part, as libmdb keeps it from the part just read.
                 if (col->cur_blob_pg_row != 0 && !mFile.InFile(col->cur_blob_pg_row >> 8)) {
