@@ -36,12 +36,14 @@ TEST(JetFormat, Rc4GivesTheKnownStreamAndTheHeaderMaskComesOffAgain) {
         const std::string once = UnmaskedHeader(v, page);
         const std::size_t end = header::kMaskAt + header::MaskedBytes(v);
         EXPECT_EQ(once.substr(0, header::kMaskAt), page.substr(0, header::kMaskAt));
-        EXPECT_NE(once.substr(header::kMaskAt, end - header::kMaskAt), page.substr(header::kMaskAt, end - header::kMaskAt));
+        EXPECT_NE(once.substr(header::kMaskAt, end - header::kMaskAt),
+                  page.substr(header::kMaskAt, end - header::kMaskAt));
         EXPECT_EQ(once.substr(end), page.substr(end));
         EXPECT_EQ(UnmaskedHeader(v, once), page);
         EXPECT_EQ(UnmaskedHeader(v, page.substr(0, 0x30)), once.substr(0, 0x30));
     }
-    EXPECT_EQ(UnmaskedHeader(JetVersion::Jet3, page).substr(header::kMaskAt + 126, 2), page.substr(header::kMaskAt + 126, 2));
+    EXPECT_EQ(UnmaskedHeader(JetVersion::Jet3, page).substr(header::kMaskAt + 126, 2),
+              page.substr(header::kMaskAt + 126, 2));
 }
 
 TEST(JetFormat, ThePasswordMaskIsTheDaysCutTowardZeroAndZeroOutsideTheirRange) {
@@ -96,12 +98,12 @@ TEST(JetFormat, EveryColumnTypeHasOneRowAndTheFixedKindsTheirSizes) {
     EXPECT_EQ(ColumnTypeOf(jettype::kNumeric).DaoType, 20);
     EXPECT_EQ(ColumnTypeOf(jettype::kComplex).DaoType, 4);
     EXPECT_EQ(ColumnTypeOf(jettype::kBigInt).DaoType, 16);
-    for (const std::uint8_t code : {jettype::kBool, jettype::kByte, jettype::kInt, jettype::kLong, jettype::kMoney,
-                                    jettype::kFloat, jettype::kDouble, jettype::kDateTime, jettype::kComplex,
-                                    jettype::kBigInt})
+    for (const std::uint8_t code :
+         {jettype::kBool, jettype::kByte, jettype::kInt, jettype::kLong, jettype::kMoney, jettype::kFloat,
+          jettype::kDouble, jettype::kDateTime, jettype::kComplex, jettype::kBigInt})
         EXPECT_FALSE(GivesText(code)) << int{code};
-    for (const std::uint8_t code : {jettype::kBinary, jettype::kText, jettype::kOle, jettype::kMemo, jettype::kRepId,
-                                    jettype::kNumeric})
+    for (const std::uint8_t code :
+         {jettype::kBinary, jettype::kText, jettype::kOle, jettype::kMemo, jettype::kRepId, jettype::kNumeric})
         EXPECT_TRUE(GivesText(code)) << int{code};
 }
 
@@ -131,7 +133,7 @@ TEST(JetFormat, TheAgileDescriptorsElementsAndBase64AreReadAsTheStandardWritesTh
     Attributes none;
     EXPECT_FALSE(FindElement(xml, "dataIntegrity", none));
     EXPECT_FALSE(FindElement("<keyData saltSize=\"16", "keyData", none));  // a value never closed
-    EXPECT_FALSE(FindElement("<keyData saltSize=16/>", "keyData", none));   // no quotes
+    EXPECT_FALSE(FindElement("<keyData saltSize=16/>", "keyData", none));  // no quotes
 
     struct Case {
         const char* text;
@@ -144,10 +146,10 @@ TEST(JetFormat, TheAgileDescriptorsElementsAndBase64AreReadAsTheStandardWritesTh
         {"AA==", true, std::string("\x00", 1)},
         {"AA\r\n EC", true, std::string("\x00\x01\x02", 3)},
         {"", true, ""},
-        {"AA=E", false, ""},   // data after the padding
-        {"AA*C", false, ""},   // not a base64 character
-        {"A===", false, ""},   // too much padding
-        {"A", false, ""},      // six bits are no byte
+        {"AA=E", false, ""},  // data after the padding
+        {"AA*C", false, ""},  // not a base64 character
+        {"A===", false, ""},  // too much padding
+        {"A", false, ""},     // six bits are no byte
     };
     for (const Case& c : cases) {
         std::string out;
