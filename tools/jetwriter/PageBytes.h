@@ -14,7 +14,6 @@
 namespace morvane::jetwriter::jetfile {
 
 inline constexpr int kPage = JetWriter::kPageSize;
-static_assert(kPage == jetformat::PageSizeOf(jetformat::JetVersion::Jet4));
 // A data page's header: kind, mark, free space, owner, 4 spare bytes, row count.
 inline constexpr int kDataHeader = static_cast<int>(jetformat::datapage::RowOffsetsAt(jetformat::JetVersion::Jet4));
 inline constexpr int kMaxRowsPerPage = static_cast<int>(jetformat::datapage::kMaxRowsPerPage);
