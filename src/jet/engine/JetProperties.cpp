@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "jet/engine/JetValues.h"
+#include "jet/format/JetCatalog.h"
+#include "jet/format/JetColumnTypes.h"
 #include "text/Err.h"
 
 namespace morvane::jetsource {
@@ -37,9 +39,10 @@ std::shared_ptr<const SharedColumns> ShareColumnProperties(const TableDetail& de
         std::int64_t attributes = c.Wire.Fixed ? 1 : 2;
         if (c.Wire.AutoNumber) attributes |= 16;
         std::int64_t size = c.Wire.Size;
-        if (type == 10) size = jet3 ? c.Wire.Size : c.Wire.Size / 2;
-        else if (type == 1) size = 1;
-        else if (type == 11 || type == 12) size = 0;
+        namespace jettype = jetformat::jettype;
+        if (type == jettype::kText) size = jet3 ? c.Wire.Size : c.Wire.Size / 2;
+        else if (type == jettype::kBool) size = 1;
+        else if (type == jettype::kOle || type == jettype::kMemo) size = 0;
         // The list as a definition's field has it; a record's field puts its value first.
         PropertyList props;
         props.push_back(std::make_shared<FailingProperty>(u"Value", errc::InvalidOperation));
@@ -80,21 +83,25 @@ PropertyList FieldProperties(const PropertyList& afterValue, std::shared_ptr<IPr
 PropertyList TableProperties(const CatalogEntry& entry, const Text& name, const TableDetail& detail) {
     std::int64_t attributes = 0;
     const auto flags = static_cast<std::uint32_t>(entry.Flags);
-    if ((flags & 0x80000000u) || (flags & 0x2u)) attributes |= 0x80000002LL;
-    if (flags & 0x8u) attributes |= 1;
-    if (entry.Type == 6) attributes |= 0x40000000LL;
-    if (entry.Type == 4) attributes |= 0x20000000LL;
+    namespace objflag = jetformat::objflag;
+    namespace objtype = jetformat::objtype;
+    // DAO's dbSystemObject, dbHiddenObject, dbAttachedTable and dbAttachedODBC.
+    if ((flags & objflag::kSystem) || (flags & objflag::kSystemObject)) attributes |= 0x80000002LL;
+    if (flags & objflag::kHidden) attributes |= 1;
+    if (entry.Type == objtype::kLinked) attributes |= 0x40000000LL;
+    if (entry.Type == objtype::kLinkedOdbc) attributes |= 0x20000000LL;
     if (attributes & 0x80000000LL) attributes -= 0x100000000LL;  // DAO's Long
     PropertyList props;
     props.push_back(std::make_shared<ValueProperty>(u"Name", Variant(name)));
-    props.push_back(std::make_shared<ValueProperty>(u"Updatable", Variant(entry.Type == 1)));
+    props.push_back(std::make_shared<ValueProperty>(u"Updatable", Variant(entry.Type == objtype::kTable)));
     props.push_back(std::make_shared<ValueProperty>(u"DateCreated", ToVariant(entry.DateCreate)));
     props.push_back(std::make_shared<ValueProperty>(u"LastUpdated", ToVariant(entry.DateUpdate)));
     props.push_back(std::make_shared<ValueProperty>(u"Connect", Variant(Utf8ToText(entry.Connect))));
     props.push_back(std::make_shared<ValueProperty>(u"Attributes", Variant(attributes)));
     props.push_back(std::make_shared<ValueProperty>(u"SourceTableName", Variant(Utf8ToText(entry.ForeignName))));
     props.push_back(std::make_shared<ValueProperty>(
-        u"RecordCount", Variant(entry.Type == 1 ? static_cast<std::int64_t>(detail.Rows) : std::int64_t{-1})));
+        u"RecordCount",
+        Variant(entry.Type == objtype::kTable ? static_cast<std::int64_t>(detail.Rows) : std::int64_t{-1})));
     props.push_back(
         std::make_shared<ValueProperty>(u"ValidationRule", StoredOr(detail.Own, "ValidationRule", Variant(Text()))));
     props.push_back(

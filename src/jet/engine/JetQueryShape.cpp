@@ -5,6 +5,7 @@
 
 #include "jet/engine/JetQueryShaper.h"
 #include "jet/engine/JetSqlScanner.h"
+#include "jet/format/JetCatalog.h"
 
 namespace morvane {
 
@@ -148,6 +149,9 @@ void PivotColumns(const QueryDefRow& pivot, const Shaper& shaper, const std::vec
 
 namespace {
 
+namespace queryattr = jetformat::queryattr;
+namespace queryflag = jetformat::queryflag;
+
 // The rows in the order the engine keeps them: by attribute, then by their Order, a big-endian
 // number (shorter means smaller when the longer has leading 0s).
 void SortQueryRows(std::vector<QueryDefRow>& rows) {
@@ -173,7 +177,7 @@ std::vector<const QueryDefRow*> RowsOf(const std::vector<QueryDefRow>& rows, int
 QueryShape UnionShape(const std::vector<QueryDefRow>& rows, std::vector<Text> params, const InputFieldsFn& fieldsOf) {
     QueryShape shape;
     bool first = true;
-    for (const auto* part : RowsOf(rows, 5)) {
+    for (const auto* part : RowsOf(rows, queryattr::kInput)) {
         SelectText sel = ParseFirstSelect(part->Expression);
         Shaper partShaper(fieldsOf);
         partShaper.LooseTables = true;
@@ -195,7 +199,7 @@ QueryShape UnionShape(const std::vector<QueryDefRow>& rows, std::vector<Text> pa
 
 // The query's inputs (its FROM rows), derived tables with the fields of their SELECT.
 void AddInputs(const std::vector<QueryDefRow>& rows, const InputFieldsFn& fieldsOf, Shaper& shaper, QueryShape& shape) {
-    for (const auto* r : RowsOf(rows, 5)) {
+    for (const auto* r : RowsOf(rows, queryattr::kInput)) {
         Input in;
         in.Name = r->Name1;
         in.Alias = r->Name2.empty() ? r->Name1 : r->Name2;
@@ -221,18 +225,18 @@ void CrosstabColumns(const std::vector<QueryDefRow>& rows, const Text& columnHea
         headings = HeadingValues(toks, 0, toks.size());
     } else {
         const QueryDefRow* pivot = nullptr;
-        for (const auto* r : RowsOf(rows, 6))
-            if (r->Flag & 0x01) {
+        for (const auto* r : RowsOf(rows, queryattr::kColumn))
+            if (r->Flag & queryflag::kPivot) {
                 pivot = r;
                 if (PivotInList(r->Expression, headings)) break;
                 pivot = nullptr;
             }
         if (!pivot) {
-            for (const auto* r : RowsOf(rows, 6))
-                if (r->Flag & 0x01) {
-                    const bool criteria =
-                        shaper.Inputs.size() > 1 || !RowsOf(rows, 8).empty() || !RowsOf(rows, 10).empty();
-                    PivotColumns(*r, shaper, RowsOf(rows, 11), criteria, pivotOf, cols, shape);
+            for (const auto* r : RowsOf(rows, queryattr::kColumn))
+                if (r->Flag & queryflag::kPivot) {
+                    const bool criteria = shaper.Inputs.size() > 1 || !RowsOf(rows, queryattr::kWhere).empty() ||
+                                          !RowsOf(rows, queryattr::kHaving).empty();
+                    PivotColumns(*r, shaper, RowsOf(rows, queryattr::kOrderBy), criteria, pivotOf, cols, shape);
                     break;
                 }
         }
@@ -244,12 +248,12 @@ void CrosstabColumns(const std::vector<QueryDefRow>& rows, const Text& columnHea
 std::vector<Text> ResultFields(QueryType type, const std::vector<QueryDefRow>& rows, const Text& columnHeadings,
                                Shaper& shaper, const PivotHeadingsFn& pivotOf, QueryShape& shape) {
     bool allFields = false;
-    for (const auto* r : RowsOf(rows, 3))
-        if (r->Flag & 0x01) allFields = true;
+    for (const auto* r : RowsOf(rows, queryattr::kFlags))
+        if (r->Flag & queryflag::kAllFields) allFields = true;
     std::vector<Column> cols;
     if (allFields && type != QueryType::Crosstab) shaper.Expand({}, cols);
-    for (const auto* r : RowsOf(rows, 6)) {
-        if (type == QueryType::Crosstab && !(r->Flag & 0x02)) continue;
+    for (const auto* r : RowsOf(rows, queryattr::kColumn)) {
+        if (type == QueryType::Crosstab && !(r->Flag & queryflag::kRowHeading)) continue;
         shaper.AddColumn(r->Expression, r->Name1, cols);
     }
     if (type == QueryType::Crosstab) CrosstabColumns(rows, columnHeadings, shaper, pivotOf, cols, shape);
@@ -262,7 +266,7 @@ QueryShape BuildQueryShape(QueryType type, std::vector<QueryDefRow> rows, const 
                            const InputFieldsFn& fieldsOf, const PivotHeadingsFn& pivotOf) {
     SortQueryRows(rows);
     std::vector<Text> declared;
-    for (const auto* r : RowsOf(rows, 2))
+    for (const auto* r : RowsOf(rows, queryattr::kParameter))
         if (!r->Name1.empty()) declared.push_back(r->Name1);
     if (type == QueryType::Union) return UnionShape(rows, declared, fieldsOf);
 
@@ -270,13 +274,14 @@ QueryShape BuildQueryShape(QueryType type, std::vector<QueryDefRow> rows, const 
     Shaper shaper(fieldsOf);
     AddInputs(rows, fieldsOf, shaper, shape);
     std::vector<Text> aliases;
-    for (const auto* r : RowsOf(rows, 6))
+    for (const auto* r : RowsOf(rows, queryattr::kColumn))
         if (!r->Name1.empty()) aliases.push_back(r->Name1);
     const bool hasFields = type == QueryType::Select || type == QueryType::MakeTable || type == QueryType::Crosstab;
     if (hasFields) shape.Fields = ResultFields(type, rows, columnHeadings, shaper, pivotOf, shape);
 
     std::vector<Text> implicit;
-    for (int attribute : {6, 7, 8, 9, 10, 11})
+    for (int attribute : {queryattr::kColumn, queryattr::kJoin, queryattr::kWhere, queryattr::kGroupBy,
+                          queryattr::kHaving, queryattr::kOrderBy})
         for (const auto* r : RowsOf(rows, attribute)) shaper.ScanParameters(r->Expression, declared, aliases, implicit);
     shape.Parameters = declared;
     for (auto& p : implicit) shape.Parameters.push_back(std::move(p));

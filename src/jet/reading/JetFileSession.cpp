@@ -14,14 +14,15 @@
 #include "jet/reading/DecoderBackend.h"
 #include "jet/reading/FieldDecoder.h"
 #include "jet/format/JetText.h"
-#include "jet/format/JetTypes.h"
+#include "jet/reading/JetBackend.h"
 #include "jet/format/LittleEndian.h"
-#include "jet/format/LvPropParser.h"
+#include "jet/reading/WireValues.h"
 #include "jet/reading/SystemTables.h"
 
 namespace morvane::jetreader {
 
 using namespace morvane::jetwire;
+using jetformat::Le32;
 
 namespace {
 
@@ -118,17 +119,18 @@ void FillValue(IJetTable& table, std::size_t column, bool jet3, std::u16string& 
     if (!f.Null && type == jettype::kText) {
         slot.Tag = kText;
         slot.Bytes.clear();
-        AppendJetTextUtf8(slot.Bytes, units, f.Bytes, jet3);
+        jetformat::AppendJetTextUtf8(slot.Bytes, units, f.Bytes, jet3);
         return;
     }
-    if (!f.Null && type == jettype::kMemo && f.Bytes.size() >= kLongValueHeader) {
+    if (!f.Null && type == jettype::kMemo && f.Bytes.size() >= jetformat::longvalue::kFieldSize) {
         // The data first (it may fail, and reads what the header declares), then its text.
-        const std::uint32_t declared = Le32(reinterpret_cast<const unsigned char*>(f.Bytes.data())) & 0x3FFFFFFF;
+        const std::uint32_t declared =
+            Le32(reinterpret_cast<const unsigned char*>(f.Bytes.data())) & jetformat::longvalue::kLengthMask;
         if (declared <= kMaxValueBytes) {
             const std::string data = declared == 0 ? std::string() : table.ReadLongValue(column, declared);
             slot.Tag = kText;
             slot.Bytes.clear();
-            AppendJetTextUtf8(slot.Bytes, units, data, jet3);
+            jetformat::AppendJetTextUtf8(slot.Bytes, units, data, jet3);
             return;
         }
     }
@@ -228,7 +230,7 @@ OpenAnswer JetFileSession::Open(const OpenRequest& q) {
             Fail(FailureKind::Damaged, "the file cannot be read");
         if (page.size() < 2048) Fail(FailureKind::NotJet, "file too short");
         // Before anything else of the header means something: a file of zeros has no password.
-        if (!HeaderHasSignature(page)) Fail(FailureKind::NotJet, kNoSignature);
+        if (!jetformat::HeaderHasSignature(page)) Fail(FailureKind::NotJet, kNoSignature);
         return mState->Opened(mState->Backend->OpenFile(q.Path, q.Password.Utf8()));
     });
 }
@@ -237,7 +239,7 @@ OpenAnswer JetFileSession::OpenBytes(std::string_view bytes, std::string_view pa
     return Guarded([&] {
         if (mState->Open) Fail(FailureKind::Protocol, "already open");
         if (bytes.size() < kMinFileBytes) Fail(FailureKind::NotJet, "file too short");
-        if (!HeaderHasSignature(bytes)) Fail(FailureKind::NotJet, kNoSignature);
+        if (!jetformat::HeaderHasSignature(bytes)) Fail(FailureKind::NotJet, kNoSignature);
         return mState->Opened(mState->Backend->OpenBuffer(bytes, password));
     });
 }

@@ -14,19 +14,28 @@
 #include "jet/reading/JetProtocol.h"
 #include "platform/DatabaseBytes.h"
 #include "jet/format/DatabaseHeader.h"
+#include "jet/format/JetLongValue.h"
 #include "jet/format/JetText.h"
-#include "jet/format/JetTypes.h"
+#include "jet/format/JetPages.h"
+#include "jet/reading/JetBackend.h"
 #include "jet/format/LittleEndian.h"
 #include "jet/reference/LibmdbFile.h"
 #include "text/Text.h"
 
 namespace morvane::jetreader {
 
+using jetformat::Le16;
+using jetformat::Le32;
+namespace datapage = jetformat::datapage;
+namespace longvalue = jetformat::longvalue;
+namespace tdefpage = jetformat::tdefpage;
+namespace usagemap = jetformat::usagemap;
+
 namespace {
 
-constexpr int kOffsetMask = 0x1FFF;         // a row's offset in the page's row table
-static_assert(kMaxColumns < MDB_MAX_COLS);  // libmdb's arrays hold 256
-static_assert(kLongValueHeader == MDB_MEMO_OVERHEAD);
+constexpr int kOffsetMask = jetformat::datapage::kRowOffsetMask;  // a row's offset in the page's row table
+static_assert(kMaxColumns < MDB_MAX_COLS);                        // libmdb's arrays hold 256
+static_assert(jetformat::longvalue::kFieldSize == MDB_MEMO_OVERHEAD);
 
 class LibmdbTable final : public IJetTable {
 public:
@@ -137,7 +146,8 @@ public:
         if (maxBytes == 0) return out;
         const std::string name = mDef.Columns[column].Name + " of " + mDef.Name;
         // Inline data (0x80) needs no page; any other form names the page of its first part.
-        if ((word & 0x80000000u) == 0 && !mFile.InFile(Le32(header + 4) >> 8))
+        if ((word & longvalue::kInline) == 0 &&
+            !mFile.InFile(jetformat::SplitRowPointer(Le32(header + longvalue::kPointerAt)).Page))
             throw DamagedFile("long value of " + name + " lies past the end of the file");
         auto* col = static_cast<MdbColumn*>(g_ptr_array_index(mTable->columns, column));
         std::vector<char>& bind = mFile.Bind;
@@ -149,7 +159,7 @@ public:
         }
         out.append(bind.data(), std::min<std::size_t>(got, maxBytes));
         // Only the multi-page form has a chain to follow.
-        if ((word & 0xC0000000u) == 0) {
+        if ((word & longvalue::kFormMask) == longvalue::kChain) {
             while (out.size() < maxBytes) {
                 // The link to the next part, as libmdb keeps it from the part just read.
                 if (col->cur_blob_pg_row != 0 && !mFile.InFile(col->cur_blob_pg_row >> 8)) {
@@ -271,8 +281,8 @@ private:
         mFile.PageSize = f.PageSize;
         mFile.PageCount = f.PageCount;
         // An ACE file with a database key is encrypted with its password.
-        f.PasswordRejected =
-            HeaderHasPassword(firstPage) || (mdb->f->jet_version >= MDB_VER_ACCDB_2007 && mdb->f->db_key != 0);
+        f.PasswordRejected = jetformat::HeaderHasPassword(firstPage) ||
+                             (mdb->f->jet_version >= MDB_VER_ACCDB_2007 && mdb->f->db_key != 0);
         return f;
     }
 

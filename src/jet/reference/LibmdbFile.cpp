@@ -5,6 +5,9 @@
 
 #include <unistd.h>
 
+#include "jet/format/JetPages.h"
+#include "jet/format/JetLongValue.h"
+#include "jet/format/DatabaseHeader.h"
 #include "jet/format/JetText.h"
 #include "jet/format/LittleEndian.h"
 #include "jet/reading/JetBackend.h"
@@ -12,9 +15,16 @@
 
 namespace morvane::jetreader {
 
+using jetformat::Le16;
+using jetformat::Le32;
+namespace datapage = jetformat::datapage;
+namespace longvalue = jetformat::longvalue;
+namespace tdefpage = jetformat::tdefpage;
+namespace usagemap = jetformat::usagemap;
+
 namespace {
 
-constexpr unsigned char kDefinitionPage = 0x02;  // the type byte of a table definition page
+constexpr unsigned char kDefinitionPage = jetformat::kPageTableDef;
 
 const unsigned char* Bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
@@ -57,15 +67,15 @@ void CheckDefinitionPages(const LibmdbFile& file, const std::string& name, std::
     for (std::uint32_t at = first; at != 0;) {
         if (!file.InFile(at)) throw DamagedFile("table definition of " + name + " continues past the end of the file");
         if (!seen.insert(at).second) throw DamagedFile("table definition of " + name + " loops");
-        if (!file.ReadPage(at, page) || page.size() < 8 || Bytes(page)[0] != kDefinitionPage)
+        if (!file.ReadPage(at, page) || page.size() < tdefpage::kHeaderSize || Bytes(page)[0] != kDefinitionPage)
             throw DamagedFile("table definition of " + name + " unreadable");
         if (at == first) {
             firstPage = page;
             definition = page;
         } else {
-            definition.append(page, 8, std::string::npos);
+            definition.append(page, tdefpage::kHeaderSize, std::string::npos);
         }
-        at = Le32(Bytes(page) + 4);
+        at = Le32(Bytes(page) + tdefpage::kNextPageAt);
     }
 }
 
@@ -91,8 +101,9 @@ std::vector<std::pair<unsigned, std::string>> StoredColumnNames(const std::strin
         const std::size_t length = jet3 ? Bytes(def)[at] : Le16(Bytes(def) + at);
         at += lengthBytes;
         if (!in(static_cast<std::size_t>(at), length)) return {};
-        out.emplace_back(Bytes(def)[entry + fmt.col_num_offset],
-                         JetTextToUtf8(std::string_view(def).substr(static_cast<std::size_t>(at), length), jet3));
+        out.emplace_back(
+            Bytes(def)[entry + fmt.col_num_offset],
+            jetformat::JetTextToUtf8(std::string_view(def).substr(static_cast<std::size_t>(at), length), jet3));
         at += length;
     }
     return out;
@@ -105,8 +116,9 @@ void CheckColumnNames(const std::string& table, const std::vector<std::pair<unsi
         const std::size_t units = Utf8ToText(names[i].second).size();
         const std::string what = "table definition of " + table + ": column " + std::to_string(i + 1);
         if (units == 0) throw DamagedFile(what + " has an empty name");
-        if (units > 64)
-            throw DamagedFile(what + " has a name of " + std::to_string(units) + " characters (at most 64)");
+        if (units > jetformat::kMaxNameLength)
+            throw DamagedFile(what + " has a name of " + std::to_string(units) + " characters (at most " +
+                              std::to_string(jetformat::kMaxNameLength) + ")");
     }
 }
 
@@ -114,7 +126,7 @@ void CheckColumnNames(const std::string& table, const std::vector<std::pair<unsi
 void CheckRowPointer(const LibmdbFile& file, const std::string& what, const std::string& firstPage,
                      std::size_t offset) {
     if (offset + 4 > firstPage.size()) throw DamagedFile(what + " unreadable");
-    const std::uint32_t page = Le32(Bytes(firstPage) + offset) >> 8;
+    const std::uint32_t page = jetformat::SplitRowPointer(Le32(Bytes(firstPage) + offset)).Page;
     if (!file.InFile(page)) throw DamagedFile(what + " lies past the end of the file");
 }
 
@@ -132,19 +144,21 @@ void CheckUsageMap(const LibmdbFile& file, const std::string& name, const unsign
                 }
         }
     };
-    if (map[0] == 0) {
-        if (size < 5) throw DamagedFile("usage map of " + name + " cut short");
-        bitmap(Le32(map + 1), map + 5, size - 5);
+    if (map[0] == usagemap::kInline) {
+        constexpr std::size_t bits = usagemap::kInlineBitmapAt;
+        if (size < bits) throw DamagedFile("usage map of " + name + " cut short");
+        bitmap(Le32(map + usagemap::kInlineStartAt), map + bits, size - bits);
         return;
     }
-    if (map[0] != 1) return;  // libmdb finds no page in a map of another type
-    const std::size_t perPage = (file.PageSize - 4) * 8;
+    if (map[0] != usagemap::kPages) return;  // libmdb finds no page in a map of another type
+    const std::size_t perPage = usagemap::PagesPerBitmapPage(file.PageSize);
+    constexpr std::size_t list = usagemap::kPagesListAt, header = usagemap::kBitmapPageHeader;
     std::string page;
-    for (std::size_t i = 0; 1 + 4 * i + 4 <= size; ++i) {
-        const std::uint32_t at = Le32(map + 1 + 4 * i);
+    for (std::size_t i = 0; list + 4 * i + 4 <= size; ++i) {
+        const std::uint32_t at = Le32(map + list + 4 * i);
         if (at == 0) continue;
         if (!file.ReadPage(at, page)) throw DamagedFile("usage map of " + name + " continues past the end of the file");
-        bitmap(std::uint64_t{i} * perPage, Bytes(page) + 4, page.size() - 4);
+        bitmap(std::uint64_t{i} * perPage, Bytes(page) + header, page.size() - header);
     }
 }
 
