@@ -22,6 +22,9 @@ public:
     CliEvents(Console& console, bool verbose, const std::atomic<int>* interrupted)
         : mConsole(console), mVerbose(verbose), mInterrupted(interrupted) {}
 
+    // Whether the reports are shown (-v).
+    [[nodiscard]] bool Shown() const noexcept { return mVerbose; }
+
     void checkCancel(bool& vCancel) override { vCancel = mInterrupted != nullptr && mInterrupted->load() != 0; }
 
     // Lists the text as the window does: split at every CR LF, each piece one line.
@@ -90,8 +93,9 @@ RunOutcome OpenAndRun(const ModeRun& run, const MorvaneServices& services, CliEv
         attempt.Password = run.Passwords.Password();
         CDbMorvane generator(std::move(attempt));
         generator.SetEvents(&events);
-        const bool opened =
-            generator.Init(Utf8ToText(run.Options.Database), Utf8ToText(paths.Tbl), Utf8ToText(paths.Qry), true);
+        // The text of the reports is made only when -v shows it.
+        const bool opened = generator.Init(Utf8ToText(run.Options.Database), Utf8ToText(paths.Tbl),
+                                           Utf8ToText(paths.Qry), events.Shown());
         again = !opened && run.Passwords.AskAgain(generator.Outcome(), run.Options.Database);
         if (again) continue;
         if (opened) generator.Run();

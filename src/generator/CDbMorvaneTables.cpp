@@ -50,7 +50,7 @@ cStringBuffer CDbMorvane::writeTableDef(ITableDef& table, bool* withEnum) {
     Guarded(
         [&] {
             const bool isType = IsTypeTable(table);
-            result.Append(writeTableConsts(table).View());
+            result = writeTableConsts(table);
             if (isType) {
                 result.Append(writeTypeEnum(table, withEnum).View());
             }

@@ -1,22 +1,10 @@
 #include "generator/TypeMarkerMemo.h"
 
+#include "generator/SchemaRules.h"
 #include "text/Err.h"
 #include "text/Text.h"
 
 namespace morvane {
-
-namespace {
-
-// Contains(LCase(text), lower), without the lower-cased copy.
-bool ContainsLowered(TextView text, TextView lower) {
-    if (text.size() < lower.size()) return false;
-    for (std::size_t at = 0; at + lower.size() <= text.size(); ++at) {
-        if (LowerEquals(text.substr(at, lower.size()), lower)) return true;
-    }
-    return false;
-}
-
-}  // namespace
 
 TypeMarker TypeMarkerOf(const Variant& value) {
     // Only a text can hold "TYPE": numbers, amounts, dates and booleans turn into digits,
@@ -24,8 +12,8 @@ TypeMarker TypeMarkerOf(const Variant& value) {
     // turned into text here.
     const auto* text = std::get_if<Text>(&value.Value());
     if (text == nullptr || text->find(u"TYPE") == Text::npos) return TypeMarker::None;
-    if (ContainsLowered(*text, u"typeid")) return TypeMarker::Id;
-    if (ContainsLowered(*text, u"typename")) return TypeMarker::NamePart;
+    if (ContainsLower(*text, u"typeid")) return TypeMarker::Id;
+    if (ContainsLower(*text, u"typename")) return TypeMarker::NamePart;
     return TypeMarker::None;
 }
 
