@@ -245,8 +245,6 @@ void CDbMorvane::WalkTypeRecords(IRecordset& records, TypeMarkerMemo& markers, T
             break;
         }
         ++walk.RecordNumber;
-        walk.Id.assign(u"0");
-        walk.Name.clear();
         StepOrTraceLoss(label, walk.LostRecord,
                         [&] { ReadTypeRecord(records, walk.Id, walk.Name, markers, &walk.IdValue); });
         if (!walk.Name.empty()) AddTypeEnumMember(walk);
