@@ -26,6 +26,7 @@
 namespace morvane {
 namespace {
 
+using clirun::CommandLineRunTest;
 using clitest::Exists;
 using clitest::ReadFile;
 using clitest::ScratchDir;
@@ -34,7 +35,6 @@ using testkit::Fault;
 using testkit::FaultyFileSystem;
 using testkit::MemoryDatabase;
 using testkit::MemoryEngine;
-using clirun::CommandLineRunTest;
 
 TEST(CliMessageText, AMentionOfThePathStaysWhereTheSentenceNeedsIt) {
     struct Case {
