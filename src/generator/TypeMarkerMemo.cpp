@@ -6,12 +6,27 @@
 
 namespace morvane {
 
+namespace {
+
+// text.find(u"TYPE") != npos, in one pass over the units: every record's texts are tested.
+bool ContainsTYPE(TextView text) noexcept {
+    if (text.size() < 4) return false;
+    const char16_t* p = text.data();
+    const char16_t* const last = p + text.size() - 3;
+    for (; p < last; ++p) {
+        if (*p == u'T' && p[1] == u'Y' && p[2] == u'P' && p[3] == u'E') return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 TypeMarker TypeMarkerOf(const Variant& value) {
     // Only a text can hold "TYPE": numbers, amounts, dates and booleans turn into digits,
     // signs, separators, "E", "AM"/"PM", "True"/"False", "NaN" or "Infinity". They are not
     // turned into text here.
     const auto* text = std::get_if<Text>(&value.Value());
-    if (text == nullptr || text->find(u"TYPE") == Text::npos) return TypeMarker::None;
+    if (text == nullptr || !ContainsTYPE(*text)) return TypeMarker::None;
     if (ContainsLower(*text, u"typeid")) return TypeMarker::Id;
     if (ContainsLower(*text, u"typename")) return TypeMarker::NamePart;
     return TypeMarker::None;
