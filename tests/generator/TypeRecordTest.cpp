@@ -51,6 +51,24 @@ TEST(TypeTable, UnreadableFieldsOfATableAreAnErrorNotASilentGap) {
     }
 }
 
+// A table is read as one object: its system test, its type test and its constants see the same
+// properties and fields, also from a source that would fail when asked again.
+TEST(TypeTable, TheTestsAndTheConstantsOfATableSeeOneAnswer) {
+    Harness h;
+    auto& t = h.db->AddTable(u"tblColor");
+    t.Description(u"TypeTable of colours");
+    t.AddField(u"lngId");
+    t.AddField(u"strType");
+    t.AddRecord({1, u"Red"});
+    t.FailProperties = Fault::Always(3343).After(1);
+    t.FailFields = Fault::Always(3343).After(1);
+    h.Run();
+    const std::string module = h.Body(h.Tbl());
+    EXPECT_NE(module.find("Public Const TDEF_Color_strType "), std::string::npos) << module;
+    EXPECT_NE(module.find("Public Enum gt_Color\r\n  Red = 1\r\nEnd Enum\r\n"), std::string::npos) << module;
+    EXPECT_TRUE(h.debug->OfKind(u"error").empty());
+}
+
 TEST(TypeTable, MarkerTestOfOneValue) {
     const struct {
         Variant value;
