@@ -11,11 +11,11 @@
 namespace morvane {
 namespace {
 
-using testkit::Fault;
-using testkit::Harness;
 using runtest::kStar;
 using runtest::Line;
 using runtest::Schema;
+using testkit::Fault;
+using testkit::Harness;
 
 TEST(Run, ExistingModulesGoToTheLowestFreeBackup) {
     const struct {
