@@ -39,7 +39,6 @@ bool DescriptionMarksTypeTable(MdbTableDef* table) {
     return value != nullptr && Lower(value).find("typetable") != std::string::npos;
 }
 
-
 // The output of the limit: what was read, in lines, written to a file in large blocks.
 class LimitOutput {
 public:
