@@ -90,6 +90,7 @@ int RunMorvaneGen(const std::vector<std::string>& args, CliContext& context) {
         con.Out(CliVersionText());
         return cliexit::Written;
     }
+    if (context.BeforeRun) context.BeforeRun();
     CliOptions settled = options;
     if (const int status = SettleProjectSettings(settled, con); status != cliexit::Written) return status;
     PasswordSource passwords(con, context.Interactive, context.PromptInput, context.Interrupted);

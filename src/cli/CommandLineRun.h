@@ -45,6 +45,12 @@ struct CliContext {
     // Takes MORVANE_PASSWORD out of the environment (platform::TakePasswordVariable); unset:
     // the variable is not looked at.
     std::function<Secret()> TakePasswordVariable;
+    // Called once, after the options are read and before a mode that reads a database runs
+    // (the program takes the user's locale and starts its trace sink there); unset: nothing.
+    std::function<void()> BeforeRun;
+    // Where a run leaves its generator, with the whole schema it holds, once the modules are
+    // closed, for a program that ends without freeing them; unset: they are freed at once.
+    std::vector<std::shared_ptr<void>>* KeptToExit = nullptr;
 };
 
 // args: the arguments after the program name.

@@ -22,6 +22,9 @@ public:
     CliEvents(Console& console, bool verbose, const std::atomic<int>* interrupted)
         : mConsole(console), mVerbose(verbose), mInterrupted(interrupted) {}
 
+    // Whether the reports are shown (-v).
+    [[nodiscard]] bool Shown() const noexcept { return mVerbose; }
+
     void checkCancel(bool& vCancel) override { vCancel = mInterrupted != nullptr && mInterrupted->load() != 0; }
 
     // Lists the text as the window does: split at every CR LF, each piece one line.
@@ -88,15 +91,18 @@ RunOutcome OpenAndRun(const ModeRun& run, const MorvaneServices& services, CliEv
     for (bool again = true; again;) {
         MorvaneServices attempt = services;
         attempt.Password = run.Passwords.Password();
-        CDbMorvane generator(std::move(attempt));
-        generator.SetEvents(&events);
-        const bool opened =
-            generator.Init(Utf8ToText(run.Options.Database), Utf8ToText(paths.Tbl), Utf8ToText(paths.Qry), true);
-        again = !opened && run.Passwords.AskAgain(generator.Outcome(), run.Options.Database);
+        auto generator = std::make_unique<CDbMorvane>(std::move(attempt));
+        generator->SetEvents(&events);
+        // The text of the reports is made only when -v shows it.
+        const bool opened = generator->Init(Utf8ToText(run.Options.Database), Utf8ToText(paths.Tbl),
+                                            Utf8ToText(paths.Qry), events.Shown());
+        again = !opened && run.Passwords.AskAgain(generator->Outcome(), run.Options.Database);
         if (again) continue;
-        if (opened) generator.Run();
-        outcome = generator.Outcome();
-        // The generator closes the database when it goes.
+        if (opened) generator->Run();
+        outcome = generator->Outcome();
+        // The generator closes the database when it goes; after a run its module files are
+        // closed, so a program on its way out may keep it instead.
+        if (opened && run.Context.KeptToExit != nullptr) run.Context.KeptToExit->push_back(std::move(generator));
     }
     return outcome;
 }

@@ -7,75 +7,91 @@ namespace morvane {
 
 namespace {
 
-// Myers' greedy forward search on a[aLo..aHi) and b[bLo..bHi); appends the script or returns
-// false when the distance exceeds maxDistance.
-bool MyersMiddle(const std::vector<std::string>& a, const std::vector<std::string>& b, std::size_t aLo, std::size_t aHi,
-                 std::size_t bLo, std::size_t bHi, std::size_t maxDistance, std::vector<LineEdit>& out) {
-    const auto n = static_cast<std::int64_t>(aHi - aLo);
-    const auto m = static_cast<std::int64_t>(bHi - bLo);
-    const std::int64_t maxD = std::min<std::int64_t>(n + m, static_cast<std::int64_t>(maxDistance));
+using Lines = std::vector<std::string>;
+// v[-d..d] as it was after each step d of the forward search.
+using SearchTrace = std::vector<std::vector<std::int64_t>>;
+
+// Which diagonal the furthest path to diagonal k came from: k + 1 (down, an insertion) or
+// k - 1 (right, a deletion). at(k) is the furthest x on diagonal k after the step before.
+template <class At>
+bool ComesFromAbove(std::int64_t k, std::int64_t d, At&& at) {
+    return k == -d || (k != d && at(k - 1) < at(k + 1));
+}
+
+// Myers' greedy forward search on a[aLo..aLo+n) and b[bLo..bLo+m): the edit distance, or -1 when
+// it exceeds maxD; trace gets every step's furthest points.
+std::int64_t SearchForward(const Lines& a, const Lines& b, std::size_t aLo, std::size_t bLo, std::int64_t n,
+                           std::int64_t m, std::int64_t maxD, SearchTrace& trace) {
     const std::int64_t offset = maxD + 1;
     std::vector<std::int64_t> v(static_cast<std::size_t>(2 * maxD + 3), 0);
-    // trace[d] holds v[-d..d] as it was after step d.
-    std::vector<std::vector<std::int64_t>> trace;
-    std::int64_t found = -1;
-    for (std::int64_t d = 0; d <= maxD && found < 0; ++d) {
-        for (std::int64_t k = -d; k <= d; k += 2) {
-            std::int64_t x;
-            if (k == -d || (k != d && v[offset + k - 1] < v[offset + k + 1])) {
-                x = v[offset + k + 1];  // down: an insertion
-            } else {
-                x = v[offset + k - 1] + 1;  // right: a deletion
-            }
+    auto at = [&](std::int64_t k) { return v[static_cast<std::size_t>(offset + k)]; };
+    for (std::int64_t d = 0; d <= maxD; ++d) {
+        bool reached = false;
+        for (std::int64_t k = -d; k <= d && !reached; k += 2) {
+            std::int64_t x = ComesFromAbove(k, d, at) ? at(k + 1) : at(k - 1) + 1;
             std::int64_t y = x - k;
             while (x < n && y < m && a[aLo + x] == b[bLo + y]) {
                 ++x;
                 ++y;
             }
-            v[offset + k] = x;
-            if (x >= n && y >= m) {
-                found = d;
-                break;
-            }
+            v[static_cast<std::size_t>(offset + k)] = x;
+            reached = x >= n && y >= m;
         }
         trace.emplace_back(v.begin() + (offset - d), v.begin() + (offset + d + 1));
+        if (reached) return d;
     }
-    if (found < 0) return false;
+    return -1;
+}
 
-    // Walk back from (n, m) to (0, 0).
+// The script of the search that reached (n, m) at step found, from its trace, appended to out
+// in order.
+void WalkBack(const SearchTrace& trace, std::int64_t found, std::size_t aLo, std::size_t bLo, std::int64_t n,
+              std::int64_t m, std::vector<LineEdit>& out) {
     std::vector<LineEdit> reversed;
     std::int64_t x = n;
     std::int64_t y = m;
+    auto push = [&](EditKind kind) {
+        reversed.push_back({kind, aLo + static_cast<std::size_t>(x), bLo + static_cast<std::size_t>(y)});
+    };
     for (std::int64_t d = found; d > 0; --d) {
         const std::vector<std::int64_t>& prev = trace[static_cast<std::size_t>(d - 1)];
         auto at = [&](std::int64_t k) { return prev[static_cast<std::size_t>(k + (d - 1))]; };
         const std::int64_t k = x - y;
-        std::int64_t prevK;
-        if (k == -d || (k != d && at(k - 1) < at(k + 1))) prevK = k + 1;
-        else prevK = k - 1;
+        const std::int64_t prevK = ComesFromAbove(k, d, at) ? k + 1 : k - 1;
         const std::int64_t prevX = at(prevK);
         const std::int64_t prevY = prevX - prevK;
         while (x > prevX && y > prevY) {
             --x;
             --y;
-            reversed.push_back({EditKind::Keep, aLo + static_cast<std::size_t>(x), bLo + static_cast<std::size_t>(y)});
+            push(EditKind::Keep);
         }
         if (x == prevX) {
             --y;
-            reversed.push_back(
-                {EditKind::Insert, aLo + static_cast<std::size_t>(x), bLo + static_cast<std::size_t>(y)});
+            push(EditKind::Insert);
         } else {
             --x;
-            reversed.push_back(
-                {EditKind::Delete, aLo + static_cast<std::size_t>(x), bLo + static_cast<std::size_t>(y)});
+            push(EditKind::Delete);
         }
     }
     while (x > 0 && y > 0) {
         --x;
         --y;
-        reversed.push_back({EditKind::Keep, aLo + static_cast<std::size_t>(x), bLo + static_cast<std::size_t>(y)});
+        push(EditKind::Keep);
     }
     out.insert(out.end(), reversed.rbegin(), reversed.rend());
+}
+
+// Myers' diff of a[aLo..aHi) and b[bLo..bHi); appends the script or returns false when the
+// distance exceeds maxDistance.
+bool MyersMiddle(const Lines& a, const Lines& b, std::size_t aLo, std::size_t aHi, std::size_t bLo, std::size_t bHi,
+                 std::size_t maxDistance, std::vector<LineEdit>& out) {
+    const auto n = static_cast<std::int64_t>(aHi - aLo);
+    const auto m = static_cast<std::int64_t>(bHi - bLo);
+    const std::int64_t maxD = std::min<std::int64_t>(n + m, static_cast<std::int64_t>(maxDistance));
+    SearchTrace trace;
+    const std::int64_t found = SearchForward(a, b, aLo, bLo, n, m, maxD, trace);
+    if (found < 0) return false;
+    WalkBack(trace, found, aLo, bLo, n, m, out);
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include "cli/ProgramMain.h"
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <utility>
 #include <vector>
@@ -17,8 +19,11 @@
 
 namespace morvane {
 
-int MorvaneGenMain(int argc, char** argv, std::shared_ptr<ISchemaEngine> engine,
-                   std::function<std::string()> readerProblem) {
+namespace {
+
+// What a run that reads a database needs of the program's surroundings, taken only then (help,
+// version and usage errors need none of it).
+void PrepareReading(Console& console) {
     // Only what a run uses is taken from the user's environment, each once: the header's date
     // and time (LC_TIME, in the multibyte text of LC_CTYPE) and the system's error texts
     // (LC_MESSAGES). Numbers stay in the C form, as the generated Basic source needs them; the
@@ -28,7 +33,30 @@ int MorvaneGenMain(int argc, char** argv, std::shared_ptr<ISchemaEngine> engine,
 #ifdef LC_MESSAGES
     std::setlocale(LC_MESSAGES, "");
 #endif
+    InitLogs();
+    try {
+        DbgInit(nullptr, u"morvane-gen", false, true);
+    } catch (...) {
+        // Without the working sink the run still goes on; its traces are lost.
+        console.Err("morvane-gen: warning: the trace sink could not be created; traces are not shown");
+        DbgInit(std::make_shared<CDebugNull>(), u"morvane-gen", false, true);
+    }
+}
 
+// The end of a program whose run left its generator in kept: the modules are written and closed
+// by then, the standard streams are flushed here, and what is left is memory and an open
+// database file, which the system takes back at once without freeing it piece by piece.
+[[noreturn]] void EndQuickly(int status) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+}  // namespace
+
+int MorvaneGenMain(int argc, char** argv, std::shared_ptr<ISchemaEngine> engine,
+                   std::function<std::string()> readerProblem, ProgramEnd end) {
     // Before anything that may start a program (the trace sink starts a viewer): none inherits it.
     Secret fromEnvironment = platform::TakePasswordVariable();
 
@@ -43,15 +71,6 @@ int MorvaneGenMain(int argc, char** argv, std::shared_ptr<ISchemaEngine> engine,
     Console console(std::cout, std::cerr, platform::IsTerminal(2));
     InterruptFlag::Install();
 
-    InitLogs();
-    try {
-        DbgInit(nullptr, u"morvane-gen", false, true);
-    } catch (...) {
-        // Without the working sink the run still goes on; its traces are lost.
-        console.Err("morvane-gen: warning: the trace sink could not be created; traces are not shown");
-        DbgInit(std::make_shared<CDebugNull>(), u"morvane-gen", false, true);
-    }
-
     CliContext context;
     context.Engine = std::move(engine);
     context.ReaderProblem = std::move(readerProblem);
@@ -60,9 +79,13 @@ int MorvaneGenMain(int argc, char** argv, std::shared_ptr<ISchemaEngine> engine,
     context.PromptInput = 0;
     context.Interrupted = &InterruptFlag::Flag();
     context.TakePasswordVariable = [&fromEnvironment] { return std::move(fromEnvironment); };
+    context.BeforeRun = [&console] { PrepareReading(console); };
+    std::vector<std::shared_ptr<void>> kept;
+    if (end == ProgramEnd::Quick) context.KeptToExit = &kept;
 
     const int status = RunMorvaneGen(arguments, context);
     DbgReset();
+    if (!kept.empty()) EndQuickly(status);
     return status;
 }
 

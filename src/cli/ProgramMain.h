@@ -10,8 +10,13 @@
 
 namespace morvane {
 
+// How the program ends after a run that wrote its modules. Release: everything is freed first, as
+// a front end wants whose engine has a reader process to end politely. Quick: the generator
+// with the whole schema is left to the system, which takes it back at the exit at once.
+enum class ProgramEnd { Release, Quick };
+
 // readerProblem: see CliContext::ReaderProblem (unset: the engine needs no program of its own).
 [[nodiscard]] int MorvaneGenMain(int argc, char** argv, std::shared_ptr<ISchemaEngine> engine,
-                                 std::function<std::string()> readerProblem = {});
+                                 std::function<std::string()> readerProblem = {}, ProgramEnd end = ProgramEnd::Release);
 
 }  // namespace morvane

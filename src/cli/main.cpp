@@ -7,5 +7,8 @@
 #include "jet/engine/JetSchemaEngine.h"
 
 int main(int argc, char** argv) {
-    return morvane::MorvaneGenMain(argc, argv, std::make_shared<morvane::JetSchemaEngine>());
+    // The database is read in this process: once the modules are closed there is nothing to end
+    // politely, only memory to give back.
+    return morvane::MorvaneGenMain(argc, argv, std::make_shared<morvane::JetSchemaEngine>(), {},
+                                   morvane::ProgramEnd::Quick);
 }

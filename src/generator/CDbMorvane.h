@@ -180,6 +180,17 @@ private:
     // written (optional): set to true when the block holds an Enum (a type table without any
     // member gets a comment line in its place).
     cStringBuffer writeTypeEnum(ITableDef& table, bool* written = nullptr);
+    struct TypeEnumWalk;
+    // "gt_" + the table's stem, unique in the module.
+    Text TypeEnumName(const Text& tableName);
+    // Every record into the walk's member lines, up to the end or the first failing end test or
+    // move.
+    void WalkTypeRecords(IRecordset& records, TypeMarkerMemo& markers, TypeEnumWalk& walk);
+    // The member line of the record just read, or the warning why it has none.
+    void AddTypeEnumMember(TypeEnumWalk& walk);
+    // The block: the Enum with the walk's members, or the comment that stands for an Enum
+    // without any.
+    cStringBuffer TypeEnumBlock(const Text& enumText, const TypeEnumWalk& walk, bool* written);
     void ReadTypeRecord(IRecordset& records, Text& id, Text& name);
     // The same, keeping what the marker tests learn for the following records of the walk;
     // idValue (optional) is set to the value the id was taken from (Null when none was).
@@ -217,6 +228,7 @@ private:
     Text mConstName;
     Text mUniqueName;
     Text mConstLine;
+    Text mNameParts;  // a type record's name parts, joined
 };
 
 }  // namespace morvane

@@ -23,8 +23,6 @@ void Dictionary::Remove(const Text& key) {
     mKeys.erase(std::find(mKeys.begin(), mKeys.end(), key));
 }
 
-std::vector<Text> Dictionary::Keys() const { return mKeys; }
-
 Text NameRegistry::MakeUnique(const Text& name) {
     Text result;
     MakeUniqueInto(name, result);

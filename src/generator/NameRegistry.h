@@ -19,7 +19,7 @@ public:
     void Add(const Text& key, const Text& item);
     [[nodiscard]] bool Exists(const Text& key) const;
     void Remove(const Text& key);
-    [[nodiscard]] std::vector<Text> Keys() const;
+    [[nodiscard]] const std::vector<Text>& Keys() const noexcept { return mKeys; }
     [[nodiscard]] std::size_t Count() const noexcept { return mKeys.size(); }
 
 private:

@@ -6,17 +6,48 @@ namespace morvane {
 
 namespace {
 
-// A property value as lower-cased text; Null or a failing read gives nothing.
-bool LowerValue(IProperty& property, Text& out) {
-    return StepTest([&] {
-        const Variant value = property.Value();
-        if (value.IsNull()) return false;
-        out = LCase(value.ToText());
-        return true;
-    });
+// A property's value as text: a text as it is (no copy), another value turned into text. Null
+// or a failing read gives nothing.
+class ValueText {
+public:
+    explicit ValueText(IProperty& property) {
+        mRead = StepTest([&] {
+            mValue = property.Value();
+            if (mValue.IsNull()) return false;
+            if (!std::holds_alternative<Text>(mValue.Value())) mConverted = mValue.ToText();
+            return true;
+        });
+    }
+    [[nodiscard]] bool Read() const noexcept { return mRead; }
+    [[nodiscard]] TextView View() const {
+        const auto* text = std::get_if<Text>(&mValue.Value());
+        return text != nullptr ? TextView(*text) : TextView(mConverted);
+    }
+
+private:
+    Variant mValue;
+    Text mConverted;
+    bool mRead = false;
+};
+
+// UCase(text) == upper, without the upper-cased copy.
+bool UpperEquals(TextView text, TextView upper) {
+    if (text.size() != upper.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (UpperUnit(text[i]) != upper[i]) return false;
+    }
+    return true;
 }
 
 }  // namespace
+
+bool ContainsLower(TextView text, TextView lower) {
+    if (text.size() < lower.size()) return false;
+    for (std::size_t at = 0; at + lower.size() <= text.size(); ++at) {
+        if (LowerEquals(text.substr(at, lower.size()), lower)) return true;
+    }
+    return false;
+}
 
 Dictionary MakePrefixDictionary(const std::vector<Text>& given, TextView builtIn) {
     Dictionary prefixes;
@@ -35,7 +66,7 @@ std::optional<std::size_t> KnownPrefixLength(const Text& name, const Dictionary&
     std::optional<std::size_t> longest;
     for (const Text& key : prefixes.Keys()) {
         if (key.size() > name.size() || (longest && *longest >= key.size())) continue;
-        if (UCase(Left(name, key.size())) == key) longest = key.size();
+        if (UpperEquals(TextView(name).substr(0, key.size()), key)) longest = key.size();
     }
     return longest;
 }
@@ -52,7 +83,7 @@ bool HasQueryPrefix(const Text& name, const std::vector<Text>& prefixes) {
     return HasKnownPrefix(name, MakePrefixDictionary(prefixes, kBuiltInQueryPrefix));
 }
 
-bool IsSystemName(const Text& name) { return LCase(Left(name, 4)) == u"msys"; }
+bool IsSystemName(const Text& name) { return LowerEquals(TextView(name).substr(0, 4), u"msys"); }
 
 bool IsSystemTable(ITableDef& table, const Text& name) {
     if (IsSystemName(name)) return true;
@@ -60,7 +91,7 @@ bool IsSystemTable(ITableDef& table, const Text& name) {
     bool system = false;
     Step([&] {
         for (const auto& property : table.Properties()) {
-            if (!StepTest([&] { return LCase(property->Name()) == u"attributes"; })) continue;
+            if (!StepTest([&] { return LowerEquals(property->Name(), u"attributes"); })) continue;
             Step([&] {
                 const Variant value = property->Value();
                 if (const auto* number = std::get_if<std::int64_t>(&value.Value())) {
@@ -85,9 +116,9 @@ TypeTableVerdict ExamineTypeTable(ITableDef& table, bool fieldsOnlyWhenMarked) {
     // The first property named "description" decides; its value must contain "typetable".
     Step([&] {
         for (const auto& property : table.Properties()) {
-            if (StepTest([&] { return LCase(property->Name()) == u"description"; })) {
-                Text value;
-                v.hasDescriptionMarker = LowerValue(*property, value) && Contains(value, u"typetable");
+            if (StepTest([&] { return LowerEquals(property->Name(), u"description"); })) {
+                const ValueText value(*property);
+                v.hasDescriptionMarker = value.Read() && ContainsLower(value.View(), u"typetable");
                 break;
             }
         }
@@ -97,21 +128,21 @@ TypeTableVerdict ExamineTypeTable(ITableDef& table, bool fieldsOnlyWhenMarked) {
     Step([&] {
         for (const auto& field : table.Fields()) {
             Text name;
-            const bool named = Step([&] { name = LCase(field->Name()); });
-            if (named && name == u"lngid") {
+            const bool named = Step([&] { name = field->Name(); });
+            if (named && LowerEquals(name, u"lngid")) {
                 v.hasIdField = true;
-            } else if (named && name == u"strtype") {
+            } else if (named && LowerEquals(name, u"strtype")) {
                 v.hasNameField = true;
             } else {
                 Step([&] {
                     for (const auto& property : field->Properties()) {
-                        Text value;
-                        if (!LowerValue(*property, value) || value.find(u"type") == Text::npos) continue;
-                        if (Contains(value, u"typeid")) {
+                        const ValueText value(*property);
+                        if (!value.Read() || !ContainsLower(value.View(), u"type")) continue;
+                        if (ContainsLower(value.View(), u"typeid")) {
                             v.hasIdField = true;
                             break;
                         }
-                        if (Contains(value, u"typename")) {
+                        if (ContainsLower(value.View(), u"typename")) {
                             v.hasNameField = true;
                             break;
                         }

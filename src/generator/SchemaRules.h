@@ -32,6 +32,8 @@ inline constexpr std::u16string_view kBuiltInQueryPrefix = u"qry";
 // "qry"), for front ends that judge names without a generator.
 [[nodiscard]] bool HasTablePrefix(const Text& name, const std::vector<Text>& prefixes = {});
 [[nodiscard]] bool HasQueryPrefix(const Text& name, const std::vector<Text>& prefixes = {});
+// Contains(LCase(text), lower), without the lower-cased copy.
+[[nodiscard]] bool ContainsLower(TextView text, TextView lower);
 // An engine's own object: the name begins with "msys" in any letter case.
 [[nodiscard]] bool IsSystemName(const Text& name);
 // A table the engine keeps for itself: a system name, or an "Attributes" property with a

@@ -1,5 +1,6 @@
 #include "generator/TypeMarkerMemo.h"
 
+#include "generator/SchemaRules.h"
 #include "text/Err.h"
 #include "text/Text.h"
 
@@ -7,11 +8,13 @@ namespace morvane {
 
 namespace {
 
-// Contains(LCase(text), lower), without the lower-cased copy.
-bool ContainsLowered(TextView text, TextView lower) {
-    if (text.size() < lower.size()) return false;
-    for (std::size_t at = 0; at + lower.size() <= text.size(); ++at) {
-        if (LowerEquals(text.substr(at, lower.size()), lower)) return true;
+// text.find(u"TYPE") != npos, in one pass over the units: every record's texts are tested.
+bool ContainsTYPE(TextView text) noexcept {
+    if (text.size() < 4) return false;
+    const char16_t* p = text.data();
+    const char16_t* const last = p + text.size() - 3;
+    for (; p < last; ++p) {
+        if (*p == u'T' && p[1] == u'Y' && p[2] == u'P' && p[3] == u'E') return true;
     }
     return false;
 }
@@ -23,9 +26,9 @@ TypeMarker TypeMarkerOf(const Variant& value) {
     // signs, separators, "E", "AM"/"PM", "True"/"False", "NaN" or "Infinity". They are not
     // turned into text here.
     const auto* text = std::get_if<Text>(&value.Value());
-    if (text == nullptr || text->find(u"TYPE") == Text::npos) return TypeMarker::None;
-    if (ContainsLowered(*text, u"typeid")) return TypeMarker::Id;
-    if (ContainsLowered(*text, u"typename")) return TypeMarker::NamePart;
+    if (text == nullptr || !ContainsTYPE(*text)) return TypeMarker::None;
+    if (ContainsLower(*text, u"typeid")) return TypeMarker::Id;
+    if (ContainsLower(*text, u"typename")) return TypeMarker::NamePart;
     return TypeMarker::None;
 }
 

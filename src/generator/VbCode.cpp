@@ -1,5 +1,6 @@
 #include "generator/VbCode.h"
 
+#include <cstdint>
 #include <iterator>
 #include <string_view>
 
@@ -60,7 +61,11 @@ static_assert(kReservedByLength.Start[kLongestReserved + 1] == std::size(kReserv
 
 }  // namespace
 
-bool IsIdentifierLetter(char16_t u) noexcept {
+namespace {
+
+// The letters of an identifier as the language takes them: ASCII letters and the letters
+// Windows-1252 holds.
+constexpr bool IsLetterUnit(char16_t u) {
     if ((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z')) return true;
     switch (u) {
     case 0x00AA:
@@ -80,7 +85,28 @@ bool IsIdentifierLetter(char16_t u) noexcept {
     return u >= 0x00C0 && u <= 0x00FF && u != 0x00D7 && u != 0x00F7;
 }
 
-bool IsIdentifierUnit(char16_t u) noexcept { return IsIdentifierLetter(u) || (u >= u'0' && u <= u'9') || u == u'_'; }
+// What each unit below U+0100 is in an identifier, looked up instead of tested.
+constexpr std::uint8_t kLetter = 1;
+constexpr std::uint8_t kUnit = 2;  // a letter, an ASCII digit or "_"
+struct UnitTable {
+    std::uint8_t Class[256]{};
+};
+constexpr UnitTable MakeUnitTable() {
+    UnitTable t;
+    for (char16_t u = 0; u < 256; ++u) {
+        const bool letter = IsLetterUnit(u);
+        t.Class[u] = static_cast<std::uint8_t>((letter ? kLetter : 0) |
+                                               (letter || (u >= u'0' && u <= u'9') || u == u'_' ? kUnit : 0));
+    }
+    return t;
+}
+constexpr UnitTable kUnits = MakeUnitTable();
+
+}  // namespace
+
+bool IsIdentifierLetter(char16_t u) noexcept { return u < 256 ? (kUnits.Class[u] & kLetter) != 0 : IsLetterUnit(u); }
+
+bool IsIdentifierUnit(char16_t u) noexcept { return u < 256 ? (kUnits.Class[u] & kUnit) != 0 : IsLetterUnit(u); }
 
 Text CleanIdentifierPart(TextView text) {
     Text out;
@@ -130,9 +156,12 @@ bool IsValidIdentifier(TextView text) noexcept {
 
 bool IsReservedWord(TextView text) {
     const std::size_t n = text.size();
-    if (n > kLongestReserved) return false;
+    if (n == 0 || n > kLongestReserved) return false;
+    // The first unit sorts out most words of the length before the whole word is compared.
+    const char16_t first = LowerUnit(text[0]);
     for (std::size_t i = kReservedByLength.Start[n]; i < kReservedByLength.Start[n + 1]; ++i) {
-        if (LowerEquals(text, kReservedByLength.Words[i])) return true;
+        const std::u16string_view word = kReservedByLength.Words[i];
+        if (word[0] == first && LowerEquals(text.substr(1), word.substr(1))) return true;
     }
     return false;
 }
@@ -151,16 +180,23 @@ Text EnumMemberBase(TextView name) {
 }
 
 void AppendEnumMemberBase(Text& out, TextView name) {
-    out.reserve(out.size() + name.size());
+    // At most one unit per unit of the name, written in place; printable ASCII needs no test of
+    // the code page.
+    const std::size_t start = out.size();
+    out.resize(start + name.size());
+    char16_t* at = out.data() + start;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const char16_t u = name[i];
-        if (IsHighSurrogate(u) && i + 1 < name.size() && IsLowSurrogate(name[i + 1])) {
+        if (u >= 0x20 && u < 0x80) {
+            *at++ = u == u']' ? u'_' : u;
+        } else if (IsHighSurrogate(u) && i + 1 < name.size() && IsLowSurrogate(name[i + 1])) {
             ++i;
-            out.push_back(u'_');
-            continue;
+            *at++ = u'_';
+        } else {
+            *at++ = u < 0x20 || !AnsiHolds(u) ? u'_' : u;
         }
-        out.push_back(u == u']' || u < 0x20 || !AnsiHolds(u) ? u'_' : u);
     }
+    out.resize(static_cast<std::size_t>(at - out.data()));
 }
 
 Text EnumMemberText(TextView base) {

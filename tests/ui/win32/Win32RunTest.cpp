@@ -72,10 +72,7 @@ TEST(Win32WindowRun, FullRunMatchesTheGeneratorsOwnModules) {
         const std::string byItself = alone.ReadFile(module);
         EXPECT_EQ(WithoutTimeLine(testkit::FileLines(byWindow)), WithoutTimeLine(testkit::FileLines(byItself)))
             << module;
-        // The bytes too, but for the time line's own: the window's clock is fixed, the
-        // generator's is the hour of the run, whose digits vary.
-        const auto timeLine = [](const std::string& m) { return testkit::FileLines(m).at(15).size(); };
-        EXPECT_EQ(byWindow.size() - timeLine(byWindow), byItself.size() - timeLine(byItself)) << module;
+        EXPECT_EQ(byWindow.size(), byItself.size()) << module;  // both on the same clock
     }
     EXPECT_NE(w.Tbl().find("gt_Color"), std::string::npos);
     EXPECT_NE(w.Tbl().find("Dark"), std::string::npos);
