@@ -13,6 +13,7 @@
 #include "jet/reading/JetMessages.h"
 #include "jet/format/JetText.h"
 #include "jet/format/LvPropParser.h"
+#include "text/Text.h"
 
 namespace morvane::jetreader {
 namespace {
@@ -71,8 +72,15 @@ TEST(JetReading, Jet4Text) {
         std::u16string units = u"left over";
         AppendJetTextUtf8(batch, units, c.Raw, false);
         EXPECT_EQ(batch, std::string("\x01\x02") + c.Utf8) << c.What;
+        // As UTF-16 units (a batch's form) the same text, into room that held a longer one.
+        std::u16string room = u"a longer text left over from the last row";
+        AssignJetTextUnits(room, c.Raw, false);
+        EXPECT_EQ(room, Utf8ToText(c.Utf8)) << c.What;
     }
     EXPECT_EQ(AnsiTextToUtf8(Bytes({'a', 0x80, 0xE9, 0x81})), "a\xe2\x82\xac\xc3\xa9\xc2\x81");
+    std::u16string room = u"left over";
+    AssignJetTextUnits(room, Bytes({'a', 0x80, 0xE9, 0x81}), true);
+    EXPECT_EQ(room, u"a\u20AC\u00E9\u0081");
 }
 
 // A stored-properties blob: a name pool and one block per object or column.

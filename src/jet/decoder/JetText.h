@@ -1,5 +1,5 @@
 #pragma once
-// Text as Jet stores it, to UTF-8: the one decoding of every text of a file, for the decoder
+// Text as Jet stores it, to UTF-8 or UTF-16: the one decoding of every text of a file, for the decoder
 // and for the reader's values.
 
 #include <string>
@@ -16,5 +16,8 @@ namespace morvane::jetdecoder {
 // Jet text appended to out as UTF-8, as the two above give it; units is room for the text's
 // UTF-16 units, reused from call to call.
 void AppendJetTextUtf8(std::string& out, std::u16string& units, std::string_view raw, bool jet3);
+// Jet text as UTF-16 units into out (what it held replaced, its room kept): the same text as
+// the UTF-8 forms give, unpaired surrogates U+FFFD.
+void AssignJetTextUnits(std::u16string& out, std::string_view raw, bool jet3);
 
 }  // namespace morvane::jetdecoder

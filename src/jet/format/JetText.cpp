@@ -10,6 +10,10 @@ void AppendJetTextUtf8(std::string& out, std::u16string& units, std::string_view
     jetdecoder::AppendJetTextUtf8(out, units, raw, jet3);
 }
 
+void AssignJetTextUnits(std::u16string& out, std::string_view raw, bool jet3) {
+    jetdecoder::AssignJetTextUnits(out, raw, jet3);
+}
+
 std::string Jet4TextToUtf8(std::string_view raw) { return jetdecoder::Jet4TextToUtf8(raw); }
 
 std::string AnsiTextToUtf8(std::string_view raw) { return jetdecoder::AnsiTextToUtf8(raw); }

@@ -14,6 +14,9 @@ namespace morvane::jetreader {
 // Jet text appended to out as UTF-8, as the two above give it. units was room for the text's
 // UTF-16 units; every form is now converted in one pass and leaves it alone.
 void AppendJetTextUtf8(std::string& out, std::u16string& units, std::string_view raw, bool jet3);
+// Jet text as UTF-16 units into out (what it held replaced, its room kept), the same text as
+// the UTF-8 forms give.
+void AssignJetTextUnits(std::u16string& out, std::string_view raw, bool jet3);
 // The one or the other, by the file's version.
 [[nodiscard]] inline std::string JetTextToUtf8(std::string_view raw, bool jet3) {
     return jet3 ? AnsiTextToUtf8(raw) : Jet4TextToUtf8(raw);

@@ -98,6 +98,13 @@ public:
         return Decoding([&] { return dec::ReadLongValue(mFile, f.Bytes, maxBytes, ColumnLabel(column)); });
     }
 
+    std::string_view LongValueData(std::size_t column, std::uint32_t maxBytes, std::string& scratch) override {
+        const RawField& f = Field(column);
+        return Decoding([&] {
+            return dec::LongValueBytes(mFile, f.Bytes, maxBytes, ColumnLabel(column), scratch, mLongValuePage);
+        });
+    }
+
     std::string NumericText(std::size_t column) override {
         const RawField& f = Field(column);
         return Decoding([&] { return dec::NumericToString(f.Bytes, mDef.Columns.at(column).Scale); });
@@ -121,6 +128,7 @@ private:
     std::vector<dec::Field> mFields;  // of the current row; their bytes lie in mFile
     std::vector<RawField> mRaw;
     std::vector<std::string> mLabels;
+    dec::PageBytes mLongValuePage;  // holds the page of the last long value given as a view
 };
 
 class DecoderBackend final : public IJetBackend {

@@ -112,6 +112,13 @@ public:
     // declares); fewer when the chain of its pages ends early. Throws DamagedFile for a
     // header cut short or a chunk longer than a page.
     [[nodiscard]] virtual std::string ReadLongValue(std::size_t column, std::uint32_t maxBytes) = 0;
+    // The same as a view, where the backend can without a copy: valid until the next NextRow
+    // or LongValueData of this table. scratch is room the value may be gathered into.
+    [[nodiscard]] virtual std::string_view LongValueData(std::size_t column, std::uint32_t maxBytes,
+                                                         std::string& scratch) {
+        scratch = ReadLongValue(column, maxBytes);
+        return scratch;
+    }
     // The current row's numeric (decimal) field in the given column as text, with the
     // column's precision and scale ("-12.50"). Throws DamagedFile when the field does not
     // lie where the row says it does.

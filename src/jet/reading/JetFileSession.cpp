@@ -18,6 +18,7 @@
 #include "jet/format/LittleEndian.h"
 #include "jet/format/LvPropParser.h"
 #include "jet/reading/SystemTables.h"
+#include "text/Text.h"
 
 namespace morvane::jetreader {
 
@@ -79,6 +80,9 @@ public:
     std::string ReadLongValue(std::size_t column, std::uint32_t maxBytes) override {
         return mTable->ReadLongValue(column, maxBytes);
     }
+    std::string_view LongValueData(std::size_t column, std::uint32_t maxBytes, std::string& scratch) override {
+        return mTable->LongValueData(column, maxBytes, scratch);
+    }
     std::string NumericText(std::size_t column) override { return mTable->NumericText(column); }
 
 private:
@@ -111,24 +115,24 @@ private:
 };
 
 // One field of the current row into its slot of a batch; a text or memo is decoded into the
-// room the slot's bytes already have, as DecodeField gives it.
-void FillValue(IJetTable& table, std::size_t column, bool jet3, std::u16string& units, WireValue& slot) {
+// room the slot's units already have, as DecodeField gives it. scratch is room for a long value
+// gathered from its pages.
+void FillValue(IJetTable& table, std::size_t column, bool jet3, std::string& scratch, BatchValue& slot) {
     const RawField& f = table.Field(column);
     const std::uint8_t type = table.Definition().Columns[column].Type;
     if (!f.Null && type == jettype::kText) {
         slot.Tag = kText;
-        slot.Bytes.clear();
-        AppendJetTextUtf8(slot.Bytes, units, f.Bytes, jet3);
+        AssignJetTextUnits(slot.Units, f.Bytes, jet3);
         return;
     }
     if (!f.Null && type == jettype::kMemo && f.Bytes.size() >= kLongValueHeader) {
         // The data first (it may fail, and reads what the header declares), then its text.
         const std::uint32_t declared = Le32(reinterpret_cast<const unsigned char*>(f.Bytes.data())) & 0x3FFFFFFF;
         if (declared <= kMaxValueBytes) {
-            const std::string data = declared == 0 ? std::string() : table.ReadLongValue(column, declared);
+            const std::string_view data =
+                declared == 0 ? std::string_view() : table.LongValueData(column, declared, scratch);
             slot.Tag = kText;
-            slot.Bytes.clear();
-            AppendJetTextUtf8(slot.Bytes, units, data, jet3);
+            AssignJetTextUnits(slot.Units, data, jet3);
             return;
         }
     }
@@ -137,7 +141,13 @@ void FillValue(IJetTable& table, std::size_t column, bool jet3, std::u16string& 
     slot.Tag = v.Tag;
     slot.Int = v.Int;
     slot.Real = v.Real;
-    if (v.Tag == kText || v.Tag == kBinary) slot.Bytes.swap(v.Bytes);
+    if (v.Tag == kText) slot.Units = Utf8ToText(v.Bytes);  // a GUID or a decimal
+    if (v.Tag == kBinary) slot.Bytes.swap(v.Bytes);
+}
+
+// What a value of a batch weighs, for the batch's limit.
+std::size_t Weight(const BatchValue& v) {
+    return 9 + (v.Tag == kText ? 2 * v.Units.size() : v.Tag == kBinary ? v.Bytes.size() : 0);
 }
 
 }  // namespace
@@ -160,7 +170,7 @@ struct JetFileSession::State {
     std::map<std::int32_t, std::vector<QueryRow>> Queries;
     bool QueriesRead = false;
     std::exception_ptr QueriesFailure;
-    std::u16string Units;  // reused by every text of a batch
+    std::string LongValue;  // room for a long value gathered from its pages
 
     void RequireOpen() const {
         if (!Open) throw NotUnderstood{};
@@ -314,9 +324,9 @@ void JetFileSession::Next(const NextRequest& q, RecordBatch& out) {
             const std::size_t at = static_cast<std::size_t>(out.Rows) * columns;
             if (out.Values.size() < at + columns) out.Values.resize(at + columns);
             for (std::size_t i = 0; i < columns; ++i) {
-                WireValue& slot = out.Values[at + i];
-                FillValue(*c.Table, c.All ? i : c.Chosen[i], mState->Jet3, mState->Units, slot);
-                bytes += slot.Bytes.size() + 9;
+                BatchValue& slot = out.Values[at + i];
+                FillValue(*c.Table, c.All ? i : c.Chosen[i], mState->Jet3, mState->LongValue, slot);
+                bytes += Weight(slot);
             }
             ++out.Rows;
         }
