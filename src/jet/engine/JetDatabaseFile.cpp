@@ -11,8 +11,7 @@ std::string CheckedDatabasePath(const Text& path) {
     using Outcome = platform::DatabaseFileCheck::Outcome;
     platform::DatabaseFileCheck check = platform::CheckDatabaseFile(path);
     switch (check.Result) {
-    case Outcome::Ok:
-        break;
+    case Outcome::Ok: break;
     case Outcome::NotFound:
         Raise(jeterr::CouldNotFindFile, jetsource::kSource, u"Could not find file '" + path + u"'.");
     case Outcome::InUse:
