@@ -12,11 +12,18 @@
 #include "jet/reading/JetFileSession.h"
 #include "jet/reading/JetMessages.h"
 #include "jet/format/JetText.h"
-#include "jet/format/LvPropParser.h"
+#include "jet/reading/WireValues.h"
 #include "text/Text.h"
 
 namespace morvane::jetreader {
 namespace {
+
+using jetformat::AnsiTextToUtf8;
+using jetformat::AppendJetTextUtf8;
+using jetformat::AssignJetTextUnits;
+using jetformat::HeaderHasPassword;
+using jetformat::HeaderHasSignature;
+using jetformat::Jet4TextToUtf8;
 
 using jetwire::WireBlock;
 

@@ -16,7 +16,7 @@
 #include "jet/reading/JetMessages.h"
 #include "jet/engine/JetSchemaEngine.h"
 #include "jet/reading/JetFileSession.h"
-#include "jet/format/JetTypes.h"
+#include "jet/reading/JetBackend.h"
 #include "text/Err.h"
 #include "text/Text.h"
 #include "support/SharedFixtures.h"

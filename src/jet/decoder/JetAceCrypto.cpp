@@ -7,6 +7,9 @@
 
 #include "jet/decoder/JetBytes.h"
 #include "jet/decoder/JetDecodeError.h"
+#include "jet/format/DatabaseHeader.h"
+#include "jet/format/JetEncryption.h"
+#include "jet/format/Rc4.h"
 #include "platform/Crypto.h"
 #include "text/Text.h"
 
@@ -15,21 +18,9 @@ namespace morvane::jetdecoder {
 namespace {
 
 using crypto::HashAlgorithm;
-
-constexpr std::size_t kMaxPasswordUnits = 255;
-// The most the standard allows; a larger count would keep the open busy for hours.
-constexpr std::uint32_t kMaxSpinCount = 10'000'000;
-constexpr std::uint32_t kAgileReserved = 0x40;
-constexpr std::uint32_t kFlagCryptoApi = 0x04;
-constexpr std::uint32_t kFlagExternal = 0x10;
-constexpr std::uint32_t kFlagAes = 0x20;
-constexpr std::uint32_t kAlgRc4 = 0x6801;
-constexpr std::uint32_t kAlgSha1 = 0x8004;
-
-// The block keys of the agile key derivation.
-constexpr std::string_view kVerifierInputBlock("\xfe\xa7\xd2\x76\x3b\x4b\x9e\x79", 8);
-constexpr std::string_view kVerifierValueBlock("\xd7\xaa\x0f\x6d\x30\x61\x34\x4e", 8);
-constexpr std::string_view kKeyValueBlock("\x14\x6e\x0b\xe7\xab\xac\xd0\xd6", 8);
+using jetformat::PageKey;
+using jetformat::Rc4;
+using namespace jetformat::encryption;
 
 [[noreturn]] void Unsupported(const std::string& name) {
     throw DecodeError(DecodeErrorKind::Encrypted, "this kind of encryption is not supported (" + name + ")");
@@ -85,43 +76,7 @@ bool SameBytes(std::string_view a, std::string_view b) {
     return diff == 0;
 }
 
-// ---- The agile descriptor: the attributes of two elements of the XML.
-
-using Attributes = std::map<std::string, std::string, std::less<>>;
-
-// The attributes of the first element whose local name is name (any namespace prefix).
-bool FindElement(std::string_view xml, std::string_view name, Attributes& out) {
-    std::size_t at = 0;
-    while ((at = xml.find('<', at)) != std::string_view::npos) {
-        ++at;
-        std::size_t end = at;
-        while (end < xml.size() && xml[end] != ' ' && xml[end] != '\t' && xml[end] != '\r' && xml[end] != '\n' &&
-               xml[end] != '>' && xml[end] != '/')
-            ++end;
-        std::string_view tag = xml.substr(at, end - at);
-        const std::size_t colon = tag.find(':');
-        if (colon != std::string_view::npos) tag.remove_prefix(colon + 1);
-        if (tag != name) continue;
-        // name="value" pairs up to the end of the tag.
-        std::size_t p = end;
-        for (;;) {
-            while (p < xml.size() && (xml[p] == ' ' || xml[p] == '\t' || xml[p] == '\r' || xml[p] == '\n')) ++p;
-            if (p >= xml.size()) return false;
-            if (xml[p] == '>' || xml[p] == '/') return true;
-            const std::size_t eq = xml.find('=', p);
-            if (eq == std::string_view::npos || eq + 1 >= xml.size()) return false;
-            std::string_view key = xml.substr(p, eq - p);
-            while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
-            const char quote = xml[eq + 1];
-            if (quote != '"' && quote != '\'') return false;
-            const std::size_t close = xml.find(quote, eq + 2);
-            if (close == std::string_view::npos) return false;
-            out.emplace(std::string(key), std::string(xml.substr(eq + 2, close - eq - 2)));
-            p = close + 1;
-        }
-    }
-    return false;
-}
+// ---- The agile descriptor.
 
 const std::string& Need(const Attributes& a, std::string_view name, const char* element) {
     const auto found = a.find(name);
@@ -189,7 +144,7 @@ public:
         std::string iv;
         {
             const std::lock_guard<std::mutex> hold(mLock);  // pages may be read from several threads
-            iv = FixLength(mHash.Digest({mSalt, PageKey(mDatabaseKey, page)}), mBlockSize, 0x36);
+            iv = FixLength(mHash.Digest({mSalt, PageKey(mDatabaseKey, page)}), mBlockSize, kKeyPad);
         }
         // A page is a whole number of blocks (4096 bytes); a cut-off tail stays as it is.
         crypto::AesCbcDecrypt(mKey.Bytes, iv, data, size - size % 16);
@@ -205,14 +160,14 @@ private:
 };
 
 std::unique_ptr<PageCipher> OpenAgile(std::string_view info, std::uint32_t databaseKey, std::string_view password) {
-    if (info.size() < 8 || bytes::U32(info, 4) != kAgileReserved)
+    if (info.size() < kAgileXmlAt || bytes::U32(info, kFlagsAt) != kAgileReserved)
         BadInfo("agile descriptor without its reserved value");
-    const std::string_view xml = info.substr(8);
+    const std::string_view xml = info.substr(kAgileXmlAt);
     Attributes keyData, encryptor, keyEncryptor;
     if (!FindElement(xml, "keyData", keyData)) BadInfo("agile descriptor without keyData");
     if (!FindElement(xml, "keyEncryptor", keyEncryptor)) BadInfo("agile descriptor without keyEncryptor");
     const std::string& uri = Need(keyEncryptor, "uri", "keyEncryptor");
-    if (uri != "http://schemas.microsoft.com/office/2006/keyEncryptor/password")
+    if (uri != kPasswordKeyEncryptor)
         Unsupported("agile encryption with a key encryptor other than the password: " + uri);
     if (!FindElement(xml, "encryptedKey", encryptor)) BadInfo("agile descriptor without encryptedKey");
 
@@ -225,15 +180,15 @@ std::unique_ptr<PageCipher> OpenAgile(std::string_view info, std::uint32_t datab
     if (dataSalt.empty() || passSalt.empty()) BadInfo("empty salt");
 
     // The key from the password: hash(salt + password), then spin times hash(i + that), then
-    // for each purpose hash(that + block key), cut or filled with 0x36 to the key's size.
+    // for each purpose hash(that + block key), cut or filled with kKeyPad to the key's size.
     crypto::Hasher hasher(pass.Hash);
     Secret pwd(PasswordBytes(password));
     Secret h(hasher.Digest({passSalt, pwd.Bytes}));
     for (std::uint32_t i = 0; i < spin; ++i) h = hasher.Digest({Le32(i), h.Bytes});
     auto keyFor = [&](std::string_view block) {
-        return FixLength(hasher.Digest({h.Bytes, block}), pass.KeyBytes, 0x36);
+        return FixLength(hasher.Digest({h.Bytes, block}), pass.KeyBytes, kKeyPad);
     };
-    const std::string iv = FixLength(passSalt, pass.BlockSize, 0x36);
+    const std::string iv = FixLength(passSalt, pass.BlockSize, kKeyPad);
 
     // The password is right when the verifier's hash is what the file holds.
     const std::size_t saltSize = Number(encryptor, "saltSize", "encryptedKey");
@@ -290,14 +245,14 @@ private:
 std::unique_ptr<PageCipher> OpenCryptoApiRc4(std::string_view info, std::uint32_t databaseKey,
                                              std::string_view password, const std::string& version) {
     // Version (4), flags (4), header size (4), the header, the verifier.
-    if (info.size() < 12) BadInfo("cut short");
-    const std::uint32_t headerSize = bytes::U32(info, 8);
-    if (headerSize < 32 || !bytes::Holds(info, 12, headerSize)) BadInfo("header size out of range");
-    const std::string_view header = info.substr(12, headerSize);
-    const std::uint32_t flags = bytes::U32(header, 0);
-    std::uint32_t alg = bytes::U32(header, 8);
-    std::uint32_t hash = bytes::U32(header, 12);
-    std::uint32_t keyBits = bytes::U32(header, 16);
+    if (info.size() < kHeaderAt) BadInfo("cut short");
+    const std::uint32_t headerSize = bytes::U32(info, kHeaderSizeAt);
+    if (headerSize < kMinHeaderSize || !bytes::Holds(info, kHeaderAt, headerSize)) BadInfo("header size out of range");
+    const std::string_view header = info.substr(kHeaderAt, headerSize);
+    const std::uint32_t flags = bytes::U32(header, kHeaderFlagsAt);
+    std::uint32_t alg = bytes::U32(header, kHeaderAlgorithmAt);
+    std::uint32_t hash = bytes::U32(header, kHeaderHashAt);
+    std::uint32_t keyBits = bytes::U32(header, kHeaderKeyBitsAt);
     if ((flags & kFlagExternal) != 0) Unsupported("encryption by an external provider");
     if (alg == 0) alg = kAlgRc4;
     if (hash == 0) hash = kAlgSha1;
@@ -312,7 +267,7 @@ std::unique_ptr<PageCipher> OpenCryptoApiRc4(std::string_view info, std::uint32_
     if (keyBits == 0) {
         // Left out: 40 bits with the base provider (or none named), 128 with the others.
         std::string csp;
-        for (std::size_t i = 32; i + 1 < header.size(); i += 2) {
+        for (std::size_t i = kHeaderProviderAt; i + 1 < header.size(); i += 2) {
             const std::uint16_t unit = bytes::U16(header, i);
             if (unit == 0) break;
             csp += unit < 0x80 ? static_cast<char>(unit) : '?';
@@ -324,14 +279,16 @@ std::unique_ptr<PageCipher> OpenCryptoApiRc4(std::string_view info, std::uint32_
     }
     if (keyBits < 40 || keyBits > 128 || keyBits % 8 != 0) BadInfo("RC4 key of " + std::to_string(keyBits) + " bits");
 
-    const std::size_t verifierAt = 12 + static_cast<std::size_t>(headerSize);
-    if (!bytes::Holds(info, verifierAt, 4 + 16 + 16 + 4 + 20)) BadInfo("verifier cut short");
-    if (bytes::U32(info, verifierAt) != 16) BadInfo("salt size not 16");
-    const std::string_view salt = info.substr(verifierAt + 4, 16);
-    std::string verifier(info.substr(verifierAt + 20, 16));
-    const std::uint32_t hashSize = bytes::U32(info, verifierAt + 36);
-    if (hashSize != 20) BadInfo("verifier hash size " + std::to_string(hashSize) + " for " + version);
-    std::string verifierHash(info.substr(verifierAt + 40, 20));
+    const std::size_t verifierAt = kHeaderAt + static_cast<std::size_t>(headerSize);
+    // Salt size, salt, verifier, hash size, the verifier's hash.
+    const std::size_t saltAt = verifierAt + 4, plainAt = saltAt + kSaltSize, hashSizeAt = plainAt + kVerifierSize;
+    if (!bytes::Holds(info, hashSizeAt, 4 + kSha1Size)) BadInfo("verifier cut short");
+    if (bytes::U32(info, verifierAt) != kSaltSize) BadInfo("salt size not 16");
+    const std::string_view salt = info.substr(saltAt, kSaltSize);
+    std::string verifier(info.substr(plainAt, kVerifierSize));
+    const std::uint32_t hashSize = bytes::U32(info, hashSizeAt);
+    if (hashSize != kSha1Size) BadInfo("verifier hash size " + std::to_string(hashSize) + " for " + version);
+    std::string verifierHash(info.substr(hashSizeAt + 4, kSha1Size));
 
     Secret pwd(PasswordBytes(password));
     auto cipher = std::make_unique<CryptoApiRc4Cipher>(
@@ -340,8 +297,8 @@ std::unique_ptr<PageCipher> OpenCryptoApiRc4(std::string_view info, std::uint32_
     std::string both = verifier + verifierHash;
     Secret key0(cipher->BlockKey(Le32(0)));
     Rc4(key0.Bytes, both.data(), both.size());
-    const std::string expected = crypto::Hash(HashAlgorithm::Sha1, {std::string_view(both).substr(0, 16)});
-    const bool right = SameBytes(expected, std::string_view(both).substr(16, 20));
+    const std::string expected = crypto::Hash(HashAlgorithm::Sha1, {std::string_view(both).substr(0, kVerifierSize)});
+    const bool right = SameBytes(expected, std::string_view(both).substr(kVerifierSize, kSha1Size));
     crypto::Wipe(both);
     if (!right) WrongPassword();
     return cipher;
@@ -349,46 +306,19 @@ std::unique_ptr<PageCipher> OpenCryptoApiRc4(std::string_view info, std::uint32_
 
 }  // namespace
 
-bool DecodeBase64(std::string_view text, std::string& out) {
-    out.clear();
-    std::uint32_t acc = 0;
-    int bits = 0;
-    std::size_t pad = 0;
-    for (char c : text) {
-        int v;
-        if (c >= 'A' && c <= 'Z') v = c - 'A';
-        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9') v = c - '0' + 52;
-        else if (c == '+') v = 62;
-        else if (c == '/') v = 63;
-        else if (c == '=') {
-            ++pad;
-            continue;
-        } else if (c == ' ' || c == '\r' || c == '\n' || c == '\t') continue;
-        else return false;
-        if (pad != 0) return false;  // data after the padding
-        acc = (acc << 6) | static_cast<std::uint32_t>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((acc >> bits) & 0xFF);
-        }
-    }
-    return pad <= 2 && bits < 6;
-}
-
 std::unique_ptr<PageCipher> OpenAceCipher(std::string_view header, std::uint32_t databaseKey,
                                           std::string_view password) {
     // Without a header that tells its version, nothing says which encryption it is.
-    if (!bytes::Holds(header, kAceEncryptionInfoAt, 2)) Unsupported("no encryption header");
-    const std::size_t length = bytes::U16(header, kAceEncryptionInfoAt);
-    if (!bytes::Holds(header, kAceEncryptionInfoAt + 2, length) || length < 4) Unsupported("no encryption header");
-    const std::string_view info = header.substr(kAceEncryptionInfoAt + 2, length);
+    if (!bytes::Holds(header, jetformat::header::kAceEncryptionInfoAt, 2)) Unsupported("no encryption header");
+    const std::size_t length = bytes::U16(header, jetformat::header::kAceEncryptionInfoAt);
+    if (!bytes::Holds(header, jetformat::header::kAceEncryptionInfoAt + 2, length) || length < 4)
+        Unsupported("no encryption header");
+    const std::string_view info = header.substr(jetformat::header::kAceEncryptionInfoAt + 2, length);
     const std::uint16_t major = bytes::U16(info, 0), minor = bytes::U16(info, 2);
     const std::string version = std::to_string(major) + "." + std::to_string(minor);
     if (major == 4 && minor == 4) return OpenAgile(info, databaseKey, password);
     if (minor == 2 && major >= 2 && major <= 4) {
-        const std::uint32_t flags = info.size() >= 8 ? bytes::U32(info, 4) : 0;
+        const std::uint32_t flags = info.size() >= kFlagsAt + 4 ? bytes::U32(info, kFlagsAt) : 0;
         if ((flags & kFlagCryptoApi) == 0) Unsupported("encryption header " + version + " without CryptoAPI");
         if ((flags & kFlagAes) != 0) Unsupported("Office standard encryption with AES");
         return OpenCryptoApiRc4(info, databaseKey, password, version);

@@ -8,10 +8,11 @@
 
 #include "jet/decoder/JetFile.h"
 #include "jet/decoder/JetTableDef.h"
+#include "jet/format/JetCatalog.h"
 
 namespace morvane::jetdecoder {
 
-inline constexpr std::uint32_t kCatalogPage = 2;
+using jetformat::kCatalogPage;
 
 // The first definition page of the table name, or nullopt when the catalog has no table (type
 // 1) of that name. Throws DecodeError (Damaged) when the catalog cannot be read.

@@ -1,6 +1,5 @@
 #include "jet/decoder/JetFile.h"
 
-#include <array>
 #include <cstring>
 #include <fstream>
 #include <list>
@@ -11,16 +10,13 @@
 #include "jet/decoder/JetBytes.h"
 #include "jet/decoder/JetDecodeError.h"
 #include "jet/decoder/JetPageCipher.h"
-#include "jet/decoder/JetPassword.h"
+#include "jet/format/DatabaseHeader.h"
 
 namespace morvane::jetdecoder {
 
 namespace {
 
-constexpr std::size_t kMaskStart = 0x18;
-constexpr std::size_t kKeyAt = 0x3e;
-// The fixed key of the header mask.
-constexpr char kHeaderKey[] = {static_cast<char>(0xc7), static_cast<char>(0xda), 0x39, 0x6b};
+namespace header = jetformat::header;
 
 [[noreturn]] void NotJet(const std::string& why) { throw DecodeError(DecodeErrorKind::NotJet, why); }
 
@@ -72,24 +68,6 @@ struct JetFile::Cache {
     std::unordered_map<std::uint32_t, decltype(Order)::iterator> Where;
 };
 
-void Rc4(std::string_view key, char* data, std::size_t size) {
-    std::array<std::uint8_t, 256> s{};
-    for (int i = 0; i < 256; ++i) s[i] = static_cast<std::uint8_t>(i);
-    if (key.empty()) return;
-    std::uint8_t j = 0;
-    for (int i = 0; i < 256; ++i) {
-        j = static_cast<std::uint8_t>(j + s[i] + static_cast<std::uint8_t>(key[i % key.size()]));
-        std::swap(s[i], s[j]);
-    }
-    std::uint8_t a = 0, b = 0;
-    for (std::size_t k = 0; k < size; ++k) {
-        a = static_cast<std::uint8_t>(a + 1);
-        b = static_cast<std::uint8_t>(b + s[a]);
-        std::swap(s[a], s[b]);
-        data[k] = static_cast<char>(static_cast<std::uint8_t>(data[k]) ^ s[static_cast<std::uint8_t>(s[a] + s[b])]);
-    }
-}
-
 std::unique_ptr<PageSource> MemoryPageSource(std::string bytes) {
     return std::make_unique<MemorySource>(std::move(bytes));
 }
@@ -105,13 +83,14 @@ JetFile::JetFile(std::unique_ptr<PageSource> source, std::string_view password) 
     std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(size, 2048)), '\0');
     if (!src.ReadAt(0, head.data(), head.size())) ThrowDamaged("the file cannot be read");
     const std::string_view b(head);
-    if (b.size() < 0x100 || bytes::U32(b, 0) != 0x100) NotJet("not a Jet database file");
-    const std::string_view engine = b.substr(4, 15);
-    if (engine != "Standard Jet DB" && engine != "Standard ACE DB") NotJet("not a Jet database file");
-    const std::uint32_t version = bytes::U8(b, 0x14);
-    if (version > static_cast<std::uint32_t>(JetFormat::Ace17)) NotJet("unknown Jet format " + std::to_string(version));
+    if (b.size() < 0x100 || bytes::U32(b, 0) != header::kMagic) NotJet("not a Jet database file");
+    const std::string_view engine = b.substr(header::kSignatureAt, header::kJetSignature.size());
+    if (engine != header::kJetSignature && engine != header::kAceSignature) NotJet("not a Jet database file");
+    const std::uint32_t version = bytes::U8(b, header::kVersionAt);
+    if (version > static_cast<std::uint32_t>(jetformat::kLastVersion))
+        NotJet("unknown Jet format " + std::to_string(version));
     mFormat = static_cast<JetFormat>(version);
-    mPageSize = mFormat == JetFormat::Jet3 ? 2048 : 4096;
+    mPageSize = jetformat::PageSizeOf(mFormat);
     if (size < mPageSize) NotJet("file too short");
     if (size > kMaxFileBytes)
         throw DecodeError(DecodeErrorKind::TooLarge, "the file is " + std::to_string(size) +
@@ -122,16 +101,14 @@ JetFile::JetFile(std::unique_ptr<PageSource> source, std::string_view password) 
 
     mRawHeader.assign(mPageSize, '\0');
     if (!src.ReadAt(0, mRawHeader.data(), mPageSize)) ThrowDamaged("the header page cannot be read");
-    std::string header = mRawHeader;
-    const std::size_t masked = IsJet3() ? 126 : 128;
-    Rc4(std::string_view(kHeaderKey, sizeof kHeaderKey), header.data() + kMaskStart, masked);
-    const std::string_view h(header);
-    mKey = bytes::U32(h, kKeyAt);
-    mPassword = HasDatabasePassword(mFormat, h);
+    std::string unmasked = jetformat::UnmaskedHeader(mFormat, mRawHeader);
+    const std::string_view h(unmasked);
+    mKey = bytes::U32(h, header::kDatabaseKeyAt);
+    mPassword = jetformat::HasDatabasePassword(mFormat, h);
     // The password is checked and the cipher of the pages after the header chosen once; every
     // page passes through it as it is read.
     mCache->Transform = OpenPageCipher(mFormat, h, password);
-    mHeader = std::make_shared<const std::string>(std::move(header));
+    mHeader = std::make_shared<const std::string>(std::move(unmasked));
 }
 
 JetFile::JetFile(JetFile&&) noexcept = default;

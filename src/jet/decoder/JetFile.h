@@ -10,29 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "jet/format/DatabaseHeader.h"
+
 namespace morvane::jetdecoder {
 
-// The format code at 0x14 of the header page.
-enum class JetFormat : std::uint8_t {
-    Jet3 = 0,  // 2 KB pages
-    Jet4 = 1,  // 4 KB pages, as all the ACE formats
-    Ace12 = 2,
-    Ace14 = 3,
-    Ace15 = 4,
-    Ace16 = 5,
-    Ace17 = 6,
-};
-
-// Page types (first byte of a page).
-inline constexpr std::uint8_t kPageData = 0x01;
-inline constexpr std::uint8_t kPageTableDef = 0x02;
-inline constexpr std::uint8_t kPageUsageMap = 0x05;
-
-// The largest file the engine writes: 2 GB (2^31 bytes), the limit of Jet 4 and of every ACE
-// format (Jet 3 stops at 1 GB, below it). The engine keeps file offsets in a signed 32-bit
-// value, so a larger file was not written by it whole; it is refused as too large, not read as
-// damaged.
-inline constexpr std::uint64_t kMaxFileBytes = std::uint64_t{1} << 31;
+// The version code of the header page (the format's JetVersion).
+using JetFormat = jetformat::JetVersion;
+using jetformat::kMaxFileBytes;
 
 // Where the bytes of a file come from.
 class PageSource {
@@ -113,8 +97,5 @@ private:
     std::uint32_t mKey = 0;
     bool mPassword = false;
 };
-
-// RC4 over data in place with the given key (the header mask and the page scrambling).
-void Rc4(std::string_view key, char* data, std::size_t size);
 
 }  // namespace morvane::jetdecoder

@@ -5,33 +5,32 @@
 
 #include "jet/decoder/JetBytes.h"
 #include "jet/decoder/JetCatalog.h"
+#include "jet/format/JetPages.h"
+#include "jet/format/JetTableLayout.h"
+#include "jet/format/JetText.h"
 
 namespace morvane::jetdecoder {
 
 namespace {
 
-constexpr std::uint8_t kNodePage = 0x03;
-constexpr std::uint8_t kLeafPage = 0x04;
-constexpr std::uint8_t kDefinitionPage = 0x02;
-constexpr std::size_t kIndexColumns = 10;  // column slots of a physical index
-constexpr std::uint16_t kNoColumn = 0xFFFF;
+using jetformat::kIndexColumns;
+using jetformat::kNoColumn;
+using jetformat::datapage::kRowDeleted;
+using jetformat::datapage::kRowOffsetMask;
+using jetformat::datapage::kRowOverflow;
 // An index tree is shallow; a deeper one does not hold together.
 constexpr int kMaxDepth = 16;
 
-// Where the parts of a definition and of an index page lie, by format.
+// Where the parts of a definition, of an index page and of a data page lie, by version.
 struct Layout {
-    std::size_t NumCols, NumRealIdx, ColsStart, RealIdxSize, ColSize, ColNum, ColFlags, ColFixed, NameLenSize;
-    std::size_t IdxBlockSize, IdxColumnsAt, IdxRootAt;
-    std::size_t PageParent, PageTail, PageMaskAt, PageFirstEntry;
-    std::size_t DataRowCount, RowColumnCountSize;
+    const jetformat::TableDefLayout& Def;
+    const jetformat::IndexPageLayout& Page;
+    std::size_t DataRowCount;
 };
-constexpr Layout kJet3{0x19, 0x1f, 0x2b, 8, 18, 1, 13, 14, 1, 39, 0, 34, 4, 16, 0x16, 0xf8, 8, 1};
-constexpr Layout kJet4{0x2d, 0x33, 0x3f, 12, 25, 5, 15, 21, 2, 52, 4, 38, 4, 20, 0x1b, 0x1e0, 12, 2};
-constexpr std::uint8_t kDataPage = 0x01;
-constexpr std::uint8_t kLongColumn = 0x04;
-constexpr std::uint16_t kRowDeleted = 0x8000;
-constexpr std::uint16_t kRowOverflow = 0x4000;
-constexpr std::uint16_t kRowOffsetMask = 0x1FFF;
+const Layout kJet3{jetformat::kJet3TableDef, jetformat::kJet3IndexPage,
+                   jetformat::datapage::RowCountAt(jetformat::JetVersion::Jet3)};
+const Layout kJet4{jetformat::kJet4TableDef, jetformat::kJet4IndexPage,
+                   jetformat::datapage::RowCountAt(jetformat::JetVersion::Jet4)};
 
 std::uint32_t BigEndian(std::string_view b, std::size_t at, std::size_t n) {
     std::uint32_t v = 0;
@@ -52,7 +51,7 @@ std::string AsciiLower(std::string_view raw, bool jet3) {
             if (!add(static_cast<unsigned char>(c))) return {};
         return out;
     }
-    if (raw.size() >= 2 && bytes::U8(raw, 0) == 0xFF && bytes::U8(raw, 1) == 0xFE) {
+    if (jetformat::IsCompressedText(raw)) {
         for (std::size_t i = 2; i < raw.size(); ++i)
             if (!add(bytes::U8(raw, i))) return {};
         return out;
@@ -75,12 +74,12 @@ struct Walk {
     // hold together.
     bool Entries(std::string_view page, std::vector<std::size_t>& ends) const {
         ends.clear();
-        if (page.size() <= L.PageFirstEntry) return false;
-        for (std::size_t at = L.PageMaskAt; at < L.PageFirstEntry; ++at) {
+        if (page.size() <= L.Page.FirstEntry) return false;
+        for (std::size_t at = L.Page.MaskAt; at < L.Page.FirstEntry; ++at) {
             const std::uint8_t bits = bytes::U8(page, at);
             for (unsigned bit = 0; bit < 8; ++bit) {
                 if ((bits & (1u << bit)) == 0) continue;
-                const std::size_t end = L.PageFirstEntry + (at - L.PageMaskAt) * 8 + bit;
+                const std::size_t end = L.Page.FirstEntry + (at - L.Page.MaskAt) * 8 + bit;
                 if (end > page.size()) return false;
                 ends.push_back(end);
             }
@@ -94,24 +93,27 @@ struct Walk {
         const std::optional<std::string> bytesOfPage = Pages(pageNumber);
         if (!bytesOfPage) return false;
         const std::string_view page(*bytesOfPage);
-        if (page.size() <= L.PageFirstEntry) return false;
+        if (page.size() <= L.Page.FirstEntry) return false;
         const std::uint8_t type = bytes::U8(page, 0);
-        if ((type != kNodePage && type != kLeafPage) || bytes::U32(page, L.PageParent) != Owner) return false;
+        if ((type != jetformat::kPageIndexNode && type != jetformat::kPageIndexLeaf) ||
+            bytes::U32(page, L.Page.Owner) != Owner)
+            return false;
         std::vector<std::size_t> ends;
         if (!Entries(page, ends)) return false;
-        const std::size_t pointerSize = type == kLeafPage ? 4 : 8;
-        std::size_t start = L.PageFirstEntry;
+        const std::size_t pointerSize =
+            type == jetformat::kPageIndexLeaf ? jetformat::kIndexLeafPointer : jetformat::kIndexNodePointer;
+        std::size_t start = L.Page.FirstEntry;
         for (const std::size_t end : ends) {
             if (end < start + pointerSize) return false;
-            if (type == kLeafPage) {
+            if (type == jetformat::kPageIndexLeaf) {
                 Rows.push_back(BigEndian(page, end - 4, 4));
             } else if (!Visit(BigEndian(page, end - 4, 4), depth + 1)) {
                 return false;
             }
             start = end;
         }
-        if (type == kNodePage) {
-            const std::uint32_t tail = bytes::U32(page, L.PageTail);
+        if (type == jetformat::kPageIndexNode) {
+            const std::uint32_t tail = bytes::U32(page, L.Page.Tail);
             if (tail != 0 && !Seen.count(tail) && !Visit(tail, depth + 1)) return false;
         }
         return true;
@@ -132,17 +134,19 @@ struct Definition {
     std::uint32_t RealIndexes = 0;
 };
 
-std::optional<Definition> ReadDefinition(const PageReader& pages, const Layout& L, bool jet3, std::uint32_t pageCount,
-                                         std::uint32_t first) {
+std::optional<Definition> ReadDefinition(const PageReader& pages, const jetformat::TableDefLayout& L, bool jet3,
+                                         std::uint32_t pageCount, std::uint32_t first) {
     Definition d;
     // The first page whole, each further page after its 8-byte header.
     std::unordered_set<std::uint32_t> chain;
     for (std::uint32_t page = first; page != 0;) {
         if (page >= pageCount || !chain.insert(page).second) return std::nullopt;
         const std::optional<std::string> p = pages(page);
-        if (!p || p->size() < 8 || bytes::U8(*p, 0) != kDefinitionPage) return std::nullopt;
-        d.Bytes.append(d.Bytes.empty() ? std::string_view(*p) : std::string_view(*p).substr(8));
-        page = bytes::U32(*p, 4);
+        if (!p || p->size() < jetformat::tdefpage::kHeaderSize || bytes::U8(*p, 0) != jetformat::kPageTableDef)
+            return std::nullopt;
+        d.Bytes.append(d.Bytes.empty() ? std::string_view(*p)
+                                       : std::string_view(*p).substr(jetformat::tdefpage::kHeaderSize));
+        page = bytes::U32(*p, jetformat::tdefpage::kNextPageAt);
     }
     const std::string_view b(d.Bytes);
     if (!bytes::Holds(b, 0, L.ColsStart)) return std::nullopt;
@@ -188,13 +192,13 @@ std::optional<std::vector<std::uint32_t>> RowOrder(const PageReader& pages, cons
     const std::string_view b(d.Bytes);
     std::optional<std::uint32_t> root;
     for (std::uint32_t i = 0; i < d.RealIndexes && !root; ++i) {
-        const std::size_t at = d.IndexBlocks + i * L.IdxBlockSize;
+        const std::size_t at = d.IndexBlocks + i * L.Def.IdxBlockSize;
         std::vector<std::uint16_t> indexed;
         for (std::size_t slot = 0; slot < kIndexColumns; ++slot) {
-            const std::uint16_t number = bytes::U16(b, at + L.IdxColumnsAt + slot * 3);
+            const std::uint16_t number = bytes::U16(b, at + L.Def.IdxColumnsAt + slot * jetformat::kIndexColumnSlot);
             if (number != kNoColumn) indexed.push_back(number);
         }
-        if (indexed == wanted) root = bytes::U32(b, at + L.IdxRootAt);
+        if (indexed == wanted) root = bytes::U32(b, at + L.Def.IdxRootAt);
     }
     if (!root) return std::nullopt;
     Walk walk{pages, L, pageCount, definitionPage, {}, {}};
@@ -206,11 +210,12 @@ std::optional<std::vector<std::uint32_t>> RowOrder(const PageReader& pages, cons
 // row is deleted or lies outside its page.
 std::optional<std::string> RowBytes(const PageReader& pages, const Layout& L, std::uint32_t pointer,
                                     std::uint32_t owner, int hops = 0) {
-    const std::optional<std::string> page = pages(pointer >> 8);
+    const std::optional<std::string> page = pages(jetformat::SplitRowPointer(pointer).Page);
     if (!page) return std::nullopt;
     const std::string_view p(*page);
-    const unsigned row = pointer & 0xFFu;
-    if (!bytes::Holds(p, L.DataRowCount, 2) || bytes::U8(p, 0) != kDataPage || bytes::U32(p, 4) != owner)
+    const unsigned row = jetformat::SplitRowPointer(pointer).Row;
+    if (!bytes::Holds(p, L.DataRowCount, 2) || bytes::U8(p, 0) != jetformat::kPageData ||
+        bytes::U32(p, jetformat::datapage::kOwnerAt) != owner)
         return std::nullopt;
     const std::uint16_t count = bytes::U16(p, L.DataRowCount);
     if (row >= count || !bytes::Holds(p, L.DataRowCount + 2, std::size_t{count} * 2)) return std::nullopt;
@@ -233,7 +238,7 @@ std::optional<std::vector<std::uint32_t>> IndexRowOrder(const PageReader& pages,
                                                         std::uint32_t definitionPage,
                                                         const std::vector<std::string>& columns) {
     const Layout& L = jet3 ? kJet3 : kJet4;
-    const auto d = ReadDefinition(pages, L, jet3, pageCount, definitionPage);
+    const auto d = ReadDefinition(pages, L.Def, jet3, pageCount, definitionPage);
     if (!d) return std::nullopt;
     return RowOrder(pages, L, pageCount, definitionPage, *d, columns);
 }
@@ -241,16 +246,20 @@ std::optional<std::vector<std::uint32_t>> IndexRowOrder(const PageReader& pages,
 std::optional<std::vector<std::int32_t>> CatalogIdsInNameOrder(const PageReader& pages, bool jet3,
                                                                std::uint32_t pageCount) {
     const Layout& L = jet3 ? kJet3 : kJet4;
-    const auto d = ReadDefinition(pages, L, jet3, pageCount, kCatalogPage);
+    const auto d = ReadDefinition(pages, L.Def, jet3, pageCount, kCatalogPage);
     if (!d) return std::nullopt;
-    const auto rows = RowOrder(pages, L, pageCount, kCatalogPage, *d, {"ParentId", "Name"});
-    const auto id = ColumnNamed(*d, "Id");
+    const auto rows =
+        RowOrder(pages, L, pageCount, kCatalogPage, *d,
+                 {std::string(jetformat::catalogcol::kParentId), std::string(jetformat::catalogcol::kName)});
+    const auto id = ColumnNamed(*d, std::string(jetformat::catalogcol::kId));
     if (!rows || !id) return std::nullopt;
     // Id is a fixed Long column: its value lies at its fixed offset after the row's column count.
     const std::string_view b(d->Bytes);
     const std::size_t block = d->Blocks[*id];
-    if (bytes::U8(b, block) != kLongColumn || (bytes::U8(b, block + L.ColFlags) & 0x01) == 0) return std::nullopt;
-    const std::size_t at = L.RowColumnCountSize + bytes::U16(b, block + L.ColFixed);
+    if (bytes::U8(b, block + L.Def.ColType) != jetformat::jettype::kLong ||
+        (bytes::U8(b, block + L.Def.ColFlags) & jetformat::kColumnFixed) == 0)
+        return std::nullopt;
+    const std::size_t at = L.Def.RowCountSize + bytes::U16(b, block + L.Def.ColFixed);
     // Index entries of neighbouring names often lie on one data page: the last page read is kept.
     std::uint32_t lastPage = 0;
     std::optional<std::string> lastBytes;

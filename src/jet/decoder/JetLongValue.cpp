@@ -6,19 +6,20 @@
 #include "jet/decoder/JetBytes.h"
 #include "jet/decoder/JetDecodeError.h"
 #include "jet/decoder/JetRows.h"
+#include "jet/format/JetLongValue.h"
 
 namespace morvane::jetdecoder {
 
 namespace {
 
-constexpr std::uint32_t kInline = 0x80000000u;
-constexpr std::uint32_t kSingle = 0x40000000u;
-constexpr std::uint32_t kTypeMask = 0xC0000000u;
+namespace longvalue = jetformat::longvalue;
+namespace datapage = jetformat::datapage;
 
 // One row of a long value page (its bytes held by the slot).
 RowSlot LongValueRow(const JetFile& file, RowPointer at, const std::string& what) {
     PageBytes page = file.Page(at.Page, what);
-    if (bytes::U8(*page, 0) != kPageData || page->substr(4, 4) != "LVAL")
+    if (bytes::U8(*page, 0) != kPageData ||
+        page->substr(datapage::kOwnerAt, datapage::kLongValueMarker.size()) != datapage::kLongValueMarker)
         ThrowDamaged(what + ": page " + std::to_string(at.Page) + " is not a long value page");
     return FindRowIn(file, page, at.Page, at.Row, what);
 }
@@ -35,40 +36,40 @@ std::string ReadLongValue(const JetFile& file, std::string_view field, std::uint
 
 std::string_view LongValueBytes(const JetFile& file, std::string_view field, std::uint32_t cap, const std::string& what,
                                 std::string& scratch, PageBytes& hold) {
-    if (field.size() < kLongValueHeader) ThrowDamaged(what + ": long value header cut short");
+    if (field.size() < longvalue::kFieldSize) ThrowDamaged(what + ": long value header cut short");
     const std::uint32_t word = bytes::U32(field, 0);
-    const std::uint32_t declared = word & ~kTypeMask;
+    const std::uint32_t declared = word & longvalue::kLengthMask;
     if (declared > cap) ThrowDamaged(what + ": long value of " + std::to_string(declared) + " bytes too long");
     if (declared == 0) return {};
     auto shorter = [&] {
         ThrowDamaged(what + ": long value shorter than its declared " + std::to_string(declared) + " bytes");
     };
-    switch (word & kTypeMask) {
-    case kInline: {
-        const std::string_view data = field.substr(kLongValueHeader);
+    switch (word & longvalue::kFormMask) {
+    case longvalue::kInline: {
+        const std::string_view data = field.substr(longvalue::kFieldSize);
         if (data.size() < declared) shorter();
         return data.substr(0, declared);
     }
-    case kSingle: {
-        RowSlot slot = LongValueRow(file, SplitRowPointer(bytes::U32(field, 4)), what);
+    case longvalue::kSingle: {
+        RowSlot slot = LongValueRow(file, SplitRowPointer(bytes::U32(field, longvalue::kPointerAt)), what);
         const std::string_view row = slot.Bytes;
         if (row.size() < declared) shorter();
         hold = std::move(slot.Page);
         return row.substr(0, declared);
     }
-    case 0: {
+    case longvalue::kChain: {
         std::set<std::pair<std::uint32_t, unsigned>> seen;
         std::string& out = scratch;
         out.clear();
-        RowPointer at = SplitRowPointer(bytes::U32(field, 4));
+        RowPointer at = SplitRowPointer(bytes::U32(field, longvalue::kPointerAt));
         while (out.size() < declared) {
             if (at.Page == 0 && at.Row == 0) shorter();
             if (!seen.emplace(at.Page, at.Row).second)
                 ThrowDamaged(what + ": long value chain loops at page " + std::to_string(at.Page));
             const RowSlot slot = LongValueRow(file, at, what);
             const std::string_view row = slot.Bytes;
-            if (row.size() < 4) ThrowDamaged(what + ": long value chunk cut short");
-            const std::string_view data = row.substr(4);
+            if (row.size() < longvalue::kChainPointerSize) ThrowDamaged(what + ": long value chunk cut short");
+            const std::string_view data = row.substr(longvalue::kChainPointerSize);
             out.append(data.substr(0, declared - out.size()));
             at = SplitRowPointer(bytes::U32(row, 0));
         }

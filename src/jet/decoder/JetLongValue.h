@@ -8,10 +8,9 @@
 #include <string_view>
 
 #include "jet/decoder/JetFile.h"
+#include "jet/format/JetLongValue.h"
 
 namespace morvane::jetdecoder {
-
-inline constexpr std::size_t kLongValueHeader = 12;
 
 // The value of a long value field (its bytes in the row), at most cap bytes long: a longer
 // declared length is damage, as are a chain that loops, runs short of the declared length, or

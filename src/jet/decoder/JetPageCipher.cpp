@@ -4,17 +4,21 @@
 #include "jet/decoder/JetBytes.h"
 #include "jet/decoder/JetDecodeError.h"
 #include "jet/decoder/JetPassword.h"
+#include "jet/format/DatabaseHeader.h"
+#include "jet/format/Rc4.h"
 
 namespace morvane::jetdecoder {
 
 namespace {
 
+using jetformat::header::kDatabaseKeyAt;
+
 class JetRc4Cipher final : public PageCipher {
 public:
     explicit JetRc4Cipher(std::uint32_t key) : mKey(key) {}
     void Apply(std::uint32_t page, char* data, std::size_t size) const override {
-        const std::string key = PageKey(mKey, page);
-        Rc4(key, data, size);
+        const std::string key = jetformat::PageKey(mKey, page);
+        jetformat::Rc4(key, data, size);
     }
 
 private:
@@ -22,12 +26,6 @@ private:
 };
 
 }  // namespace
-
-std::string PageKey(std::uint32_t databaseKey, std::uint32_t page) {
-    const std::uint32_t k = databaseKey ^ page;
-    return std::string{static_cast<char>(k & 0xFF), static_cast<char>((k >> 8) & 0xFF),
-                       static_cast<char>((k >> 16) & 0xFF), static_cast<char>((k >> 24) & 0xFF)};
-}
 
 std::unique_ptr<PageCipher> OpenPageCipher(JetFormat format, std::string_view header, std::string_view password) {
     if (!bytes::Holds(header, kDatabaseKeyAt, 4)) ThrowDamaged("header page too short");

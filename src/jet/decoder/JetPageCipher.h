@@ -4,7 +4,8 @@
 // is chosen once from its header; the password is checked then, and never kept.
 //
 // Jet 3 and Jet 4 encode every page n >= 1 with RC4 keyed by the four little-endian bytes of
-// the database key (0x3e of the unmasked header) XOR n, whether or not the file has a password.
+// the database key (header::kDatabaseKeyAt of the unmasked header) XOR n (jetformat::PageKey),
+// whether or not the file has a password.
 // ACE files with a database key are encrypted with their password (JetAceCrypto.h).
 
 #include <cstddef>
@@ -17,14 +18,9 @@
 
 namespace morvane::jetdecoder {
 
-inline constexpr std::size_t kDatabaseKeyAt = 0x3e;
-
 // A page cipher is the transform that the page cache applies to every page it reads:
 // Apply turns page n (n >= 1) as stored into the page in the clear, in place.
 using PageCipher = PageTransform;
-
-// The four bytes that key page n: the database key XOR n, little-endian.
-[[nodiscard]] std::string PageKey(std::uint32_t databaseKey, std::uint32_t page);
 
 // The cipher of the file whose unmasked header is given, after checking the password (UTF-8;
 // empty: none given). Nothing for pages stored in the clear. Throws DecodeError: Password for a

@@ -10,13 +10,17 @@
 
 #include "jet/decoder/JetFile.h"
 #include "jet/decoder/JetTableDef.h"
+#include "jet/format/JetPages.h"
 
 namespace morvane::jetdecoder {
 
-// Flags in the high bits of a row offset.
-inline constexpr std::uint16_t kRowDeleted = 0x8000;
-inline constexpr std::uint16_t kRowOverflow = 0x4000;  // the row holds a pointer to its data
-inline constexpr std::uint16_t kRowOffsetMask = 0x1FFF;
+// The format's page kinds and row offset flags (jet/format/JetPages.h).
+using jetformat::kPageData;
+using jetformat::kPageTableDef;
+using jetformat::kPageUsageMap;
+using jetformat::datapage::kRowDeleted;
+using jetformat::datapage::kRowOffsetMask;
+using jetformat::datapage::kRowOverflow;
 
 struct RowSlot {
     std::uint16_t Flags = 0;
@@ -35,11 +39,8 @@ struct RowSlot {
 [[nodiscard]] RowSlot FindRowIn(const JetFile& file, const PageBytes& page, std::uint32_t pageNumber, unsigned row,
                                 const std::string& what);
 // The page and row a 4-byte row pointer names (row in the low byte).
-struct RowPointer {
-    std::uint32_t Page = 0;
-    unsigned Row = 0;
-};
-[[nodiscard]] inline RowPointer SplitRowPointer(std::uint32_t v) { return {v >> 8, v & 0xFFu}; }
+using jetformat::RowPointer;
+using jetformat::SplitRowPointer;
 
 // One field of a cracked row: the column's bytes inside the row, or null. A Yes/No column is
 // never null here: Null false with Bytes empty is Yes, Null true is No, as the null mask holds.

@@ -7,33 +7,15 @@
 #include <vector>
 
 #include "jet/decoder/JetFile.h"
+#include "jet/format/JetColumnTypes.h"
+#include "jet/format/JetTableLayout.h"
 
 namespace morvane::jetdecoder {
 
-// Jet column types.
-enum ColumnType : std::uint8_t {
-    kBool = 0x01,
-    kByte = 0x02,
-    kInt = 0x03,
-    kLong = 0x04,
-    kMoney = 0x05,
-    kFloat = 0x06,
-    kDouble = 0x07,
-    kDateTime = 0x08,
-    kBinary = 0x09,
-    kText = 0x0A,
-    kOle = 0x0B,
-    kMemo = 0x0C,
-    kGuid = 0x0F,
-    kNumeric = 0x10,
-    kComplex = 0x12,
-    kBigInt = 0x13,
-};
-
-// Jet's own limit on the columns of a table.
-inline constexpr std::size_t kMaxColumns = 255;
-// The longest name of an object or a column, in UTF-16 units.
-inline constexpr std::size_t kMaxNameLength = 64;
+// The format's column type codes (jet/format/JetColumnTypes.h) and limits.
+namespace jettype = jetformat::jettype;
+using jetformat::kMaxColumns;
+using jetformat::kMaxNameLength;
 
 struct ColumnDef {
     std::string Name;  // UTF-8

@@ -2,10 +2,13 @@
 
 #include "jet/decoder/JetBytes.h"
 #include "jet/decoder/JetDecodeError.h"
+#include "jet/format/JetPages.h"
 
 namespace morvane::jetdecoder {
 
 namespace {
+
+namespace usagemap = jetformat::usagemap;
 
 void Add(const JetFile& file, std::uint64_t page, const std::string& what, std::vector<std::uint32_t>& out) {
     if (page >= file.PageCount())
@@ -29,20 +32,20 @@ std::vector<std::uint32_t> UsageMapPages(const JetFile& file, std::string_view m
     std::vector<std::uint32_t> pages;
     if (map.empty()) ThrowDamaged(what + " missing");
     switch (bytes::U8(map, 0)) {
-    case 0:
-        if (map.size() < 5) ThrowDamaged(what + " cut short");
-        Bits(file, map.substr(5), bytes::U32(map, 1), what, pages);
+    case usagemap::kInline:
+        if (map.size() < usagemap::kInlineBitmapAt) ThrowDamaged(what + " cut short");
+        Bits(file, map.substr(usagemap::kInlineBitmapAt), bytes::U32(map, usagemap::kInlineStartAt), what, pages);
         break;
-    case 1: {
-        const std::size_t perPage = (file.PageSize() - 4) * 8;
-        for (std::size_t i = 0; bytes::Holds(map, 1 + 4 * i, 4); ++i) {
-            const std::uint32_t bitmapPage = bytes::U32(map, 1 + 4 * i);
+    case usagemap::kPages: {
+        const std::size_t perPage = usagemap::PagesPerBitmapPage(file.PageSize());
+        for (std::size_t i = 0; bytes::Holds(map, usagemap::kPagesListAt + 4 * i, 4); ++i) {
+            const std::uint32_t bitmapPage = bytes::U32(map, usagemap::kPagesListAt + 4 * i);
             if (bitmapPage == 0) continue;
             const PageBytes held = file.Page(bitmapPage, what);
             const std::string_view p = *held;
-            if (bytes::U8(p, 0) != kPageUsageMap)
+            if (bytes::U8(p, 0) != jetformat::kPageUsageMap)
                 ThrowDamaged(what + ": page " + std::to_string(bitmapPage) + " is not a usage bitmap page");
-            Bits(file, p.substr(4), static_cast<std::uint64_t>(i) * perPage, what, pages);
+            Bits(file, p.substr(usagemap::kBitmapPageHeader), static_cast<std::uint64_t>(i) * perPage, what, pages);
         }
         break;
     }

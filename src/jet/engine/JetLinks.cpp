@@ -4,14 +4,15 @@
 
 #include "jet/engine/JetSchemaEngine.h"
 #include "jet/engine/JetDatabaseFile.h"
+#include "jet/format/JetCatalog.h"
 #include "text/Err.h"
 
 namespace morvane::jetsource {
 
 namespace {
 
-constexpr std::int32_t kLinkedOdbc = 4;
-constexpr std::int32_t kLinked = 6;
+using jetformat::objtype::kLinked;
+using jetformat::objtype::kLinkedOdbc;
 
 // The value of a KEY=value part of a connect text ("" when absent).
 Text ConnectValue(TextView connect, TextView key) {
@@ -137,7 +138,7 @@ LinkOutcome JetLinks::Follow(const jetwire::CatalogEntry& entry, std::vector<Tex
     }
     const jetwire::CatalogEntry* target = nullptr;
     for (const auto& e : file->Conn->Catalog()) {
-        if ((e.Type == 1 || e.Type == kLinked || e.Type == kLinkedOdbc) &&
+        if ((e.Type == jetformat::objtype::kTable || e.Type == kLinked || e.Type == kLinkedOdbc) &&
             CompareNoCase(Utf8ToText(e.Name), foreign) == 0) {
             target = &e;
             break;
@@ -147,7 +148,7 @@ LinkOutcome JetLinks::Follow(const jetwire::CatalogEntry& entry, std::vector<Tex
         out.Doubt = u"its linked file " + Quote(read) + u" holds no table " + foreign + u"; its fields are left out";
         return out;
     }
-    if (target->Type != 1) {
+    if (target->Type != jetformat::objtype::kTable) {
         out.Doubt = u"its table " + foreign + u" in " + Quote(read) +
                     u" is itself linked, and links are followed one level deep; its fields are left out";
         return out;

@@ -2,6 +2,7 @@
 
 #include "jet/engine/JetQueryDefs.h"
 #include "jet/engine/JetRecordset.h"
+#include "jet/format/JetCatalog.h"
 #include "text/Err.h"
 
 namespace morvane::jetsource {
@@ -10,7 +11,12 @@ using namespace jetwire;
 
 namespace {
 
-bool IsQueryInputType(std::int32_t type) { return type == 1 || type == 4 || type == 5 || type == 6; }
+namespace objtype = jetformat::objtype;
+
+bool IsQueryInputType(std::int32_t type) {
+    return type == objtype::kTable || type == objtype::kLinkedOdbc || type == objtype::kQuery ||
+           type == objtype::kLinked;
+}
 
 }  // namespace
 
@@ -34,7 +40,7 @@ const CatalogEntry* JetObjects::Input(const Text& name) {
 }
 
 std::optional<TableSource> JetObjects::SourceOf(const CatalogEntry& entry) {
-    if (entry.Type == 1) return TableSource{mConn, entry.Name};
+    if (entry.Type == objtype::kTable) return TableSource{mConn, entry.Name};
     if (auto known = mSources.find(entry.Name); known != mSources.end()) return known->second;
     std::vector<Text> filesRead;
     LinkOutcome link = mLinks.Follow(entry, filesRead);
@@ -52,7 +58,7 @@ std::optional<std::vector<Text>> JetObjects::FieldsOf(const Text& name, std::set
         why = u"no table or query of the database has that name";
         return std::nullopt;
     }
-    if (e->Type == 5) {
+    if (e->Type == objtype::kQuery) {
         const Text key = CaseFold(name);
         if (visiting.count(key)) {
             why = u"it reads this query again";
@@ -81,7 +87,7 @@ std::optional<std::vector<Text>> JetObjects::FieldsOf(const Text& name, std::set
 
 std::optional<std::vector<Text>> JetObjects::PivotHeadings(const Text& input, const Text& column, bool descending) {
     const CatalogEntry* e = Input(input);
-    if (!e || e->Type == 5) return std::nullopt;
+    if (!e || e->Type == objtype::kQuery) return std::nullopt;
     const std::optional<TableSource> source = SourceOf(*e);
     if (!source) return std::nullopt;
     std::size_t at = 0;

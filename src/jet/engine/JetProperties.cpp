@@ -4,6 +4,8 @@
 #include <array>
 
 #include "jet/engine/JetValues.h"
+#include "jet/format/JetCatalog.h"
+#include "jet/format/JetColumnTypes.h"
 #include "text/Err.h"
 
 namespace morvane::jetsource {
@@ -67,9 +69,10 @@ std::shared_ptr<const SharedColumns> ShareColumnProperties(const TableDetail& de
         std::int64_t attributes = c.Wire.Fixed ? 1 : 2;
         if (c.Wire.AutoNumber) attributes |= 16;
         std::int64_t size = c.Wire.Size;
-        if (type == 10) size = jet3 ? c.Wire.Size : c.Wire.Size / 2;
-        else if (type == 1) size = 1;
-        else if (type == 11 || type == 12) size = 0;
+        namespace jettype = jetformat::jettype;
+        if (type == jettype::kText) size = jet3 ? c.Wire.Size : c.Wire.Size / 2;
+        else if (type == jettype::kBool) size = 1;
+        else if (type == jettype::kOle || type == jettype::kMemo) size = 0;
         const std::size_t first = block->BuiltIn.size();
         Variant values[kColumnBuiltIns.size()] = {
             Variant(attributes),
@@ -180,10 +183,13 @@ PropertyList FieldProperties(const PropertyList& afterValue, std::shared_ptr<IPr
 PropertyList TableProperties(const CatalogEntry& entry, const Text& name, const TableDetail& detail) {
     std::int64_t attributes = 0;
     const auto flags = static_cast<std::uint32_t>(entry.Flags);
-    if ((flags & 0x80000000u) || (flags & 0x2u)) attributes |= 0x80000002LL;
-    if (flags & 0x8u) attributes |= 1;
-    if (entry.Type == 6) attributes |= 0x40000000LL;
-    if (entry.Type == 4) attributes |= 0x20000000LL;
+    namespace objflag = jetformat::objflag;
+    namespace objtype = jetformat::objtype;
+    // DAO's dbSystemObject, dbHiddenObject, dbAttachedTable and dbAttachedODBC.
+    if ((flags & objflag::kSystem) || (flags & objflag::kSystemObject)) attributes |= 0x80000002LL;
+    if (flags & objflag::kHidden) attributes |= 1;
+    if (entry.Type == objtype::kLinked) attributes |= 0x40000000LL;
+    if (entry.Type == objtype::kLinkedOdbc) attributes |= 0x20000000LL;
     if (attributes & 0x80000000LL) attributes -= 0x100000000LL;  // DAO's Long
     static constexpr std::array<const char16_t*, 10> kBuiltIns = {
         u"Name",       u"Updatable",       u"DateCreated", u"LastUpdated",    u"Connect",
@@ -197,13 +203,13 @@ PropertyList TableProperties(const CatalogEntry& entry, const Text& name, const 
     block->Stored.reserve(detail.Own.size());
     Variant values[kBuiltIns.size()] = {
         Variant(name),
-        Variant(entry.Type == 1),
+        Variant(entry.Type == objtype::kTable),
         ToVariant(entry.DateCreate),
         ToVariant(entry.DateUpdate),
         Variant(Utf8ToText(entry.Connect)),
         Variant(attributes),
         Variant(Utf8ToText(entry.ForeignName)),
-        Variant(entry.Type == 1 ? static_cast<std::int64_t>(detail.Rows) : std::int64_t{-1}),
+        Variant(entry.Type == objtype::kTable ? static_cast<std::int64_t>(detail.Rows) : std::int64_t{-1}),
         StoredOr(detail.Own, "ValidationRule", Variant(Text())),
         StoredOr(detail.Own, "ValidationText", Variant(Text())),
     };

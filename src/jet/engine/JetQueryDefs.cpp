@@ -6,6 +6,7 @@
 #include "jet/engine/JetObjects.h"
 #include "jet/engine/JetProperties.h"
 #include "jet/engine/JetQueryShape.h"
+#include "jet/format/JetCatalog.h"
 #include "text/Err.h"
 
 namespace morvane::jetsource {
@@ -13,15 +14,16 @@ namespace morvane::jetsource {
 using namespace jetwire;
 
 QueryType QueryTypeOf(std::int32_t flags) {
-    switch (flags & 0xF0) {
-    case 16: return QueryType::Crosstab;
-    case 32: return QueryType::Delete;
-    case 48: return QueryType::Update;
-    case 64: return QueryType::Append;
-    case 80: return QueryType::MakeTable;
-    case 96: return QueryType::DataDefinition;
-    case 112: return QueryType::PassThrough;
-    case 128: return QueryType::Union;
+    namespace objflag = jetformat::objflag;
+    switch (static_cast<std::uint32_t>(flags) & objflag::kQueryTypeMask) {
+    case objflag::kCrosstab: return QueryType::Crosstab;
+    case objflag::kDelete: return QueryType::Delete;
+    case objflag::kUpdate: return QueryType::Update;
+    case objflag::kAppend: return QueryType::Append;
+    case objflag::kMakeTable: return QueryType::MakeTable;
+    case objflag::kDataDefinition: return QueryType::DataDefinition;
+    case objflag::kPassThrough: return QueryType::PassThrough;
+    case objflag::kUnion: return QueryType::Union;
     default: return QueryType::Select;
     }
 }

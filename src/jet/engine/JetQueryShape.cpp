@@ -4,6 +4,7 @@
 #include <map>
 
 #include "jet/engine/JetSqlScanner.h"
+#include "jet/format/JetCatalog.h"
 
 namespace morvane {
 
@@ -462,6 +463,8 @@ QueryShape BuildQueryShape(QueryType type, std::vector<QueryDefRow> rows, const 
             return static_cast<unsigned char>(p) < static_cast<unsigned char>(q);
         });
     });
+    namespace queryattr = jetformat::queryattr;
+    namespace queryflag = jetformat::queryflag;
     auto rowsOf = [&](int attribute) {
         std::vector<const QueryDefRow*> out;
         for (const auto& r : rows)
@@ -472,13 +475,13 @@ QueryShape BuildQueryShape(QueryType type, std::vector<QueryDefRow> rows, const 
     QueryShape shape;
     Shaper shaper(fieldsOf);
     std::vector<Text> declared;
-    for (const auto* r : rowsOf(2))
+    for (const auto* r : rowsOf(queryattr::kParameter))
         if (!r->Name1.empty()) declared.push_back(r->Name1);
 
     if (type == QueryType::Union) {
         std::vector<Text> params = declared;
         bool first = true;
-        for (const auto* part : rowsOf(5)) {
+        for (const auto* part : rowsOf(queryattr::kInput)) {
             SelectText sel = ParseFirstSelect(part->Expression);
             Shaper partShaper(fieldsOf);
             partShaper.LooseTables = true;
@@ -498,7 +501,7 @@ QueryShape BuildQueryShape(QueryType type, std::vector<QueryDefRow> rows, const 
         return shape;
     }
 
-    for (const auto* r : rowsOf(5)) {
+    for (const auto* r : rowsOf(queryattr::kInput)) {
         Input in;
         in.Name = r->Name1;
         in.Alias = r->Name2.empty() ? r->Name1 : r->Name2;
@@ -513,18 +516,18 @@ QueryShape BuildQueryShape(QueryType type, std::vector<QueryDefRow> rows, const 
         shaper.Inputs.push_back(std::move(in));
     }
     bool allFields = false;
-    for (const auto* r : rowsOf(3))
-        if (r->Flag & 0x01) allFields = true;
+    for (const auto* r : rowsOf(queryattr::kFlags))
+        if (r->Flag & queryflag::kAllFields) allFields = true;
 
     const bool hasFields = type == QueryType::Select || type == QueryType::MakeTable || type == QueryType::Crosstab;
     std::vector<Text> aliases;
-    for (const auto* r : rowsOf(6))
+    for (const auto* r : rowsOf(queryattr::kColumn))
         if (!r->Name1.empty()) aliases.push_back(r->Name1);
     if (hasFields) {
         std::vector<Column> cols;
         if (allFields && type != QueryType::Crosstab) shaper.Expand({}, cols);
-        for (const auto* r : rowsOf(6)) {
-            if (type == QueryType::Crosstab && !(r->Flag & 0x02)) continue;
+        for (const auto* r : rowsOf(queryattr::kColumn)) {
+            if (type == QueryType::Crosstab && !(r->Flag & queryflag::kRowHeading)) continue;
             shaper.AddColumn(r->Expression, r->Name1, cols);
         }
         if (type == QueryType::Crosstab) {
@@ -534,17 +537,18 @@ QueryShape BuildQueryShape(QueryType type, std::vector<QueryDefRow> rows, const 
                 headings = HeadingValues(toks, 0, toks.size());
             } else {
                 const QueryDefRow* pivot = nullptr;
-                for (const auto* r : rowsOf(6))
-                    if (r->Flag & 0x01) {
+                for (const auto* r : rowsOf(queryattr::kColumn))
+                    if (r->Flag & queryflag::kPivot) {
                         pivot = r;
                         if (PivotInList(r->Expression, headings)) break;
                         pivot = nullptr;
                     }
                 if (!pivot) {
-                    for (const auto* r : rowsOf(6))
-                        if (r->Flag & 0x01) {
-                            const bool criteria = shaper.Inputs.size() > 1 || !rowsOf(8).empty() || !rowsOf(10).empty();
-                            PivotColumns(*r, shaper, rowsOf(11), criteria, pivotOf, cols, shape);
+                    for (const auto* r : rowsOf(queryattr::kColumn))
+                        if (r->Flag & queryflag::kPivot) {
+                            const bool criteria = shaper.Inputs.size() > 1 || !rowsOf(queryattr::kWhere).empty() ||
+                                                  !rowsOf(queryattr::kHaving).empty();
+                            PivotColumns(*r, shaper, rowsOf(queryattr::kOrderBy), criteria, pivotOf, cols, shape);
                             break;
                         }
                 }
@@ -555,7 +559,8 @@ QueryShape BuildQueryShape(QueryType type, std::vector<QueryDefRow> rows, const 
     }
 
     std::vector<Text> implicit;
-    for (int attribute : {6, 7, 8, 9, 10, 11})
+    for (int attribute : {queryattr::kColumn, queryattr::kJoin, queryattr::kWhere, queryattr::kGroupBy,
+                          queryattr::kHaving, queryattr::kOrderBy})
         for (const auto* r : rowsOf(attribute)) shaper.ScanParameters(r->Expression, declared, aliases, implicit);
     shape.Parameters = declared;
     for (auto& p : implicit) shape.Parameters.push_back(std::move(p));

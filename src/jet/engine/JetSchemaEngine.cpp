@@ -9,6 +9,7 @@
 #include "jet/engine/JetRecordset.h"
 #include "jet/engine/JetValues.h"
 #include "jet/engine/JetDatabaseFile.h"
+#include "jet/format/JetCatalog.h"
 #include "text/Err.h"
 
 namespace morvane {
@@ -18,7 +19,10 @@ namespace {
 using namespace jetwire;
 using namespace jetsource;
 
-bool IsTableType(std::int32_t type) { return type == 1 || type == 4 || type == 6; }
+bool IsTableType(std::int32_t type) {
+    namespace objtype = jetformat::objtype;
+    return type == objtype::kTable || type == objtype::kLinkedOdbc || type == objtype::kLinked;
+}
 
 class JetTableDef : public ITableDef {
 public:
@@ -59,7 +63,7 @@ public:
         return Sorted<ITableDef, JetTableDef>([](std::int32_t t) { return IsTableType(t); });
     }
     QueryDefList QueryDefs() override {
-        return Sorted<IQueryDef, JetQueryDef>([](std::int32_t t) { return t == 5; });
+        return Sorted<IQueryDef, JetQueryDef>([](std::int32_t t) { return t == jetformat::objtype::kQuery; });
     }
     void Close() override { mObjects->Close(); }
     void SetNotes(ISchemaNotes* notes) override { mObjects->SetNotes(notes); }

@@ -2,34 +2,15 @@
 
 #include <algorithm>
 
+#include "jet/format/JetColumnTypes.h"
+
 namespace morvane::jetsource {
 
 using namespace jetwire;
 
-int DaoType(int jetType) {
-    switch (jetType) {
-    case 0x10: return 20;     // decimal
-    case 0x12: return 4;      // complex column: a long id
-    case 0x13: return 16;     // big integer
-    default: return jetType;  // 1..12 and 15 are the same numbers
-    }
-}
+int DaoType(int jetType) { return jetformat::ColumnTypeOf(static_cast<std::uint8_t>(jetType)).DaoType; }
 
-bool GivesText(int jetType) {
-    switch (jetType) {
-    case 0x01:
-    case 0x02:
-    case 0x03:
-    case 0x04:
-    case 0x05:
-    case 0x06:
-    case 0x07:
-    case 0x08:
-    case 0x12:
-    case 0x13: return false;
-    default: return true;
-    }
-}
+bool GivesText(int jetType) { return jetformat::GivesText(static_cast<std::uint8_t>(jetType)); }
 
 namespace {
 

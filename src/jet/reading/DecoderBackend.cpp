@@ -10,9 +10,9 @@
 #include "jet/decoder/JetLongValue.h"
 #include "jet/decoder/JetRows.h"
 #include "jet/decoder/JetTableDef.h"
-#include "jet/decoder/JetValues.h"
+#include "jet/reading/WireValues.h"
 #include "platform/DatabaseBytes.h"
-#include "jet/format/JetTypes.h"
+#include "jet/reading/JetBackend.h"
 
 namespace morvane::jetreader {
 
@@ -107,7 +107,7 @@ public:
 
     std::string NumericText(std::size_t column) override {
         const RawField& f = Field(column);
-        return Decoding([&] { return dec::NumericToString(f.Bytes, mDef.Columns.at(column).Scale); });
+        return Decoding([&] { return NumericToString(f.Bytes, mDef.Columns.at(column).Scale); });
     }
 
 private:

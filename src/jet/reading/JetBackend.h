@@ -20,6 +20,12 @@
 #include <string_view>
 #include <vector>
 
+#include "jet/format/DatabaseHeader.h"
+#include "jet/format/JetCatalog.h"
+#include "jet/format/JetColumnTypes.h"
+#include "jet/format/JetLongValue.h"
+#include "jet/format/JetTableLayout.h"
+
 namespace morvane::jetreader {
 
 // A structure of the file that does not hold together.
@@ -27,16 +33,14 @@ struct DamagedFile : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The version field of the database header (offset 0x14 of page 0).
-enum class JetVersion : std::uint8_t {
-    Jet3 = 0,   // Access 97, 2048-byte pages, Windows-1252 text
-    Jet4 = 1,   // Access 2000-2003, 4096-byte pages, UCS-2 text
-    Ace12 = 2,  // Access 2007
-    Ace14 = 3,  // Access 2010
-    Ace15 = 4,  // Access 2013
-    Ace16 = 5,  // Access 2016
-    Ace17 = 6,  // Access 2019
-};
+// The format's names the reading uses (jet/format/): the version code of the database header,
+// column types, the catalog's object types and places, Jet's limits.
+using jetformat::JetVersion;
+namespace jettype = jetformat::jettype;
+namespace objtype = jetformat::objtype;
+using jetformat::kCatalogPage;
+using jetformat::kMaxColumns;
+using jetformat::kPageOfId;
 
 struct FileFormat {
     JetVersion Version = JetVersion::Jet4;
@@ -52,7 +56,7 @@ struct FileFormat {
 // One column as the table definition holds it.
 struct ColumnDef {
     std::string Name;            // UTF-8
-    std::uint8_t Type = 0;       // Jet column type (jettype:: in JetTypes.h)
+    std::uint8_t Type = 0;       // Jet column type (jetformat::jettype, JetColumnTypes.h)
     std::int32_t Size = 0;       // bytes as stored (text: bytes, not characters)
     bool Fixed = false;          // lies in the fixed part of a row
     bool AutoNumber = false;     // long or GUID auto-number

@@ -14,15 +14,16 @@
 #include "jet/reading/DecoderBackend.h"
 #include "jet/reading/FieldDecoder.h"
 #include "jet/format/JetText.h"
-#include "jet/format/JetTypes.h"
+#include "jet/reading/JetBackend.h"
 #include "jet/format/LittleEndian.h"
-#include "jet/format/LvPropParser.h"
+#include "jet/reading/WireValues.h"
 #include "jet/reading/SystemTables.h"
 #include "text/Text.h"
 
 namespace morvane::jetreader {
 
 using namespace morvane::jetwire;
+using jetformat::Le32;
 
 namespace {
 
@@ -122,17 +123,18 @@ void FillValue(IJetTable& table, std::size_t column, bool jet3, std::string& scr
     const std::uint8_t type = table.Definition().Columns[column].Type;
     if (!f.Null && type == jettype::kText) {
         slot.Tag = kText;
-        AssignJetTextUnits(slot.Units, f.Bytes, jet3);
+        jetformat::AssignJetTextUnits(slot.Units, f.Bytes, jet3);
         return;
     }
-    if (!f.Null && type == jettype::kMemo && f.Bytes.size() >= kLongValueHeader) {
+    if (!f.Null && type == jettype::kMemo && f.Bytes.size() >= jetformat::longvalue::kFieldSize) {
         // The data first (it may fail, and reads what the header declares), then its text.
-        const std::uint32_t declared = Le32(reinterpret_cast<const unsigned char*>(f.Bytes.data())) & 0x3FFFFFFF;
+        const std::uint32_t declared =
+            Le32(reinterpret_cast<const unsigned char*>(f.Bytes.data())) & jetformat::longvalue::kLengthMask;
         if (declared <= kMaxValueBytes) {
             const std::string_view data =
                 declared == 0 ? std::string_view() : table.LongValueData(column, declared, scratch);
             slot.Tag = kText;
-            AssignJetTextUnits(slot.Units, data, jet3);
+            jetformat::AssignJetTextUnits(slot.Units, data, jet3);
             return;
         }
     }
@@ -238,7 +240,7 @@ OpenAnswer JetFileSession::Open(const OpenRequest& q) {
             Fail(FailureKind::Damaged, "the file cannot be read");
         if (page.size() < 2048) Fail(FailureKind::NotJet, "file too short");
         // Before anything else of the header means something: a file of zeros has no password.
-        if (!HeaderHasSignature(page)) Fail(FailureKind::NotJet, kNoSignature);
+        if (!jetformat::HeaderHasSignature(page)) Fail(FailureKind::NotJet, kNoSignature);
         return mState->Opened(mState->Backend->OpenFile(q.Path, q.Password.Utf8()));
     });
 }
@@ -247,7 +249,7 @@ OpenAnswer JetFileSession::OpenBytes(std::string_view bytes, std::string_view pa
     return Guarded([&] {
         if (mState->Open) Fail(FailureKind::Protocol, "already open");
         if (bytes.size() < kMinFileBytes) Fail(FailureKind::NotJet, "file too short");
-        if (!HeaderHasSignature(bytes)) Fail(FailureKind::NotJet, kNoSignature);
+        if (!jetformat::HeaderHasSignature(bytes)) Fail(FailureKind::NotJet, kNoSignature);
         return mState->Opened(mState->Backend->OpenBuffer(bytes, password));
     });
 }

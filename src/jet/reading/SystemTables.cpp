@@ -3,11 +3,11 @@
 #include <limits>
 #include <unordered_map>
 
-#include "jet/decoder/JetIndex.h"
 #include <set>
 
+#include "jet/decoder/JetIndex.h"
 #include "jet/reading/FieldDecoder.h"
-#include "jet/format/JetTypes.h"
+#include "jet/reading/JetBackend.h"
 #include "text/Text.h"
 
 namespace morvane::jetreader {
@@ -15,9 +15,6 @@ namespace morvane::jetreader {
 using namespace morvane::jetwire;
 
 namespace {
-
-// The longest name of an object, in UTF-16 units.
-constexpr std::size_t kMaxObjectName = 64;
 
 bool SameAscii(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -77,82 +74,119 @@ void ApplyNameOrder(IJetBackend& backend, bool jet3, std::vector<CatalogEntry>& 
 
 }  // namespace
 
-Catalog ReadCatalog(IJetBackend& backend, bool jet3) {
-    const auto table = backend.OpenTable("MSysObjects", kCatalogPage);
-    const TableDef& def = table->Definition();
-    const Columns col(def);
-    const int cId = col["Id"], cName = col["Name"], cType = col["Type"], cFlags = col["Flags"],
-              cCreate = col["DateCreate"], cUpdate = col["DateUpdate"], cConnect = col["Connect"],
-              cDatabase = col["Database"], cForeign = col["ForeignName"], cLv = col["LvProp"];
-    if (cId < 0 || cName < 0 || cType < 0) throw DamagedFile("catalog columns missing");
-    Catalog out;
-    std::vector<WireValue> row;
-    std::string objectName;             // of the row being read, once known
-    std::set<std::uint32_t> pagesRead;  // the pages its rows came from
-    auto place = [&]() -> std::string {
-        const IJetTable::RowPlace p = table->Place();
-        if (!p.Known) return {};
-        return "row " + std::to_string(p.Row) + " of page " + std::to_string(p.Page);
-    };
-    // Every row of the catalog is an object: a row that cannot be read, or whose name cannot be
-    // one, is damage naming where it lies, never a gap in the modules.
-    auto damaged = [&](const std::string& why) {
-        std::string where = "catalog (MSysObjects)";
-        if (const std::string at = place(); !at.empty()) where += ", " + at;
-        if (!objectName.empty()) where += " (object " + objectName + ")";
-        throw DamagedFile(where + ": " + why);
-    };
-    for (;;) {
-        objectName.clear();
+namespace {
+
+namespace catalogcol = jetformat::catalogcol;
+
+// The catalog's walk: its rows one by one, each an object, and the pages they came from. Every
+// row of the catalog is an object: a row that cannot be read, or whose name cannot be one, is
+// damage naming where it lies, never a gap in the modules.
+class CatalogWalk {
+public:
+    CatalogWalk(IJetBackend& backend, bool jet3)
+        : mTable(backend.OpenTable(std::string(jetformat::kCatalogTable), kCatalogPage)),
+          mDef(mTable->Definition()),
+          mJet3(jet3) {
+        const Columns col(mDef);
+        cId = col[catalogcol::kId], cName = col[catalogcol::kName], cType = col[catalogcol::kType];
+        cFlags = col[catalogcol::kFlags], cCreate = col[catalogcol::kDateCreate];
+        cUpdate = col[catalogcol::kDateUpdate], cConnect = col[catalogcol::kConnect];
+        cDatabase = col[catalogcol::kDatabase], cForeign = col[catalogcol::kForeignName],
+        cLv = col[catalogcol::kLvProp];
+        if (cId < 0 || cName < 0 || cType < 0) throw DamagedFile("catalog columns missing");
+    }
+
+    // The next row into out (false at the end).
+    bool Next(Catalog& out) {
+        mObjectName.clear();
         try {
-            if (!table->NextRow()) break;
+            if (!mTable->NextRow()) return false;
         } catch (const DamagedFile& e) {
             const std::string why = e.what();
             // The decoder's own messages name the catalog, the row and its page already.
-            if (why.rfind("MSysObjects", 0) == 0) throw;
-            const std::string at = place();
+            if (why.rfind(jetformat::kCatalogTable, 0) == 0) throw;
+            const std::string at = Place();
             throw DamagedFile("catalog (MSysObjects), the row after " + (at.empty() ? std::string("its start") : at) +
                               ": " + why);
         }
-        if (const IJetTable::RowPlace p = table->Place(); p.Known) pagesRead.insert(p.Page);
+        if (const IJetTable::RowPlace p = mTable->Place(); p.Known) mPagesRead.insert(p.Page);
         try {
             // The name first, so that a failure further on can name the object.
-            row.assign(def.Columns.size(), WireValue{});
-            row[cName] = DecodeField(*table, static_cast<std::size_t>(cName), jet3);
-            objectName = AsText(row, cName);
-            for (std::size_t c = 0; c < def.Columns.size(); ++c)
-                if (static_cast<int>(c) != cName) row[c] = DecodeField(*table, c, jet3);
+            mRow.assign(mDef.Columns.size(), WireValue{});
+            mRow[cName] = DecodeField(*mTable, static_cast<std::size_t>(cName), mJet3);
+            mObjectName = AsText(mRow, cName);
+            for (std::size_t c = 0; c < mDef.Columns.size(); ++c)
+                if (static_cast<int>(c) != cName) mRow[c] = DecodeField(*mTable, c, mJet3);
         } catch (const DamagedFile& e) {
-            damaged(e.what());
+            Damaged(e.what());
         }
-        const std::size_t units = Utf8ToText(objectName).size();
-        if (units == 0) damaged("an object without a name");
-        if (units > kMaxObjectName)
-            damaged("a name of " + std::to_string(units) + " characters (at most " + std::to_string(kMaxObjectName) +
-                    ")");
-        CatalogEntry e;
-        e.Name = objectName;
-        e.Id = AsLong(row, cId);
-        e.Type = AsLong(row, cType);
-        e.Flags = AsLong(row, cFlags);
-        e.DateCreate = At(row, cCreate);
-        e.DateUpdate = At(row, cUpdate);
-        e.Connect = AsText(row, cConnect);
-        e.Database = AsText(row, cDatabase);
-        e.ForeignName = AsText(row, cForeign);
-        out.Entries.push_back(std::move(e));
-        out.LvProps.push_back(AsText(row, cLv));
+        const std::size_t units = Utf8ToText(mObjectName).size();
+        if (units == 0) Damaged("an object without a name");
+        if (units > jetformat::kMaxNameLength)
+            Damaged("a name of " + std::to_string(units) + " characters (at most " +
+                    std::to_string(jetformat::kMaxNameLength) + ")");
+        out.Entries.push_back(Entry());
+        out.LvProps.push_back(AsText(mRow, cLv));
+        return true;
     }
+
     // The catalog's definition counts its rows: a row whose slot looks deleted or that its page
     // no longer lists is read as no row at all, and only this count tells.
-    if (out.Entries.size() != def.Rows) {
+    void CheckCount(std::size_t read) const {
+        if (read == mDef.Rows) return;
         std::string pages;
-        for (const std::uint32_t p : pagesRead) pages += (pages.empty() ? "" : ", ") + std::to_string(p);
-        if (!pages.empty()) pages = (pagesRead.size() == 1 ? ", page " : ", pages ") + pages;
-        throw DamagedFile("catalog (MSysObjects" + pages + "): " + std::to_string(out.Entries.size()) +
-                          " objects read where its table definition counts " + std::to_string(def.Rows) +
+        for (const std::uint32_t p : mPagesRead) pages += (pages.empty() ? "" : ", ") + std::to_string(p);
+        if (!pages.empty()) pages = (mPagesRead.size() == 1 ? ", page " : ", pages ") + pages;
+        throw DamagedFile("catalog (MSysObjects" + pages + "): " + std::to_string(read) +
+                          " objects read where its table definition counts " + std::to_string(mDef.Rows) +
                           " (a row marked deleted or missing from its page)");
     }
+
+private:
+    std::string Place() const {
+        const IJetTable::RowPlace p = mTable->Place();
+        if (!p.Known) return {};
+        return "row " + std::to_string(p.Row) + " of page " + std::to_string(p.Page);
+    }
+
+    [[noreturn]] void Damaged(const std::string& why) const {
+        std::string where = "catalog (MSysObjects)";
+        if (const std::string at = Place(); !at.empty()) where += ", " + at;
+        if (!mObjectName.empty()) where += " (object " + mObjectName + ")";
+        throw DamagedFile(where + ": " + why);
+    }
+
+    CatalogEntry Entry() const {
+        CatalogEntry e;
+        e.Name = mObjectName;
+        e.Id = AsLong(mRow, cId);
+        e.Type = AsLong(mRow, cType);
+        e.Flags = AsLong(mRow, cFlags);
+        e.DateCreate = At(mRow, cCreate);
+        e.DateUpdate = At(mRow, cUpdate);
+        e.Connect = AsText(mRow, cConnect);
+        e.Database = AsText(mRow, cDatabase);
+        e.ForeignName = AsText(mRow, cForeign);
+        return e;
+    }
+
+    std::unique_ptr<IJetTable> mTable;
+    const TableDef& mDef;
+    bool mJet3;
+    int cId, cName, cType, cFlags, cCreate, cUpdate, cConnect, cDatabase, cForeign, cLv;
+    std::vector<WireValue> mRow;
+    std::string mObjectName;             // of the row being read, once known
+    std::set<std::uint32_t> mPagesRead;  // the pages its rows came from
+};
+
+}  // namespace
+
+Catalog ReadCatalog(IJetBackend& backend, bool jet3) {
+    CatalogWalk walk(backend, jet3);
+    Catalog out;
+    while (walk.Next(out)) {
+    }
+    walk.CheckCount(out.Entries.size());
     ApplyNameOrder(backend, jet3, out.Entries);
     return out;
 }
@@ -162,12 +196,14 @@ std::map<std::int32_t, std::vector<QueryRow>> ReadQueryRows(IJetBackend& backend
     std::map<std::int32_t, std::vector<QueryRow>> out;
     const CatalogEntry* found = nullptr;
     for (const auto& e : catalog)
-        if (e.Type == objtype::kTable && e.Name == "MSysQueries") found = &e;
+        if (e.Type == objtype::kTable && e.Name == jetformat::kQueriesTable) found = &e;
     if (!found) return out;
     const auto table = backend.OpenTable(found->Name, static_cast<std::uint32_t>(found->Id) & kPageOfId);
     const Columns col(table->Definition());
-    const int cAttr = col["Attribute"], cExpr = col["Expression"], cFlag = col["Flag"], cN1 = col["Name1"],
-              cN2 = col["Name2"], cObj = col["ObjectId"], cOrder = col["Order"];
+    namespace querycol = jetformat::querycol;
+    const int cAttr = col[querycol::kAttribute], cExpr = col[querycol::kExpression], cFlag = col[querycol::kFlag],
+              cN1 = col[querycol::kName1], cN2 = col[querycol::kName2], cObj = col[querycol::kObjectId],
+              cOrder = col[querycol::kOrder];
     if (cAttr < 0 || cObj < 0) throw DamagedFile("query catalog columns missing");
     std::vector<WireValue> row;
     while (table->NextRow()) {

@@ -16,7 +16,7 @@
 #include "platform/DatabaseBytes.h"
 #include "jet/format/DatabaseHeader.h"
 #include "jet/format/JetText.h"
-#include "jet/format/JetTypes.h"
+#include "jet/reading/JetBackend.h"
 #include "jet/format/LittleEndian.h"
 #include "text/Text.h"
 
@@ -26,11 +26,14 @@ extern "C" {
 
 namespace morvane::jetreader {
 
+using jetformat::Le16;
+using jetformat::Le32;
+
 namespace {
 
 constexpr int kOffsetMask = 0x1FFF;         // a row's offset in the page's row table
 static_assert(kMaxColumns < MDB_MAX_COLS);  // libmdb's arrays hold 256
-static_assert(kLongValueHeader == MDB_MEMO_OVERHEAD);
+static_assert(jetformat::longvalue::kFieldSize == MDB_MEMO_OVERHEAD);
 
 constexpr unsigned char kDefinitionPage = 0x02;  // the type byte of a table definition page
 
@@ -136,8 +139,9 @@ std::vector<std::pair<unsigned, std::string>> StoredColumnNames(const std::strin
         const std::size_t length = jet3 ? Bytes(def)[at] : Le16(Bytes(def) + at);
         at += lengthBytes;
         if (!in(static_cast<std::size_t>(at), length)) return {};
-        out.emplace_back(Bytes(def)[entry + fmt.col_num_offset],
-                         JetTextToUtf8(std::string_view(def).substr(static_cast<std::size_t>(at), length), jet3));
+        out.emplace_back(
+            Bytes(def)[entry + fmt.col_num_offset],
+            jetformat::JetTextToUtf8(std::string_view(def).substr(static_cast<std::size_t>(at), length), jet3));
         at += length;
     }
     return out;
@@ -435,8 +439,8 @@ private:
         mFile.PageSize = f.PageSize;
         mFile.PageCount = f.PageCount;
         // An ACE file with a database key is encrypted with its password.
-        f.PasswordRejected =
-            HeaderHasPassword(firstPage) || (mdb->f->jet_version >= MDB_VER_ACCDB_2007 && mdb->f->db_key != 0);
+        f.PasswordRejected = jetformat::HeaderHasPassword(firstPage) ||
+                             (mdb->f->jet_version >= MDB_VER_ACCDB_2007 && mdb->f->db_key != 0);
         return f;
     }
 

@@ -13,13 +13,16 @@
 #include "jet/decoder/JetLongValue.h"
 #include "jet/decoder/JetRows.h"
 #include "jet/decoder/JetTableDef.h"
-#include "jet/decoder/JetText.h"
-#include "jet/decoder/JetValues.h"
+#include "jet/format/JetText.h"
+#include "jet/format/FieldValues.h"
+#include "jet/reading/WireValues.h"
 
 namespace morvane::decodertest {
 namespace {
 
 using namespace jetdecoder;
+using jetreader::NumericToString;
+using jetreader::ToWireValue;
 using B = PageBuilder;
 
 // The failure of f as "kind: text", or "" when it did not throw.
@@ -124,7 +127,7 @@ std::string Jet4Definition(unsigned n, std::uint32_t map) {
     B::Put32(d, 0x37, map);
     for (unsigned i = 0; i < n; ++i) {
         std::string c(25, '\0');
-        c[0] = kLong;
+        c[0] = jettype::kLong;
         B::Put16(c, 5, static_cast<std::uint16_t>(n - 1 - i));  // listed backwards
         c[15] = 0x01;
         B::Put16(c, 21, static_cast<std::uint16_t>(4 * (n - 1 - i)));
@@ -218,13 +221,13 @@ TableDef SmallTable(const std::string& map, std::uint32_t page = 9) {
     t.NumVarCols = 1;
     ColumnDef id;
     id.Name = "Id";
-    id.Type = kLong;
+    id.Type = jettype::kLong;
     id.Number = 0;
     id.Fixed = true;
     id.Size = 4;
     ColumnDef text;
     text.Name = "Text";
-    text.Type = kText;
+    text.Type = jettype::kText;
     text.Number = 1;
     text.VarIndex = 0;
     t.Columns = {id, text};
@@ -352,7 +355,7 @@ TEST(JetDecoderRows, Jet3RowsPast256BytesUseTheJumpTable) {
     for (std::uint16_t i = 0; i < 3; ++i) {
         ColumnDef c;
         c.Name = "V" + std::to_string(i);
-        c.Type = kBinary;
+        c.Type = jettype::kBinary;
         c.Number = i;
         c.VarIndex = i;
         t.Columns.push_back(c);
@@ -380,12 +383,12 @@ TEST(JetDecoderRows, YesNoIsTheNullMaskBitAndMissingColumnsAreNull) {
     TableDef t = SmallTable("");
     ColumnDef flag;
     flag.Name = "Flag";
-    flag.Type = kBool;
+    flag.Type = jettype::kBool;
     flag.Number = 2;
     flag.Fixed = true;
     ColumnDef later;  // added after the rows were written
     later.Name = "Later";
-    later.Type = kLong;
+    later.Type = jettype::kLong;
     later.Number = 3;
     later.Fixed = true;
     later.FixedOffset = 4;
@@ -486,7 +489,7 @@ TEST(JetDecoderValues, DecimalsAsText) {
         EXPECT_EQ(NumericToString(b, c.scale), c.text);
     }
     EXPECT_TRUE(StartsWith(FailureOf([] { (void)NumericToString("short", 0); }), kDamaged));
-    EXPECT_EQ(GuidToString(std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10", 16)),
+    EXPECT_EQ(jetformat::GuidText(std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10", 16)),
               "{04030201-0605-0807-090A-0B0C0D0E0F10}");
 }
 
@@ -569,7 +572,7 @@ TEST(JetDecoderRows, Jet3DummyJumpEntryOfARowJustOver256Bytes) {
     t.NumVarCols = 1;
     ColumnDef c;
     c.Name = "V";
-    c.Type = kBinary;
+    c.Type = jettype::kBinary;
     t.Columns.push_back(c);
     // 1 count byte, 252 bytes of data (offsets 1 to 253), then eod, offset 0, the jump entry,
     // the variable column count and the null mask: 258 bytes, so one jump entry; everything
@@ -598,13 +601,13 @@ TEST(JetDecoderRows, TheNullMaskEndsWhereTheRowsColumnsEnd) {
     t.Name = "M";
     ColumnDef id;
     id.Name = "Id";
-    id.Type = kLong;
+    id.Type = jettype::kLong;
     id.Number = 0;
     id.Fixed = true;
     id.Size = 4;
     ColumnDef flag;
     flag.Name = "Flag";
-    flag.Type = kBool;
+    flag.Type = jettype::kBool;
     flag.Number = 8;
     flag.Fixed = true;
     flag.FixedOffset = 4;
@@ -648,7 +651,7 @@ TEST(JetDecoderText, CompressedTextSwitchesToTwoByteUnitsAfterAZero) {
         {"not compressed: UCS-2", std::string("a\0\xA9\x03", 4), "a\u03A9"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Jet4TextToUtf8(c.raw), c.utf8) << c.what;
+        EXPECT_EQ(jetformat::Jet4TextToUtf8(c.raw), c.utf8) << c.what;
     }
 }
 

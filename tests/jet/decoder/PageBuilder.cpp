@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "jet/format/Rc4.h"
+
 namespace morvane::decodertest {
 
 using jetdecoder::JetFormat;
@@ -15,7 +17,7 @@ PageBuilder::PageBuilder(JetFormat format, std::uint32_t pages, std::uint32_t ke
     Put32(h, 0x3e, key);
     if (password) h[0x42] = 'x';
     const char headerKey[] = {static_cast<char>(0xc7), static_cast<char>(0xda), 0x39, 0x6b};
-    jetdecoder::Rc4(std::string_view(headerKey, 4), h.data() + 0x18, format == JetFormat::Jet3 ? 126 : 128);
+    jetformat::Rc4(std::string_view(headerKey, 4), h.data() + 0x18, format == JetFormat::Jet3 ? 126 : 128);
 }
 
 void PageBuilder::DataPage(std::uint32_t n, std::uint32_t owner) {
@@ -55,7 +57,7 @@ std::string PageBuilder::Bytes() const {
         std::string p = mPages[n];
         if (mKey != 0 && n > 0) {
             const std::string k = Le32(mKey ^ n);
-            jetdecoder::Rc4(k, p.data(), p.size());
+            jetformat::Rc4(k, p.data(), p.size());
         }
         out += p;
     }

@@ -13,9 +13,9 @@
 #include "jet/decoder/JetFile.h"
 #include "jet/decoder/JetRows.h"
 #include "jet/decoder/JetTableDef.h"
-#include "jet/decoder/JetValues.h"
+#include "jet/reading/WireValues.h"
 #include "jet/reading/JetFileSession.h"
-#include "jet/format/LvPropParser.h"
+#include "jet/reading/WireValues.h"
 
 namespace morvane::decodertest {
 
@@ -150,7 +150,7 @@ std::size_t ReadRows(const jetdecoder::JetFile& file, const jetdecoder::TableDef
         std::vector<WireValue> row;
         row.reserve(fields.size());
         for (std::size_t i = 0; i < fields.size(); ++i)
-            row.push_back(jetdecoder::ToWireValue(file, def.Columns[i], fields[i], def.Name));
+            row.push_back(jetreader::ToWireValue(file, def.Columns[i], fields[i], def.Name));
         rows.push_back(std::move(row));
     }
     return cursor.OverflowRows();

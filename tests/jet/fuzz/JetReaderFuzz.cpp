@@ -15,7 +15,7 @@
 #include "jet/format/DatabaseHeader.h"
 #include "jet/reading/JetFileSession.h"
 #include "jet/format/JetText.h"
-#include "jet/format/LvPropParser.h"
+#include "jet/reading/WireValues.h"
 
 using namespace morvane;
 using namespace morvane::jetwire;
@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<WireBlock> blocks;
     (void)jetreader::ParseLvProp(bytes, false, blocks);
     (void)jetreader::ParseLvProp(bytes, true, blocks);
-    (void)jetreader::Jet4TextToUtf8(bytes.substr(0, 4096));
-    (void)jetreader::HeaderHasPassword(bytes.substr(0, 4096));
+    (void)jetformat::Jet4TextToUtf8(bytes.substr(0, 4096));
+    (void)jetformat::HeaderHasPassword(bytes.substr(0, 4096));
     {
         const std::string_view head = bytes.substr(0, 4096);
         TableAnswer t;

@@ -14,8 +14,8 @@
 #include "jet/decoder/JetFile.h"
 #include "jet/decoder/JetRows.h"
 #include "jet/decoder/JetTableDef.h"
-#include "jet/decoder/JetText.h"
-#include "jet/decoder/JetValues.h"
+#include "jet/format/JetText.h"
+#include "jet/reading/WireValues.h"
 
 using namespace morvane::jetdecoder;
 
@@ -36,7 +36,7 @@ void ReadTable(const JetFile& file, std::uint32_t page, std::vector<std::pair<st
         std::vector<morvane::jetwire::WireValue> row;
         for (std::size_t i = 0; i < fields.size(); ++i) {
             try {
-                row.push_back(ToWireValue(file, t.Columns[i], fields[i], t.Name));
+                row.push_back(morvane::jetreader::ToWireValue(file, t.Columns[i], fields[i], t.Name));
             } catch (const DecodeError&) {
                 row.emplace_back();  // one damaged long value: the rest of the row still reads
             }
@@ -49,11 +49,11 @@ void ReadTable(const JetFile& file, std::uint32_t page, std::vector<std::pair<st
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    (void)Jet4TextToUtf8(bytes.substr(0, 512));
-    (void)AnsiTextToUtf8(bytes.substr(0, 512));
+    (void)morvane::jetformat::Jet4TextToUtf8(bytes.substr(0, 512));
+    (void)morvane::jetformat::AnsiTextToUtf8(bytes.substr(0, 512));
     if (size >= 17) {
         try {
-            (void)NumericToString(bytes.substr(0, 17), static_cast<unsigned char>(bytes[0]));
+            (void)morvane::jetreader::NumericToString(bytes.substr(0, 17), static_cast<unsigned char>(bytes[0]));
         } catch (const DecodeError&) {
         }
     }
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         std::set<std::uint32_t> done{2};
         for (const auto& [id, type] : catalog) {
-            const auto page = static_cast<std::uint32_t>(id) & 0x00FFFFFFu;
+            const auto page = static_cast<std::uint32_t>(id) & morvane::jetformat::kPageOfId;
             if (type != 1 || !done.insert(page).second) continue;
             try {
                 ReadTable(file, page, nullptr);
