@@ -25,6 +25,7 @@
 #include "jet/format/JetColumnTypes.h"
 #include "jet/format/JetLongValue.h"
 #include "jet/format/JetTableLayout.h"
+#include "platform/DatabaseBytes.h"
 
 namespace morvane::jetreader {
 
@@ -143,6 +144,16 @@ public:
     // PasswordRejected when the file cannot be read (nothing else of it is then read). At most
     // one file per backend: a second open is a programming error (the session never makes one).
     [[nodiscard]] virtual std::optional<FileFormat> OpenFile(const std::string& path, std::string_view password) = 0;
+    // The same for the file at path that the caller has open already and whose first bytes
+    // (head, from offset 0) it has read, so that a backend reading through it opens and reads
+    // nothing twice. By default the backend opens path itself.
+    [[nodiscard]] virtual std::optional<FileFormat> OpenReadFile(std::unique_ptr<platform::DatabaseReadFile> file,
+                                                                 std::string head, const std::string& path,
+                                                                 std::string_view password) {
+        (void)file;
+        (void)head;
+        return OpenFile(path, password);
+    }
     [[nodiscard]] virtual std::optional<FileFormat> OpenBuffer(std::string_view bytes, std::string_view password) = 0;
 
     // Reads the table definition on the given page (MSysObjects lies on page 2; any other

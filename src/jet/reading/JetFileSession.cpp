@@ -1,5 +1,6 @@
 #include "jet/reading/JetFileSession.h"
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <new>
@@ -97,6 +98,10 @@ public:
     explicit BoundedBackend(std::unique_ptr<IJetBackend> backend) : mBackend(std::move(backend)) {}
     std::optional<FileFormat> OpenFile(const std::string& path, std::string_view password) override {
         return Bound(mBackend->OpenFile(path, password));
+    }
+    std::optional<FileFormat> OpenReadFile(std::unique_ptr<platform::DatabaseReadFile> file, std::string head,
+                                           const std::string& path, std::string_view password) override {
+        return Bound(mBackend->OpenReadFile(std::move(file), std::move(head), path, password));
     }
     std::optional<FileFormat> OpenBuffer(std::string_view bytes, std::string_view password) override {
         return Bound(mBackend->OpenBuffer(bytes, password));
@@ -235,13 +240,16 @@ JetFileSession::~JetFileSession() = default;
 OpenAnswer JetFileSession::Open(const OpenRequest& q) {
     return Guarded([&] {
         if (mState->Open) Fail(FailureKind::Protocol, "already open");
+        // The file is opened once: its first page read here, the rest through the backend.
+        auto file = platform::DatabaseReadFile::Open(q.Path);
         std::string page;
-        if (!platform::ReadDatabaseBytes(q.Path, page, kHeaderPage))
-            Fail(FailureKind::Damaged, "the file cannot be read");
+        if (file) page.resize(static_cast<std::size_t>(std::min<std::uint64_t>(file->Size(), kHeaderPage)));
+        if (!file || !file->ReadAt(0, page.data(), page.size())) Fail(FailureKind::Damaged, "the file cannot be read");
         if (page.size() < 2048) Fail(FailureKind::NotJet, "file too short");
         // Before anything else of the header means something: a file of zeros has no password.
         if (!jetformat::HeaderHasSignature(page)) Fail(FailureKind::NotJet, kNoSignature);
-        return mState->Opened(mState->Backend->OpenFile(q.Path, q.Password.Utf8()));
+        return mState->Opened(
+            mState->Backend->OpenReadFile(std::move(file), std::move(page), q.Path, q.Password.Utf8()));
     });
 }
 
