@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "support/HostDoubles.h"
 #include "Win32TestSupport.h"
 #include "generator/CDbMorvane.h"
 #include "platform/ProgramPath.h"
@@ -60,6 +61,7 @@ TEST(Win32WindowRun, FullRunMatchesTheGeneratorsOwnModules) {
     testkit::TempDir alone;
     MorvaneServices services;
     services.Engine = std::make_shared<testkit::MemoryEngine>(db);
+    services.Clock = std::make_shared<testkit::FixedClock>();  // the window's clock: the same time line
     CDbMorvane generator(std::move(services));
     ASSERT_TRUE(
         generator.Init(w.temp.Path("db.mdb"), alone.Path("modDbTblDefs.bas"), alone.Path("modDbQryDefs.bas"), false));
