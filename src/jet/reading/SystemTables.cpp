@@ -217,6 +217,9 @@ std::map<std::int32_t, std::vector<QueryRow>> ReadQueryRows(IJetBackend& backend
         q.Order = AsText(row, cOrder);
         out[AsLong(row, cObj)].push_back(std::move(q));
     }
+    // Kept for the whole walk over the queries: without the room their growth left (about as
+    // much again as the rows, the largest part of a run's memory).
+    for (auto& [id, rows] : out) rows.shrink_to_fit();
     return out;
 }
 
