@@ -12,6 +12,7 @@
 #include "jet/reading/JetFileSession.h"
 #include "jet/reading/JetMessages.h"
 #include "jet/format/JetText.h"
+#include "jet/reading/SystemTables.h"
 #include "jet/reading/WireValues.h"
 #include "text/Text.h"
 
@@ -192,6 +193,28 @@ TEST(JetReading, SignatureOfTheHeader) {
         {"empty", std::string()},
     };
     for (const auto& r : refused) EXPECT_FALSE(HeaderHasSignature(r.Page)) << r.What;
+}
+
+TEST(JetReading, StoredQueriesGiveBackEachQuerysRowsAsAdded) {
+    using jetwire::QueryRow;
+    // Rows of two queries interleaved, with empty texts and an Order of raw bytes with a NUL.
+    const std::vector<std::pair<std::int32_t, QueryRow>> added = {
+        {7, {1, 0, "", "", "", ""}},
+        {9, {5, 2, "", "tblA", "", ""}},
+        {7, {6, 3, "[a].[b]", "b", "", std::string("\x01\0\x02", 3)}},
+        {7, {4, 0, "x > 1", "", "alias", ""}},
+        {9, {8, 1, "t.c", "", "", "D"}},
+    };
+    StoredQueries stored;
+    for (const auto& [id, row] : added) stored.Add(id, row);
+    stored.Settle();
+    for (const std::int32_t id : {7, 9}) {
+        std::vector<QueryRow> expected;
+        for (const auto& [of, row] : added)
+            if (of == id) expected.push_back(row);
+        EXPECT_EQ(stored.Rows(id), expected) << id;
+    }
+    EXPECT_TRUE(stored.Rows(8).empty());
 }
 
 TEST(JetReading, SessionRefusesRequestsBeforeOpenAndGarbage) {

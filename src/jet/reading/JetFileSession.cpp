@@ -174,7 +174,7 @@ struct JetFileSession::State {
     };
     std::map<std::uint32_t, Cursor> Cursors;
     std::uint32_t NextCursor = 1;
-    std::map<std::int32_t, std::vector<QueryRow>> Queries;
+    StoredQueries Queries;
     bool QueriesRead = false;
     std::exception_ptr QueriesFailure;
     std::string LongValue;  // room for a long value gathered from its pages
@@ -353,7 +353,7 @@ QueryAnswer JetFileSession::Query(const QueryRequest& q) {
         const jetreader::Catalog& cat = s.Objects();
         s.ReadQueries();
         QueryAnswer a;
-        if (auto it = s.Queries.find(q.Id); it != s.Queries.end()) a.Rows = it->second;
+        a.Rows = s.Queries.Rows(q.Id);
         // The query's own stored properties (ColumnHeadings of a crosstab among them);
         // unreadable ones are left out, the rows still count.
         if (s.QueryIndex.empty()) {
