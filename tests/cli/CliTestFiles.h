@@ -7,13 +7,7 @@
 #include <iterator>
 #include <string>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
+#include "platform/ProgramPath.h"
 #include "support/TempDir.h"
 
 namespace morvane::clitest {
@@ -42,27 +36,13 @@ inline bool Exists(const std::string& path) { return std::filesystem::exists(pat
 
 // name in dir, joined with the system's separator as the program joins module paths.
 inline std::string InDirectory(const std::string& dir, const std::string& name) {
-#ifdef _WIN32
-    return dir + "\\" + name;
-#else
-    return dir + "/" + name;
-#endif
+    return dir + static_cast<char>(platform::kDirectorySeparator) + name;
 }
 
-// A file that is no regular file (a device).
-#ifdef _WIN32
-inline const char* const kDeviceFile = "NUL";
-#else
-inline const char* const kDeviceFile = "/dev/null";
-#endif
+// A file that is no regular file (a device): NUL on Windows, /dev/null elsewhere.
+extern const char* const kDeviceFile;
 
 // A pipe of two descriptors (read end, write end), in binary mode on Windows; 0 when made.
-inline int MakePipe(int fds[2]) {
-#ifdef _WIN32
-    return ::_pipe(fds, 4096, _O_BINARY);
-#else
-    return ::pipe(fds);
-#endif
-}
+[[nodiscard]] int MakePipe(int fds[2]);
 
 }  // namespace morvane::clitest

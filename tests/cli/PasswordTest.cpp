@@ -10,6 +10,8 @@
 #include <set>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "cli/CliOptions.h"
 #include "cli/CommandLineRun.h"
 #include "cli/Console.h"

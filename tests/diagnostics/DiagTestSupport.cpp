@@ -13,6 +13,14 @@
 
 namespace morvane::test {
 
+#ifdef _WIN32
+const char* const kStateVariable = "LOCALAPPDATA";
+const char* const kStateFolder = "Morvane";
+#else
+const char* const kStateVariable = "XDG_STATE_HOME";
+const char* const kStateFolder = "morvane";
+#endif
+
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

@@ -41,14 +41,10 @@ private:
     std::optional<std::string> mOld;
 };
 
-// The variable that names the base of the log's folder, and the folder's name under it.
-#ifdef _WIN32
-inline constexpr char kStateVariable[] = "LOCALAPPDATA";
-inline constexpr char kStateFolder[] = "Morvane";
-#else
-inline constexpr char kStateVariable[] = "XDG_STATE_HOME";
-inline constexpr char kStateFolder[] = "morvane";
-#endif
+// The variable that names the base of the log's folder, and the folder's name under it
+// (LOCALAPPDATA and Morvane on Windows, XDG_STATE_HOME and morvane elsewhere).
+extern const char* const kStateVariable;
+extern const char* const kStateFolder;
 
 // The log file's records with the leading time stamp field of each taken away, so that the
 // rest compares byte for byte: "STAMP","text" CR LF becomes "text" CR LF. Every stamp is

@@ -130,6 +130,24 @@ TEST(PasswordFiles, OtherReadersReadWhatTheWriterEncodedAndStored) {
     }
 }
 
+// The password's mask is the creation date's whole days cut toward zero, in the writer as in
+// the decoder: a file made before 1899-12-30 at a time of day (a negative date with a fraction)
+// opens with its password and with no other. (Jackcess cuts toward zero too; mdb-reader rounds
+// down, and reads such a password one off in every fourth byte.)
+TEST(PasswordFiles, ThePasswordMaskOfADateBeforeTheEpochIsItsDaysCutTowardZero) {
+    const std::string password = "p\xc3\xa4ssw\xc3\xb6rd";
+    for (const char* created : {"1899-12-29 12:00:00", "1850-06-01 18:00:00", "1899-12-30 06:00:00"}) {
+        SCOPED_TRACE(created);
+        Json d = Description(password, 0);
+        d["created"] = created;
+        const std::string bytes = Bytes(d);
+        const Read r = Open(jetreader::MakeDecoderBackend(), bytes, password);
+        EXPECT_EQ(r.Failure, 0);
+        EXPECT_EQ(r.Tables, kTables);
+        EXPECT_EQ(Open(jetreader::MakeDecoderBackend(), bytes, "passw\xc3\xb6rd").Failure, kPasswordFailure);
+    }
+}
+
 TEST(PasswordFiles, TheWriterRefusesPasswordsTheHeaderCannotHold) {
     EXPECT_THROW((void)jetwriter::ParseDescription(Description("Ab3$efGh1jKlMn0pQrStU", 0)),
                  jetwriter::DescriptionError);

@@ -2,6 +2,8 @@
 // modules by name, and linked tables.
 #include "DescriptionParsing.h"
 
+#include "jet/format/JetCatalog.h"
+
 #include <cctype>
 #include <utility>
 
@@ -10,8 +12,11 @@ namespace morvane::jetwriter::describe {
 namespace {
 
 int ObjectType(const std::string& vName, const std::string& vWhere) {
-    static const std::pair<const char*, int> types[] = {
-        {"form", -32768}, {"report", -32764}, {"macro", -32766}, {"module", -32761}};
+    namespace objtype = jetformat::objtype;
+    static const std::pair<const char*, int> types[] = {{"form", objtype::kForm},
+                                                        {"report", objtype::kReport},
+                                                        {"macro", objtype::kMacro},
+                                                        {"module", objtype::kModule}};
     std::string lower;
     for (char c : vName) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
     for (const auto& [name, type] : types) {

@@ -1,5 +1,7 @@
 #include "DescriptionParsing.h"
 
+#include "jet/format/JetCatalog.h"
+
 #include <cctype>
 #include <set>
 #include <utility>
@@ -7,6 +9,8 @@
 namespace morvane::jetwriter::describe {
 
 namespace {
+
+namespace queryflag = jetformat::queryflag;
 
 QueryKind ParseQueryKind(const std::string& vName, const std::string& vWhere) {
     static const std::pair<const char*, QueryKind> kinds[] = {
@@ -60,50 +64,45 @@ std::vector<T> ParseList(const json& vQuery, const char* vKey, const std::string
     return out;
 }
 
-}  // namespace
-
-QueryDesc ParseQuery(const json& vQuery) {
-    QueryDesc q;
-    q.name = ObjectName(vQuery, "a query");
-    const auto where = "query " + Quoted(q.name);
+// The query's type, its flags and TOP N.
+void ParseQueryHead(const json& vQuery, const std::string& vWhere, QueryDesc& q) {
     if (const auto it = vQuery.find("type"); it != vQuery.end()) {
         if (!it->is_string()) {
-            throw DescriptionError(where + ": \"type\" must be a text");
+            throw DescriptionError(vWhere + ": \"type\" must be a text");
         }
-        q.kind = ParseQueryKind(it->get<std::string>(), where);
+        q.kind = ParseQueryKind(it->get<std::string>(), vWhere);
     }
     const auto flag = [&](const char* key, int bit) {
         if (const auto it = vQuery.find(key); it != vQuery.end()) {
             if (!it->is_boolean()) {
-                throw DescriptionError(where + ": \"" + key + "\" must be true or false");
+                throw DescriptionError(vWhere + ": \"" + key + "\" must be true or false");
             }
             if (it->get<bool>()) {
                 q.flags |= bit;
             }
         }
     };
-    flag("allFields", 0x01);
-    flag("distinct", 0x02);
-    flag("distinctRow", 0x08);
+    flag("allFields", queryflag::kAllFields);
+    flag("distinct", queryflag::kDistinct);
+    flag("distinctRow", queryflag::kDistinctRow);
     if (const auto it = vQuery.find("top"); it != vQuery.end()) {
         if (!it->is_number_integer() || it->get<std::int64_t>() < 1) {
-            throw DescriptionError(where + ": \"top\" must be a positive whole number");
+            throw DescriptionError(vWhere + ": \"top\" must be a positive whole number");
         }
-        q.flags |= 0x10;
+        q.flags |= queryflag::kTop;
         q.top = Utf8ToUtf16(std::to_string(it->get<std::int64_t>()));
     }
-    q.target = TextMember(vQuery, "into", where);
-    q.properties = ParseProperties(vQuery, where);
-    q.where = TextMember(vQuery, "where", where);
-    q.having = TextMember(vQuery, "having", where);
+}
 
-    q.parameters = ParseList<QueryParameter>(
+std::vector<QueryParameter> ParseParameters(const json& vQuery, const std::string& where) {
+    const int text = DataTypeCode(ColumnType::Text);
+    return ParseList<QueryParameter>(
         vQuery, "parameters", where,
-        [](std::u16string n) {
-            return QueryParameter{std::move(n), 10};
+        [&](std::u16string n) {
+            return QueryParameter{std::move(n), text};
         },
         [&](const json& o) {
-            QueryParameter p{TextMember(o, "name", where), 10};
+            QueryParameter p{TextMember(o, "name", where), text};
             CheckName(p.name, where + ", a parameter");
             if (const auto t = o.find("type"); t != o.end()) {
                 ColumnType type{};
@@ -115,16 +114,10 @@ QueryDesc ParseQuery(const json& vQuery) {
             }
             return p;
         });
-    q.inputs = ParseList<QueryInput>(
-        vQuery, "from", where,
-        [](std::u16string n) {
-            return QueryInput{std::move(n), {}, {}};
-        },
-        [&](const json& o) {
-            return QueryInput{TextMember(o, "name", where), TextMember(o, "alias", where),
-                              TextMember(o, "select", where)};
-        });
-    q.columns = ParseList<QueryColumn>(
+}
+
+std::vector<QueryColumn> ParseColumns(const json& vQuery, const std::string& where) {
+    return ParseList<QueryColumn>(
         vQuery, "columns", where,
         [](std::u16string e) {
             return QueryColumn{std::move(e), {}, {}, 0};
@@ -140,7 +133,10 @@ QueryDesc ParseQuery(const json& vQuery) {
             }
             return c;
         });
-    q.joins = ParseList<QueryJoin>(
+}
+
+std::vector<QueryJoin> ParseJoins(const json& vQuery, const std::string& where) {
+    return ParseList<QueryJoin>(
         vQuery, "joins", where,
         [&](std::u16string) -> QueryJoin {
             throw DescriptionError(where + ": a join is an object {left, right, on, type}");
@@ -161,10 +157,10 @@ QueryDesc ParseQuery(const json& vQuery) {
             }
             return j;
         });
-    q.groupBy = ParseList<std::u16string>(
-        vQuery, "groupBy", where, [](std::u16string e) { return e; },
-        [&](const json&) -> std::u16string { throw DescriptionError(where + ": a groupBy item is a text"); });
-    q.orderBy = ParseList<QueryOrder>(
+}
+
+std::vector<QueryOrder> ParseOrderBy(const json& vQuery, const std::string& where) {
+    return ParseList<QueryOrder>(
         vQuery, "orderBy", where,
         [](std::u16string e) {
             return QueryOrder{std::move(e), false};
@@ -179,6 +175,35 @@ QueryDesc ParseQuery(const json& vQuery) {
             }
             return ord;
         });
+}
+
+}  // namespace
+
+QueryDesc ParseQuery(const json& vQuery) {
+    QueryDesc q;
+    q.name = ObjectName(vQuery, "a query");
+    const auto where = "query " + Quoted(q.name);
+    ParseQueryHead(vQuery, where, q);
+    q.target = TextMember(vQuery, "into", where);
+    q.properties = ParseProperties(vQuery, where);
+    q.where = TextMember(vQuery, "where", where);
+    q.having = TextMember(vQuery, "having", where);
+    q.parameters = ParseParameters(vQuery, where);
+    q.inputs = ParseList<QueryInput>(
+        vQuery, "from", where,
+        [](std::u16string n) {
+            return QueryInput{std::move(n), {}, {}};
+        },
+        [&](const json& o) {
+            return QueryInput{TextMember(o, "name", where), TextMember(o, "alias", where),
+                              TextMember(o, "select", where)};
+        });
+    q.columns = ParseColumns(vQuery, where);
+    q.joins = ParseJoins(vQuery, where);
+    q.groupBy = ParseList<std::u16string>(
+        vQuery, "groupBy", where, [](std::u16string e) { return e; },
+        [&](const json&) -> std::u16string { throw DescriptionError(where + ": a groupBy item is a text"); });
+    q.orderBy = ParseOrderBy(vQuery, where);
     return q;
 }
 

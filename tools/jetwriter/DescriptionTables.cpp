@@ -1,7 +1,10 @@
 #include "DescriptionParsing.h"
 
+#include "jet/format/JetTableLayout.h"
+
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <limits>
 #include <set>
@@ -65,8 +68,39 @@ bool ParseCurrency(const std::string& vText, std::int64_t& rValue) {
     return true;
 }
 
+using CellFailure = std::function<DescriptionError(const std::string&)>;
+
+Cell IntegerCell(const json& vValue, std::int64_t lo, std::int64_t hi, const CellFailure& fail) {
+    if (!vValue.is_number_integer()) {
+        throw fail("expected a whole number");
+    }
+    if (vValue.is_number_unsigned() && vValue.get<std::uint64_t>() > static_cast<std::uint64_t>(hi)) {
+        throw fail("the number " + vValue.dump() + " is out of the column's range");
+    }
+    const auto v = vValue.get<std::int64_t>();
+    if (v < lo || v > hi) {
+        throw fail("the number " + vValue.dump() + " is out of the column's range");
+    }
+    return v;
+}
+
+Cell TextCell(const json& vValue, const ColumnDesc& vColumn, const CellFailure& fail) {
+    if (!vValue.is_string()) {
+        throw fail("expected a text");
+    }
+    auto text = Utf8ToUtf16(vValue.get<std::string>());
+    if (vColumn.type == ColumnType::Text && static_cast<int>(text.size()) > vColumn.size) {
+        throw fail("the text of " + std::to_string(text.size()) + " characters is longer than the column's size " +
+                   std::to_string(vColumn.size));
+    }
+    if (vColumn.type == ColumnType::Memo && text.size() > 1000000) {
+        throw fail("the text is longer than 1,000,000 characters");
+    }
+    return text;
+}
+
 Cell ParseCell(const json& vValue, const TableDesc& vTable, const ColumnDesc& vColumn, std::size_t vRow) {
-    const auto fail = [&](const std::string& what) -> DescriptionError {
+    const CellFailure fail = [&](const std::string& what) {
         return DescriptionError(Where(vTable, &vColumn, vRow) + ": " + what);
     };
     if (vValue.is_null()) {
@@ -75,19 +109,7 @@ Cell ParseCell(const json& vValue, const TableDesc& vTable, const ColumnDesc& vC
         }
         return std::monostate{};
     }
-    const auto integer = [&](std::int64_t lo, std::int64_t hi) -> Cell {
-        if (!vValue.is_number_integer()) {
-            throw fail("expected a whole number");
-        }
-        if (vValue.is_number_unsigned() && vValue.get<std::uint64_t>() > static_cast<std::uint64_t>(hi)) {
-            throw fail("the number " + vValue.dump() + " is out of the column's range");
-        }
-        const auto v = vValue.get<std::int64_t>();
-        if (v < lo || v > hi) {
-            throw fail("the number " + vValue.dump() + " is out of the column's range");
-        }
-        return v;
-    };
+    const auto integer = [&](std::int64_t lo, std::int64_t hi) { return IntegerCell(vValue, lo, hi, fail); };
     switch (vColumn.type) {
     case ColumnType::Boolean:
         if (!vValue.is_boolean()) {
@@ -124,20 +146,7 @@ Cell ParseCell(const json& vValue, const TableDesc& vTable, const ColumnDesc& vC
         return days;
     }
     case ColumnType::Text:
-    case ColumnType::Memo: {
-        if (!vValue.is_string()) {
-            throw fail("expected a text");
-        }
-        auto text = Utf8ToUtf16(vValue.get<std::string>());
-        if (vColumn.type == ColumnType::Text && static_cast<int>(text.size()) > vColumn.size) {
-            throw fail("the text of " + std::to_string(text.size()) + " characters is longer than the column's size " +
-                       std::to_string(vColumn.size));
-        }
-        if (vColumn.type == ColumnType::Memo && text.size() > 1000000) {
-            throw fail("the text is longer than 1,000,000 characters");
-        }
-        return text;
-    }
+    case ColumnType::Memo: return TextCell(vValue, vColumn, fail);
     }
     throw fail("unknown column type");
 }
@@ -200,6 +209,47 @@ bool ParseDateTime(const std::string& vText, double& rDays) {
 
 namespace describe {
 
+namespace {
+
+// One row of a table: a list of values in column order or an object by column name; a Yes/No
+// column left out is No.
+std::vector<Cell> ParseRow(const json& r, const TableDesc& table, std::size_t rowNo) {
+    std::vector<Cell> cells(table.columns.size());
+    std::vector<bool> given(table.columns.size(), false);
+    if (r.is_array()) {
+        if (r.size() > table.columns.size()) {
+            throw DescriptionError(Where(table, nullptr, rowNo) + ": the row has " + std::to_string(r.size()) +
+                                   " values for " + std::to_string(table.columns.size()) + " columns");
+        }
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            cells[i] = ParseCell(r[i], table, table.columns[i], rowNo);
+            given[i] = true;
+        }
+    } else if (r.is_object()) {
+        for (const auto& [key, value] : r.items()) {
+            const auto k = NameKey(Utf8ToUtf16(key));
+            const auto it = std::find_if(table.columns.begin(), table.columns.end(),
+                                         [&](const ColumnDesc& c) { return NameKey(c.name) == k; });
+            if (it == table.columns.end()) {
+                throw DescriptionError(Where(table, nullptr, rowNo) + ": unknown column \"" + key + "\"");
+            }
+            const auto i = static_cast<std::size_t>(it - table.columns.begin());
+            cells[i] = ParseCell(value, table, *it, rowNo);
+            given[i] = true;
+        }
+    } else {
+        throw DescriptionError(Where(table, nullptr, rowNo) + ": a row is a list of values or an object");
+    }
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (!given[i] && table.columns[i].type == ColumnType::Boolean) {
+            cells[i] = false;
+        }
+    }
+    return cells;
+}
+
+}  // namespace
+
 TableDesc ParseTable(const json& vTable) {
     TableDesc table;
     table.name = ObjectName(vTable, "a table");
@@ -217,7 +267,7 @@ TableDesc ParseTable(const json& vTable) {
         }
         table.columns.push_back(std::move(col));
     }
-    if (table.columns.size() > 255) {
+    if (table.columns.size() > jetformat::kMaxColumns) {
         throw DescriptionError(where + ": a table has at most 255 columns");
     }
     const auto rows = vTable.find("rows");
@@ -229,39 +279,7 @@ TableDesc ParseTable(const json& vTable) {
     }
     std::size_t rowNo = 0;
     for (const auto& r : *rows) {
-        ++rowNo;
-        std::vector<Cell> cells(table.columns.size());
-        std::vector<bool> given(table.columns.size(), false);
-        if (r.is_array()) {
-            if (r.size() > table.columns.size()) {
-                throw DescriptionError(Where(table, nullptr, rowNo) + ": the row has " + std::to_string(r.size()) +
-                                       " values for " + std::to_string(table.columns.size()) + " columns");
-            }
-            for (std::size_t i = 0; i < r.size(); ++i) {
-                cells[i] = ParseCell(r[i], table, table.columns[i], rowNo);
-                given[i] = true;
-            }
-        } else if (r.is_object()) {
-            for (const auto& [key, value] : r.items()) {
-                const auto k = NameKey(Utf8ToUtf16(key));
-                const auto it = std::find_if(table.columns.begin(), table.columns.end(),
-                                             [&](const ColumnDesc& c) { return NameKey(c.name) == k; });
-                if (it == table.columns.end()) {
-                    throw DescriptionError(Where(table, nullptr, rowNo) + ": unknown column \"" + key + "\"");
-                }
-                const auto i = static_cast<std::size_t>(it - table.columns.begin());
-                cells[i] = ParseCell(value, table, *it, rowNo);
-                given[i] = true;
-            }
-        } else {
-            throw DescriptionError(Where(table, nullptr, rowNo) + ": a row is a list of values or an object");
-        }
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            if (!given[i] && table.columns[i].type == ColumnType::Boolean) {
-                cells[i] = false;
-            }
-        }
-        table.rows.push_back(std::move(cells));
+        table.rows.push_back(ParseRow(r, table, ++rowNo));
     }
     return table;
 }

@@ -1,58 +1,50 @@
 #include "HeaderPage.h"
 
-#include <cmath>
+#include "jet/format/DatabaseHeader.h"
+#include "jet/format/JetTableLayout.h"
+#include "jet/format/Rc4.h"
+
 #include <cstring>
-#include <utility>
 
 namespace morvane::jetwriter::jetfile {
 
 namespace {
 
-// RC4, used to mask the header area of page 0.
-void Rc4(std::uint8_t* data, std::size_t len, const std::uint8_t* key, std::size_t keyLen) {
-    std::uint8_t s[256];
-    for (int i = 0; i < 256; ++i) {
-        s[i] = static_cast<std::uint8_t>(i);
-    }
-    for (int i = 0, j = 0; i < 256; ++i) {
-        j = (j + s[i] + key[static_cast<std::size_t>(i) % keyLen]) & 0xFF;
-        std::swap(s[i], s[j]);
-    }
-    for (std::size_t n = 0, i = 0, j = 0; n < len; ++n) {
-        i = (i + 1) & 0xFF;
-        j = (j + s[i]) & 0xFF;
-        std::swap(s[i], s[j]);
-        data[n] ^= s[(s[i] + s[j]) & 0xFF];
-    }
+namespace header = jetformat::header;
+
+void Rc4(std::uint8_t* data, std::size_t len, std::string_view key) {
+    jetformat::Rc4(key, reinterpret_cast<char*>(data), len);
 }
 
 }  // namespace
 
 void WriteHeader(PageFile& file, double created, const std::u16string& password, std::uint32_t encodingKey) {
     auto* p = file.At(0);
-    static const std::uint8_t start[] = {0x00, 0x01, 0x00, 0x00, 'S', 't', 'a', 'n',  'd',  'a',  'r',  'd',
-                                         ' ',  'J',  'e',  't',  ' ', 'D', 'B', 0x00, 0x01, 0x00, 0x00, 0x00};
-    std::memcpy(p, start, sizeof start);
+    Put32(p, header::kMagic);
+    std::memcpy(p + header::kSignatureAt, header::kJetSignature.data(), header::kJetSignature.size());
+    p[header::kVersionAt] = static_cast<std::uint8_t>(jetformat::JetVersion::Jet4);
+    // What the engine's own Jet 4 headers hold at the start of the masked area.
     static const std::uint8_t plainStart[] = {0x00, 0x01, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,
                                               0x03, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00};
-    std::memcpy(p + 0x18, plainStart, sizeof plainStart);
-    Put16(p + 0x3C, 1252);         // code page
-    Put32(p + 0x3E, encodingKey);  // database key: 0 = pages are not encoded
+    std::memcpy(p + header::kMaskAt, plainStart, sizeof plainStart);
+    Put16(p + header::kCodePageAt, 1252);
+    Put32(p + header::kDatabaseKeyAt, encodingKey);  // 0 = pages are not encoded
     // The password as 20 UTF-16 units, zeros after it, masked with the whole days of the
     // creation date (an empty password is the mask itself).
-    for (std::size_t i = 0; i < 20; ++i) {
-        Put16(p + 0x42 + 2 * i, i < password.size() ? static_cast<std::uint16_t>(password[i]) : 0);
+    for (std::size_t i = 0; i < header::kPasswordChars; ++i) {
+        Put16(p + header::kPasswordAt + 2 * i, i < password.size() ? static_cast<std::uint16_t>(password[i]) : 0);
     }
-    const auto days = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(created)));
-    for (int i = 0; i < 40; ++i) {
-        p[0x42 + i] = static_cast<std::uint8_t>(p[0x42 + i] ^ ((days >> (8 * (i % 4))) & 0xFF));
+    const std::uint32_t days = jetformat::PasswordMaskDays(created);
+    for (std::size_t i = 0; i < 2 * header::kPasswordChars; ++i) {
+        p[header::kPasswordAt + i] =
+            static_cast<std::uint8_t>(p[header::kPasswordAt + i] ^ ((days >> (8 * (i % 4))) & 0xFF));
     }
-    Put16(p + 0x6E, 0x0409);  // sort order
-    std::memcpy(p + 0x72, &created, 8);
-    static const std::uint8_t key[] = {0xC7, 0xDA, 0x39, 0x6B};
-    Rc4(p + 0x18, 0x80, key, sizeof key);
+    Put16(p + header::kSortOrderAt, jetformat::kGeneralSortOrder);
+    std::memcpy(p + header::kCreationDateAt, &created, 8);
+    Rc4(p + header::kMaskAt, header::MaskedBytes(jetformat::JetVersion::Jet4), header::kMaskKey);
+    // What follows the masked area in the engine's own headers.
     static const std::uint8_t tail[] = {0x54, 0x06, 0x00, 0x00, '4', '.', '0', 0x00};
-    std::memcpy(p + 0x98, tail, sizeof tail);
+    std::memcpy(p + header::kMaskAt + header::MaskedBytes(jetformat::JetVersion::Jet4), tail, sizeof tail);
 }
 
 void EncodePages(PageFile& file, std::uint32_t encodingKey) {
@@ -60,10 +52,8 @@ void EncodePages(PageFile& file, std::uint32_t encodingKey) {
         return;
     }
     for (int n = 1; n < file.Count(); ++n) {
-        const std::uint32_t k = encodingKey ^ static_cast<std::uint32_t>(n);
-        const std::uint8_t key[] = {static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(k >> 8),
-                                    static_cast<std::uint8_t>(k >> 16), static_cast<std::uint8_t>(k >> 24)};
-        Rc4(file.At(n), static_cast<std::size_t>(kPage), key, sizeof key);
+        Rc4(file.At(n), static_cast<std::size_t>(kPage),
+            jetformat::PageKey(encodingKey, static_cast<std::uint32_t>(n)));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "JetDescription.h"
 #include "DescriptionParsing.h"
 
+#include "jet/format/JetColumnTypes.h"
 #include "text/Text.h"
 
 #include <algorithm>
@@ -107,23 +108,26 @@ std::string TypeList() {
 using namespace describe;
 
 int ColumnTypeCode(ColumnType vType) {
+    namespace jettype = jetformat::jettype;
     switch (vType) {
-    case ColumnType::Boolean: return 0x01;
-    case ColumnType::Byte: return 0x02;
-    case ColumnType::Integer: return 0x03;
+    case ColumnType::Boolean: return jettype::kBool;
+    case ColumnType::Byte: return jettype::kByte;
+    case ColumnType::Integer: return jettype::kInt;
     case ColumnType::Long:
-    case ColumnType::AutoNumber: return 0x04;
-    case ColumnType::Currency: return 0x05;
-    case ColumnType::Single: return 0x06;
-    case ColumnType::Double: return 0x07;
-    case ColumnType::DateTime: return 0x08;
-    case ColumnType::Text: return 0x0A;
-    case ColumnType::Memo: return 0x0C;
+    case ColumnType::AutoNumber: return jettype::kLong;
+    case ColumnType::Currency: return jettype::kMoney;
+    case ColumnType::Single: return jettype::kFloat;
+    case ColumnType::Double: return jettype::kDouble;
+    case ColumnType::DateTime: return jettype::kDateTime;
+    case ColumnType::Text: return jettype::kText;
+    case ColumnType::Memo: return jettype::kMemo;
     }
     return 0;
 }
 
-int DataTypeCode(ColumnType vType) { return ColumnTypeCode(vType); }
+int DataTypeCode(ColumnType vType) {
+    return jetformat::ColumnTypeOf(static_cast<std::uint8_t>(ColumnTypeCode(vType))).DaoType;
+}
 
 bool ColumnTypeFromName(const std::string& vName, ColumnType& rType) {
     static const std::pair<const char*, ColumnType> names[] = {
@@ -156,11 +160,10 @@ bool ColumnTypeFromName(const std::string& vName, ColumnType& rType) {
     return false;
 }
 
-DatabaseDesc ParseDescription(const json& vDescription) {
-    DatabaseDesc db;
-    if (!vDescription.is_object()) {
-        throw DescriptionError("the description must be a JSON object with \"tables\" and \"queries\"");
-    }
+namespace {
+
+// What the header page holds: the creation date, the password and the database key.
+void ParseHeaderFields(const json& vDescription, DatabaseDesc& db) {
     if (const auto it = vDescription.find("created"); it != vDescription.end()) {
         if (!it->is_string() || !ParseDateTime(it->get<std::string>(), db.created)) {
             throw DescriptionError("\"created\" must be a date as \"YYYY-MM-DD HH:MM:SS\"");
@@ -185,6 +188,16 @@ DatabaseDesc ParseDescription(const json& vDescription) {
         }
         db.encodingKey = static_cast<std::uint32_t>(it->get<std::uint64_t>());
     }
+}
+
+}  // namespace
+
+DatabaseDesc ParseDescription(const json& vDescription) {
+    DatabaseDesc db;
+    if (!vDescription.is_object()) {
+        throw DescriptionError("the description must be a JSON object with \"tables\" and \"queries\"");
+    }
+    ParseHeaderFields(vDescription, db);
     std::set<std::u16string> names;
     if (const auto it = vDescription.find("tables"); it != vDescription.end()) {
         if (!it->is_array()) {

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "jet/format/DatabaseHeader.h"
+
 // The in-memory form of a database description: what morvane-mkdb reads from JSON and the
 // writer turns into a Jet 4 file. Values are already checked and converted to their column's
 // storage type when a description is parsed.
@@ -70,13 +72,13 @@ struct QueryOrder {
 
 struct QueryParameter {
     std::u16string name;
-    int type = 10;  // the engine's data type code (10 text, 4 long, 8 date/time…)
+    int type = 10;  // the engine's data type code (DataTypeCode: 10 text, 4 long, 8 date/time…)
 };
 
 struct QueryDesc {
     std::u16string name;
     QueryKind kind = QueryKind::Select;
-    int flags = 0;          // 0x01 all fields, 0x02 DISTINCT, 0x08 DISTINCTROW, 0x10 TOP
+    int flags = 0;          // jetformat::queryflag: all fields, DISTINCT, DISTINCTROW, TOP
     std::u16string top;     // the N of TOP N
     std::u16string target;  // make-table or append target
     std::vector<Property> properties;
@@ -90,13 +92,13 @@ struct QueryDesc {
     std::vector<QueryOrder> orderBy;
 };
 
-inline constexpr std::size_t kMaxPasswordChars = 20;  // UTF-16 units, as the header holds them
+inline constexpr std::size_t kMaxPasswordChars = jetformat::header::kPasswordChars;  // UTF-16 units
 
 // A catalog row of another kind than a table or query: a form, report, macro or module (its
 // name and type only; nothing of its design is written).
 struct ObjectDesc {
     std::u16string name;
-    int type = 0;  // MSysObjects.Type: -32768 form, -32764 report, -32766 macro, -32761 module
+    int type = 0;  // MSysObjects.Type (jetformat::objtype): form, report, macro, module
 };
 
 // A linked table: a catalog row naming the table in another file (type 6: Database, the stored

@@ -2,6 +2,8 @@
 
 #include "JetDescription.h"
 
+#include "jet/format/DatabaseHeader.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -21,7 +23,7 @@ public:
     // std::runtime_error (file errors).
     static void WriteFile(const DatabaseDesc& vDatabase, const std::filesystem::path& vPath);
 
-    static constexpr int kPageSize = 4096;
+    static constexpr int kPageSize = static_cast<int>(jetformat::PageSizeOf(jetformat::JetVersion::Jet4));
 };
 
 }  // namespace morvane::jetwriter

@@ -1,5 +1,7 @@
 #include "PageBytes.h"
 
+#include "jet/format/JetText.h"
+
 #include <algorithm>
 
 namespace morvane::jetwriter::jetfile {
@@ -38,8 +40,8 @@ Bytes EncodeText(const std::u16string& s) {
         s.size() > 2 && std::all_of(s.begin(), s.end(), [](char16_t c) { return c >= 1 && c <= 0xFF; });
     if (compressible) {
         out.reserve(s.size() + 2);
-        out.push_back(0xFF);
-        out.push_back(0xFE);
+        out.push_back(jetformat::kCompressedTextMark[0]);
+        out.push_back(jetformat::kCompressedTextMark[1]);
         for (char16_t c : s) {
             out.push_back(static_cast<std::uint8_t>(c));
         }
@@ -51,7 +53,7 @@ Bytes EncodeText(const std::u16string& s) {
 }
 
 std::uint32_t RowPointer(int page, int row) {
-    return (static_cast<std::uint32_t>(page) << 8) | static_cast<std::uint32_t>(row);
+    return jetformat::JoinRowPointer(static_cast<std::uint32_t>(page), static_cast<unsigned>(row));
 }
 
 }  // namespace morvane::jetwriter::jetfile

@@ -5,6 +5,8 @@
 #include "JetDescription.h"
 #include "JetWriter.h"
 
+#include "jet/format/JetPages.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,8 +14,9 @@
 namespace morvane::jetwriter::jetfile {
 
 inline constexpr int kPage = JetWriter::kPageSize;
-inline constexpr int kDataHeader = 14;       // type, free space, owner, 4 spare bytes, row count
-inline constexpr int kMaxRowsPerPage = 255;  // a row pointer keeps the row number in one byte
+// A data page's header: kind, mark, free space, owner, 4 spare bytes, row count.
+inline constexpr int kDataHeader = static_cast<int>(jetformat::datapage::RowOffsetsAt(jetformat::JetVersion::Jet4));
+inline constexpr int kMaxRowsPerPage = static_cast<int>(jetformat::datapage::kMaxRowsPerPage);
 inline constexpr int kMaxRow = kPage - kDataHeader - 2;
 
 using Bytes = std::vector<std::uint8_t>;

@@ -13,15 +13,11 @@
 
 namespace morvane::jetwriter::jetfile {
 
-// Jet column type bytes beyond those of the description.
-inline constexpr int kTypeBinary = 0x09;
-inline constexpr int kTypeOle = 0x0B;
-
 using PhysCell = std::variant<std::monostate, bool, std::int64_t, double, std::u16string, Bytes>;
 
 struct PhysColumn {
     std::u16string name;
-    int type = 0;
+    int type = 0;  // jetformat::jettype
     int flags = 0;
     int length = 0;     // bytes in the fixed area, or the declared maximum of a variable column
     int varIndex = -1;  // -1 for a fixed column

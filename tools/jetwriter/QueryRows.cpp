@@ -1,39 +1,45 @@
 #include "QueryRows.h"
 
+#include "jet/format/JetCatalog.h"
+
 namespace morvane::jetwriter::jetfile {
 
 namespace {
 
+namespace queryattr = jetformat::queryattr;
+
 int QueryTypeCode(QueryKind k) {
+    namespace querytype = jetformat::querytype;
     switch (k) {
-    case QueryKind::Select: return 1;
-    case QueryKind::MakeTable: return 2;
-    case QueryKind::Append: return 3;
-    case QueryKind::Update: return 4;
-    case QueryKind::Delete: return 5;
-    case QueryKind::Crosstab: return 6;
-    case QueryKind::DataDefinition: return 7;
-    case QueryKind::PassThrough: return 8;
-    case QueryKind::Union: return 9;
+    case QueryKind::Select: return querytype::kSelect;
+    case QueryKind::MakeTable: return querytype::kMakeTable;
+    case QueryKind::Append: return querytype::kAppend;
+    case QueryKind::Update: return querytype::kUpdate;
+    case QueryKind::Delete: return querytype::kDelete;
+    case QueryKind::Crosstab: return querytype::kCrosstab;
+    case QueryKind::DataDefinition: return querytype::kDataDefinition;
+    case QueryKind::PassThrough: return querytype::kPassThrough;
+    case QueryKind::Union: return querytype::kUnion;
     }
-    return 1;
+    return querytype::kSelect;
 }
 
 }  // namespace
 
 int QueryObjectFlags(QueryKind k) {
+    namespace objflag = jetformat::objflag;
     switch (k) {
-    case QueryKind::Select: return 0;
-    case QueryKind::Crosstab: return 16;
-    case QueryKind::Delete: return 32;
-    case QueryKind::Update: return 48;
-    case QueryKind::Append: return 64;
-    case QueryKind::MakeTable: return 80;
-    case QueryKind::DataDefinition: return 96;
-    case QueryKind::PassThrough: return 112;
-    case QueryKind::Union: return 128;
+    case QueryKind::Select: return objflag::kSelect;
+    case QueryKind::Crosstab: return objflag::kCrosstab;
+    case QueryKind::Delete: return objflag::kDelete;
+    case QueryKind::Update: return objflag::kUpdate;
+    case QueryKind::Append: return objflag::kAppend;
+    case QueryKind::MakeTable: return objflag::kMakeTable;
+    case QueryKind::DataDefinition: return objflag::kDataDefinition;
+    case QueryKind::PassThrough: return objflag::kPassThrough;
+    case QueryKind::Union: return objflag::kUnion;
     }
-    return 0;
+    return objflag::kSelect;
 }
 
 PhysCell TextOrNull(const std::u16string& s) {
@@ -49,34 +55,35 @@ void AddQueryRows(PhysTable& t, std::int32_t id, const QueryDesc& q) {
                           std::move(name2), std::move(expression), std::move(flag), std::monostate{}});
     };
     const PhysCell none = std::monostate{};
-    add(0, none, none, none, std::int64_t{0});
-    add(1, TextOrNull(q.target), none, none, std::int64_t{QueryTypeCode(q.kind)});
-    add(3, TextOrNull(q.top), none, none, std::int64_t{q.flags});
+    add(queryattr::kStart, none, none, none, std::int64_t{0});
+    add(queryattr::kType, TextOrNull(q.target), none, none, std::int64_t{QueryTypeCode(q.kind)});
+    add(queryattr::kFlags, TextOrNull(q.top), none, none, std::int64_t{q.flags});
     for (const auto& p : q.parameters) {
-        add(2, p.name, none, none, std::int64_t{p.type});
+        add(queryattr::kParameter, p.name, none, none, std::int64_t{p.type});
     }
     for (const auto& in : q.inputs) {
-        add(5, TextOrNull(in.name), TextOrNull(in.alias), TextOrNull(in.expression), none);
+        add(queryattr::kInput, TextOrNull(in.name), TextOrNull(in.alias), TextOrNull(in.expression), none);
     }
     for (const auto& c : q.columns) {
-        add(6, TextOrNull(c.alias), TextOrNull(c.name2), TextOrNull(c.expression), std::int64_t{c.flag});
+        add(queryattr::kColumn, TextOrNull(c.alias), TextOrNull(c.name2), TextOrNull(c.expression),
+            std::int64_t{c.flag});
     }
     for (const auto& j : q.joins) {
-        add(7, TextOrNull(j.left), TextOrNull(j.right), TextOrNull(j.expression), std::int64_t{j.type});
+        add(queryattr::kJoin, TextOrNull(j.left), TextOrNull(j.right), TextOrNull(j.expression), std::int64_t{j.type});
     }
     if (!q.where.empty()) {
-        add(8, none, none, q.where, none);
+        add(queryattr::kWhere, none, none, q.where, none);
     }
     for (const auto& g : q.groupBy) {
-        add(9, none, none, g, std::int64_t{0});
+        add(queryattr::kGroupBy, none, none, g, std::int64_t{0});
     }
     if (!q.having.empty()) {
-        add(10, none, none, q.having, none);
+        add(queryattr::kHaving, none, none, q.having, none);
     }
     for (const auto& o : q.orderBy) {
-        add(11, o.descending ? PhysCell{std::u16string(u"D")} : none, none, o.expression, none);
+        add(queryattr::kOrderBy, o.descending ? PhysCell{std::u16string(u"D")} : none, none, o.expression, none);
     }
-    add(255, none, none, none, none);
+    add(queryattr::kEnd, none, none, none, none);
 }
 
 }  // namespace morvane::jetwriter::jetfile

@@ -1,5 +1,9 @@
 #include "PhysTable.h"
 
+#include "jet/format/JetColumnTypes.h"
+#include "jet/format/JetLongValue.h"
+#include "jet/format/JetTableLayout.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,42 +11,30 @@ namespace morvane::jetwriter::jetfile {
 
 namespace {
 
+namespace longvalue = jetformat::longvalue;
 constexpr std::size_t kInlineLongValue = 64;  // long values up to this size stay in the row
 
 }  // namespace
 
 PhysColumn MakeColumn(const std::u16string& name, int type, int textChars, bool autoNumber) {
+    namespace jettype = jetformat::jettype;
+    const jetformat::ColumnType& info = jetformat::ColumnTypeOf(static_cast<std::uint8_t>(type));
     PhysColumn c;
     c.name = name;
     c.type = type;
     c.autoNumber = autoNumber;
-    switch (type) {
-    case 0x01: c.length = 1; break;
-    case 0x02: c.length = 1; break;
-    case 0x03: c.length = 2; break;
-    case 0x04: c.length = 4; break;
-    case 0x05: c.length = 8; break;
-    case 0x06: c.length = 4; break;
-    case 0x07: c.length = 8; break;
-    case 0x08: c.length = 8; break;
-    case kTypeBinary: c.length = 255; break;
-    case 0x0A:
+    c.length = info.Size;
+    c.text = info.Kind == jetformat::ValueKind::Text || info.Kind == jetformat::ValueKind::Memo;
+    c.longValue = info.Kind == jetformat::ValueKind::Memo || info.Kind == jetformat::ValueKind::Ole;
+    if (type == jettype::kBool) {
+        c.length = 1;  // declared so; the value lives in the null mask
+    } else if (type == jettype::kBinary) {
+        c.length = 255;
+    } else if (type == jettype::kText) {
         c.length = textChars * 2;
-        c.text = true;
-        break;
-    case kTypeOle:
-        c.length = 0;
-        c.longValue = true;
-        break;
-    case 0x0C:
-        c.length = 0;
-        c.text = true;
-        c.longValue = true;
-        break;
-    default: break;
     }
-    const bool fixed = type <= 0x08;
-    c.flags = (fixed ? 0x13 : 0x12) | (autoNumber ? 0x04 : 0);
+    c.flags = jetformat::kColumnUpdatable | jetformat::kColumnNullable | (info.Fixed ? jetformat::kColumnFixed : 0) |
+              (autoNumber ? jetformat::kColumnAutoNumber : 0);
     return c;
 }
 
@@ -50,9 +42,10 @@ void Layout(PhysTable& t) {
     int fixedOffset = 0;
     for (auto& c : t.columns) {
         c.varBefore = t.numVar;
-        if (c.type == 0x01) {
+        const jetformat::ColumnType& info = jetformat::ColumnTypeOf(static_cast<std::uint8_t>(c.type));
+        if (info.Kind == jetformat::ValueKind::Bool) {
             c.fixedOffset = 0;  // a Yes/No value lives in the null mask
-        } else if (c.type <= 0x08) {
+        } else if (info.Fixed) {
             c.fixedOffset = fixedOffset;
             fixedOffset += c.length;
         } else {
@@ -83,17 +76,17 @@ private:
 
 // The 12-byte long-value field of a row, with inline data or pointers to long-value rows.
 Bytes LongValueField(const Bytes& data, LongValueSink& sink) {
-    Bytes field(12, 0);
+    Bytes field(longvalue::kFieldSize, 0);
     const auto size = static_cast<std::uint32_t>(data.size());
     if (data.size() <= kInlineLongValue) {
-        Put32(field.data(), size | 0x80000000u);
+        Put32(field.data(), size | longvalue::kInline);
         field.insert(field.end(), data.begin(), data.end());
     } else if (data.size() <= static_cast<std::size_t>(kMaxRow)) {
-        Put32(field.data(), size | 0x40000000u);
-        Put32(field.data() + 4, sink.Put(data));
+        Put32(field.data(), size | longvalue::kSingle);
+        Put32(field.data() + longvalue::kPointerAt, sink.Put(data));
     } else {
         // A chain: every piece starts with the pointer to the next; written from the last piece.
-        constexpr std::size_t piece = kMaxRow - 4;
+        constexpr std::size_t piece = kMaxRow - longvalue::kChainPointerSize;
         const std::size_t pieces = (data.size() + piece - 1) / piece;
         std::uint32_t next = 0;
         for (std::size_t k = pieces; k-- > 0;) {
@@ -104,10 +97,48 @@ Bytes LongValueField(const Bytes& data, LongValueSink& sink) {
             row.insert(row.end(), from, to);
             next = sink.Put(row);
         }
-        Put32(field.data(), size);
-        Put32(field.data() + 4, next);
+        Put32(field.data(), size | longvalue::kChain);
+        Put32(field.data() + longvalue::kPointerAt, next);
     }
     return field;
+}
+
+// A fixed column's value at p (its place in the row); false for a Yes/No column, whose value is
+// its null mask bit alone.
+bool PutFixed(const PhysColumn& c, const PhysCell& cell, std::uint8_t* p) {
+    const jetformat::ColumnType& info = jetformat::ColumnTypeOf(static_cast<std::uint8_t>(c.type));
+    switch (info.Kind) {
+    case jetformat::ValueKind::Bool: return false;
+    case jetformat::ValueKind::Integer:
+    case jetformat::ValueKind::Currency: {
+        const auto v = static_cast<std::uint64_t>(std::get<std::int64_t>(cell));
+        for (std::size_t k = 0; k < info.Size; ++k) p[k] = static_cast<std::uint8_t>(v >> (8 * k));
+        return true;
+    }
+    case jetformat::ValueKind::Real:
+    case jetformat::ValueKind::Date: {
+        const double d = std::get<double>(cell);
+        if (info.Size == 4) {
+            const float f = static_cast<float>(d);
+            std::memcpy(p, &f, 4);
+        } else {
+            std::memcpy(p, &d, 8);
+        }
+        return true;
+    }
+    default: return true;
+    }
+}
+
+// The row's end: the end of the variable data, the variable columns' starts backwards, their
+// count and the null mask.
+void EndRow(Bytes& row, const std::vector<std::uint32_t>& varStart, const Bytes& mask) {
+    Append16(row, static_cast<std::uint32_t>(row.size()));
+    for (auto it = varStart.rbegin(); it != varStart.rend(); ++it) {
+        Append16(row, *it);
+    }
+    Append16(row, static_cast<std::uint32_t>(varStart.size()));
+    row.insert(row.end(), mask.begin(), mask.end());
 }
 
 Bytes BuildRow(const PhysTable& t, const std::vector<PhysCell>& cells, LongValueSink& sink, std::size_t rowNo) {
@@ -124,36 +155,9 @@ Bytes BuildRow(const PhysTable& t, const std::vector<PhysCell>& cells, LongValue
         if (c.varIndex >= 0 || std::holds_alternative<std::monostate>(cell)) {
             continue;
         }
-        auto* p = row.data() + 2 + c.fixedOffset;
-        switch (c.type) {
-        case 0x01:
-            if (std::get<bool>(cell)) {
-                setBit(i);
-            }
-            continue;
-        case 0x02: p[0] = static_cast<std::uint8_t>(std::get<std::int64_t>(cell)); break;
-        case 0x03: Put16(p, static_cast<std::uint32_t>(std::get<std::int64_t>(cell))); break;
-        case 0x04: Put32(p, static_cast<std::uint32_t>(std::get<std::int64_t>(cell))); break;
-        case 0x05: {
-            const auto v = static_cast<std::uint64_t>(std::get<std::int64_t>(cell));
-            Put32(p, static_cast<std::uint32_t>(v));
-            Put32(p + 4, static_cast<std::uint32_t>(v >> 32));
-            break;
+        if (PutFixed(c, cell, row.data() + 2 + c.fixedOffset) || std::get<bool>(cell)) {
+            setBit(i);
         }
-        case 0x06: {
-            const float f = static_cast<float>(std::get<double>(cell));
-            std::memcpy(p, &f, 4);
-            break;
-        }
-        case 0x07:
-        case 0x08: {
-            const double d = std::get<double>(cell);
-            std::memcpy(p, &d, 8);
-            break;
-        }
-        default: break;
-        }
-        setBit(i);
     }
     for (std::size_t i = 0; i < n; ++i) {  // variable columns in their own order
         const auto& c = t.columns[i];
@@ -173,12 +177,7 @@ Bytes BuildRow(const PhysTable& t, const std::vector<PhysCell>& cells, LongValue
         }
         row.insert(row.end(), data.begin(), data.end());
     }
-    Append16(row, static_cast<std::uint32_t>(row.size()));
-    for (auto it = varStart.rbegin(); it != varStart.rend(); ++it) {
-        Append16(row, *it);
-    }
-    Append16(row, static_cast<std::uint32_t>(t.numVar));
-    row.insert(row.end(), mask.begin(), mask.end());
+    EndRow(row, varStart, mask);
     if (row.size() > static_cast<std::size_t>(kMaxRow)) {
         throw DescriptionError("table " + Quoted(t.name) + ", row " + std::to_string(rowNo) + ": the row takes " +
                                std::to_string(row.size()) + " bytes, more than a page holds (" +

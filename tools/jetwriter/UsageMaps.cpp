@@ -6,8 +6,9 @@ namespace morvane::jetwriter::jetfile {
 
 namespace {
 
-constexpr int kMapBits = 64 * 8;               // pages one type-0 usage map covers
-constexpr int kMapPageBits = (kPage - 4) * 8;  // pages one bitmap page of a type-1 map covers
+namespace usagemap = jetformat::usagemap;
+constexpr int kMapBits = 64 * 8;  // pages one type-0 usage map covers (the writer's choice)
+constexpr int kMapPageBits = static_cast<int>(usagemap::PagesPerBitmapPage(kPage));
 
 }  // namespace
 
@@ -16,11 +17,12 @@ std::uint32_t MapSink::Put(std::vector<int> pages) {
     Bytes row;
     if (pages.empty() || pages.back() - pages.front() < kMapBits) {
         const int start = pages.empty() ? 0 : pages.front();
-        row.assign(5 + kMapBits / 8, 0);
-        row[0] = 0x00;
-        Put32(row.data() + 1, static_cast<std::uint32_t>(start));
+        row.assign(usagemap::kInlineBitmapAt + kMapBits / 8, 0);
+        row[0] = usagemap::kInline;
+        Put32(row.data() + usagemap::kInlineStartAt, static_cast<std::uint32_t>(start));
         for (int p : pages) {
-            row[5 + static_cast<std::size_t>((p - start) / 8)] |= static_cast<std::uint8_t>(1u << ((p - start) % 8));
+            row[usagemap::kInlineBitmapAt + static_cast<std::size_t>((p - start) / 8)] |=
+                static_cast<std::uint8_t>(1u << ((p - start) % 8));
         }
     } else {
         // Type 1: the row lists bitmap pages; bitmap page k covers pages k*kMapPageBits onwards.
@@ -29,16 +31,16 @@ std::uint32_t MapSink::Put(std::vector<int> pages) {
         for (int k = 0; k < count; ++k) {
             const int bp = mFile.Allocate();
             auto* b = mFile.At(bp);
-            b[0] = 0x05;
-            b[1] = 0x01;
+            b[0] = jetformat::kPageUsageMap;
+            b[1] = jetformat::kPageMark;
             bitmapPages.push_back(bp);
         }
         for (int p : pages) {
             auto* b = mFile.At(bitmapPages[static_cast<std::size_t>(p / kMapPageBits)]);
             const int bit = p % kMapPageBits;
-            b[4 + bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
+            b[usagemap::kBitmapPageHeader + bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
         }
-        row.push_back(0x01);
+        row.push_back(usagemap::kPages);
         for (int bp : bitmapPages) {
             Append32(row, static_cast<std::uint32_t>(bp));
         }

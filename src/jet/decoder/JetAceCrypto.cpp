@@ -61,6 +61,14 @@ std::string Le32(std::uint32_t v) {
                        static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 24) & 0xFF)};
 }
 
+// Eight hexadecimal digits.
+std::string Hex32(std::uint32_t v) {
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (int i = 28; i >= 0; i -= 4) s += digits[(v >> i) & 0xF];
+    return s;
+}
+
 // Cut to n bytes, or filled up to n with the pad byte.
 std::string FixLength(std::string bytes, std::size_t n, char pad) {
     bytes.resize(n, pad);
@@ -256,13 +264,7 @@ std::unique_ptr<PageCipher> OpenCryptoApiRc4(std::string_view info, std::uint32_
     if ((flags & kFlagExternal) != 0) Unsupported("encryption by an external provider");
     if (alg == 0) alg = kAlgRc4;
     if (hash == 0) hash = kAlgSha1;
-    if (alg != kAlgRc4)
-        Unsupported("CryptoAPI encryption with algorithm 0x" + [&] {
-            static const char* digits = "0123456789abcdef";
-            std::string s;
-            for (int i = 28; i >= 0; i -= 4) s += digits[(alg >> i) & 0xF];
-            return s;
-        }());
+    if (alg != kAlgRc4) Unsupported("CryptoAPI encryption with algorithm 0x" + Hex32(alg));
     if (hash != kAlgSha1) Unsupported("RC4 CryptoAPI encryption with a hash other than SHA-1");
     if (keyBits == 0) {
         // Left out: 40 bits with the base provider (or none named), 128 with the others.

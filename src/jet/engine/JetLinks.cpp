@@ -88,6 +88,33 @@ const JetLinks::OpenFile* JetLinks::Open(const Text& path, std::vector<Text>& fi
     return &file;
 }
 
+const JetLinks::OpenFile* JetLinks::OpenStored(const Text& stored, std::vector<Text>& filesRead, Text& read,
+                                               bool& moved) {
+    namespace fs = std::filesystem;
+    const fs::path beside = fs::path(mDatabasePath).parent_path();
+    fs::path given(stored);
+    if (!given.is_absolute()) given = beside / given;
+    const Text besidePath = (beside / fs::path(StoredFileName(stored))).u16string();
+    const OpenFile* file = Open(given.u16string(), filesRead);
+    read = given.u16string();
+    moved = false;
+    if (!file && besidePath != read) {
+        file = Open(besidePath, filesRead);
+        read = besidePath;
+        moved = true;
+    }
+    return file;
+}
+
+const jetwire::CatalogEntry* JetLinks::FindTable(const Connection& conn, const Text& name) {
+    for (const auto& e : conn.Catalog()) {
+        if ((e.Type == jetformat::objtype::kTable || e.Type == kLinked || e.Type == kLinkedOdbc) &&
+            CompareNoCase(Utf8ToText(e.Name), name) == 0)
+            return &e;
+    }
+    return nullptr;
+}
+
 LinkOutcome JetLinks::Follow(const jetwire::CatalogEntry& entry, std::vector<Text>& filesRead) {
     LinkOutcome out;
     const Text foreign = Utf8ToText(entry.ForeignName);
@@ -113,19 +140,9 @@ LinkOutcome JetLinks::Follow(const jetwire::CatalogEntry& entry, std::vector<Tex
         return out;
     }
 
-    namespace fs = std::filesystem;
-    const fs::path beside = fs::path(mDatabasePath).parent_path();
-    fs::path given(stored);
-    if (!given.is_absolute()) given = beside / given;
-    const Text besidePath = (beside / fs::path(StoredFileName(stored))).u16string();
-    const OpenFile* file = Open(given.u16string(), filesRead);
-    Text read = given.u16string();
+    Text read;
     bool moved = false;
-    if (!file && besidePath != read) {
-        file = Open(besidePath, filesRead);
-        read = besidePath;
-        moved = true;
-    }
+    const OpenFile* file = OpenStored(stored, filesRead, read, moved);
     if (!file) {
         out.Doubt = u"its linked file " + Quote(stored) + u" was not found, nor " + Quote(StoredFileName(stored)) +
                     u" beside the database; its fields are left out";
@@ -136,14 +153,7 @@ LinkOutcome JetLinks::Follow(const jetwire::CatalogEntry& entry, std::vector<Tex
             u"its linked file " + Quote(read) + u" cannot be read (" + file->Failure + u"); its fields are left out";
         return out;
     }
-    const jetwire::CatalogEntry* target = nullptr;
-    for (const auto& e : file->Conn->Catalog()) {
-        if ((e.Type == jetformat::objtype::kTable || e.Type == kLinked || e.Type == kLinkedOdbc) &&
-            CompareNoCase(Utf8ToText(e.Name), foreign) == 0) {
-            target = &e;
-            break;
-        }
-    }
+    const jetwire::CatalogEntry* target = FindTable(*file->Conn, foreign);
     if (!target) {
         out.Doubt = u"its linked file " + Quote(read) + u" holds no table " + foreign + u"; its fields are left out";
         return out;

@@ -57,6 +57,11 @@ private:
     };
     // The file at a path, opened once; nothing when no file is there.
     const OpenFile* Open(const Text& path, std::vector<Text>& filesRead);
+    // The stored path (beside the database when relative), else the file of its name beside
+    // the database (moved); read: the path tried last.
+    const OpenFile* OpenStored(const Text& stored, std::vector<Text>& filesRead, Text& read, bool& moved);
+    // The table (or link) of that name in a file's catalog.
+    static const jetwire::CatalogEntry* FindTable(const Connection& conn, const Text& name);
 
     Text mDatabasePath;
     JetEngineOptions mOptions;

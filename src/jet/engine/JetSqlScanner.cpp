@@ -12,84 +12,115 @@ bool IsNameChar(char16_t c) { return IsNameStart(c) || (c >= u'0' && c <= u'9');
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0; }
 
-}  // namespace
+// The scan of one text: each Scan… takes the token at mAt and moves past it.
+class SqlScan {
+public:
+    explicit SqlScan(TextView s) : mText(s), mEnd(s.size()) {}
 
-std::vector<SqlToken> ScanJetSql(TextView s) {
-    std::vector<SqlToken> out;
-    std::size_t i = 0;
-    const std::size_t n = s.size();
-    auto push = [&](SqlTokenKind k, Text v, std::size_t b, std::size_t e, bool br = false) {
-        out.push_back(SqlToken{k, std::move(v), br, b, e});
-    };
-    while (i < n) {
-        const char16_t c = s[i];
-        const std::size_t b = i;
-        if (IsSpace(c)) {
-            ++i;
-        } else if (c == u'"' || c == u'\'') {
-            Text v;
-            ++i;
-            while (i < n) {
-                if (s[i] == c) {
-                    if (i + 1 < n && s[i + 1] == c) {
-                        v.push_back(c);
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
+    std::vector<SqlToken> Run() {
+        while (mAt < mEnd) {
+            const char16_t c = mText[mAt];
+            if (IsSpace(c)) ++mAt;
+            else if (c == u'"' || c == u'\'') ScanString(c);
+            else if (c == u'[') ScanDelimited(u']', SqlTokenKind::Name, true);
+            else if (c == u'#') ScanDelimited(u'#', SqlTokenKind::Date, false);
+            else if (StartsNumber(c)) ScanNumber();
+            else if (IsNameStart(c)) ScanName();
+            else ScanPunctuation(c);
+        }
+        return std::move(mOut);
+    }
+
+private:
+    void Push(SqlTokenKind k, Text v, std::size_t b, bool bracketed = false) {
+        mOut.push_back(SqlToken{k, std::move(v), bracketed, b, mAt});
+    }
+
+    // A quoted string; the quote doubled stands for itself.
+    void ScanString(char16_t quote) {
+        const std::size_t b = mAt++;
+        Text v;
+        while (mAt < mEnd) {
+            if (mText[mAt] == quote) {
+                if (mAt + 1 < mEnd && mText[mAt + 1] == quote) {
+                    v.push_back(quote);
+                    mAt += 2;
+                    continue;
                 }
-                v.push_back(s[i++]);
-            }
-            push(SqlTokenKind::String, std::move(v), b, i);
-        } else if (c == u'[') {
-            std::size_t close = s.find(u']', i + 1);
-            if (close == TextView::npos) close = n;
-            push(SqlTokenKind::Name, Text(s.substr(i + 1, close - i - 1)), b, std::min(close + 1, n), true);
-            i = std::min(close + 1, n);
-        } else if (c == u'#') {
-            std::size_t close = s.find(u'#', i + 1);
-            if (close == TextView::npos) close = n;
-            push(SqlTokenKind::Date, Text(s.substr(i + 1, close - i - 1)), b, std::min(close + 1, n));
-            i = std::min(close + 1, n);
-        } else if (IsDigit(c) || (c == u'.' && i + 1 < n && IsDigit(s[i + 1]) &&
-                                  (out.empty() || (out.back().Kind != SqlTokenKind::Name &&
-                                                   out.back().Kind != SqlTokenKind::RParen)))) {
-            while (i < n && (IsDigit(s[i]) || s[i] == u'.')) ++i;
-            if (i < n && (s[i] == u'E' || s[i] == u'e')) {
-                std::size_t j = i + 1;
-                if (j < n && (s[j] == u'+' || s[j] == u'-')) ++j;
-                if (j < n && IsDigit(s[j])) {
-                    i = j;
-                    while (i < n && IsDigit(s[i])) ++i;
-                }
-            }
-            push(SqlTokenKind::Number, Text(s.substr(b, i - b)), b, i);
-        } else if (IsNameStart(c)) {
-            while (i < n && IsNameChar(s[i])) ++i;
-            if (i < n && s[i] == u'$') ++i;  // Left$, Mid$, …
-            push(SqlTokenKind::Name, Text(s.substr(b, i - b)), b, i);
-        } else {
-            ++i;
-            switch (c) {
-            case u'(': push(SqlTokenKind::LParen, u"(", b, i); break;
-            case u')': push(SqlTokenKind::RParen, u")", b, i); break;
-            case u',': push(SqlTokenKind::Comma, u",", b, i); break;
-            case u'.': push(SqlTokenKind::Dot, u".", b, i); break;
-            case u'!': push(SqlTokenKind::Bang, u"!", b, i); break;
-            case u'*': push(SqlTokenKind::Star, u"*", b, i); break;
-            case u';': push(SqlTokenKind::Semicolon, u";", b, i); break;
-            case u'<':
-            case u'>':
-                if (i < n && (s[i] == u'=' || (c == u'<' && s[i] == u'>'))) ++i;
-                push(SqlTokenKind::Operator, Text(s.substr(b, i - b)), b, i);
+                ++mAt;
                 break;
-            default: push(SqlTokenKind::Operator, Text(1, c), b, i); break;
+            }
+            v.push_back(mText[mAt++]);
+        }
+        Push(SqlTokenKind::String, std::move(v), b);
+    }
+
+    // [name] or #date#: the text up to the closing character (or the end).
+    void ScanDelimited(char16_t closing, SqlTokenKind kind, bool bracketed) {
+        const std::size_t b = mAt;
+        std::size_t close = mText.find(closing, mAt + 1);
+        if (close == TextView::npos) close = mEnd;
+        Text v(mText.substr(mAt + 1, close - mAt - 1));
+        mAt = std::min(close + 1, mEnd);
+        Push(kind, std::move(v), b, bracketed);
+    }
+
+    // A digit, or a point before a digit where no name or closing parenthesis is before it.
+    bool StartsNumber(char16_t c) const {
+        if (IsDigit(c)) return true;
+        return c == u'.' && mAt + 1 < mEnd && IsDigit(mText[mAt + 1]) &&
+               (mOut.empty() || (mOut.back().Kind != SqlTokenKind::Name && mOut.back().Kind != SqlTokenKind::RParen));
+    }
+
+    void ScanNumber() {
+        const std::size_t b = mAt;
+        while (mAt < mEnd && (IsDigit(mText[mAt]) || mText[mAt] == u'.')) ++mAt;
+        if (mAt < mEnd && (mText[mAt] == u'E' || mText[mAt] == u'e')) {
+            std::size_t j = mAt + 1;
+            if (j < mEnd && (mText[j] == u'+' || mText[j] == u'-')) ++j;
+            if (j < mEnd && IsDigit(mText[j])) {
+                mAt = j;
+                while (mAt < mEnd && IsDigit(mText[mAt])) ++mAt;
             }
         }
+        Push(SqlTokenKind::Number, Text(mText.substr(b, mAt - b)), b);
     }
-    return out;
-}
+
+    void ScanName() {
+        const std::size_t b = mAt;
+        while (mAt < mEnd && IsNameChar(mText[mAt])) ++mAt;
+        if (mAt < mEnd && mText[mAt] == u'$') ++mAt;  // Left$, Mid$, …
+        Push(SqlTokenKind::Name, Text(mText.substr(b, mAt - b)), b);
+    }
+
+    void ScanPunctuation(char16_t c) {
+        const std::size_t b = mAt++;
+        switch (c) {
+        case u'(': Push(SqlTokenKind::LParen, u"(", b); break;
+        case u')': Push(SqlTokenKind::RParen, u")", b); break;
+        case u',': Push(SqlTokenKind::Comma, u",", b); break;
+        case u'.': Push(SqlTokenKind::Dot, u".", b); break;
+        case u'!': Push(SqlTokenKind::Bang, u"!", b); break;
+        case u'*': Push(SqlTokenKind::Star, u"*", b); break;
+        case u';': Push(SqlTokenKind::Semicolon, u";", b); break;
+        case u'<':
+        case u'>':
+            if (mAt < mEnd && (mText[mAt] == u'=' || (c == u'<' && mText[mAt] == u'>'))) ++mAt;
+            Push(SqlTokenKind::Operator, Text(mText.substr(b, mAt - b)), b);
+            break;
+        default: Push(SqlTokenKind::Operator, Text(1, c), b); break;
+        }
+    }
+
+    TextView mText;
+    std::size_t mEnd;
+    std::size_t mAt = 0;
+    std::vector<SqlToken> mOut;
+};
+
+}  // namespace
+
+std::vector<SqlToken> ScanJetSql(TextView s) { return SqlScan(s).Run(); }
 
 bool IsJetKeyword(TextView word) {
     static constexpr std::u16string_view kWords[] = {

@@ -104,6 +104,14 @@ inline constexpr std::uint16_t kNoColumn = 0xFFFF;
 // and free pages, row pointers), ended by kLongValueMapsEnd.
 inline constexpr std::uint16_t kLongValueMapsEnd = 0xFFFF;
 
+// Every field lies inside its header, entry or block.
+constexpr bool HoldsTogether(const TableDefLayout& L) {
+    return L.FreeMap + 4 <= L.ColsStart && L.ColLen + 2 <= L.ColSize && L.ColFixed + 2 <= L.ColLen &&
+           L.ColMisc + 2 <= L.ColSize && L.IdxColumnsAt + kIndexColumns * kIndexColumnSlot <= L.IdxRootAt &&
+           L.IdxRootAt + 4 <= L.IdxBlockSize;
+}
+static_assert(HoldsTogether(kJet3TableDef) && HoldsTogether(kJet4TableDef));
+
 // A Jet 3 row's jump table: one entry per 256 bytes of row.
 inline constexpr std::size_t kJet3JumpSpan = 256;
 

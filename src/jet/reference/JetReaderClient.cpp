@@ -171,6 +171,14 @@ private:
 
 }  // namespace
 
+std::uint64_t DefaultReaderAddressSpace() {
+#if defined(__SANITIZE_ADDRESS__)
+    return 0;
+#else
+    return 2ull << 30;
+#endif
+}
+
 std::string DefaultReaderPath() {
     if (const char* env = std::getenv("MORVANE_JET_READER"); env && *env) return env;
     return LocateJetReader().PathToUse().string();

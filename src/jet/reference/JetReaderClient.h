@@ -17,20 +17,16 @@
 
 namespace morvane {
 
-// The reader's address-space limit. Builds with AddressSanitizer reserve terabytes of shadow
-// memory, so there the reader runs without one (0).
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr std::uint64_t kJetReaderAddressSpace = 0;
-#else
-inline constexpr std::uint64_t kJetReaderAddressSpace = 2ull << 30;
-#endif
+// The reader's address-space limit: 2 GB. Builds with AddressSanitizer reserve terabytes of
+// shadow memory, so there the reader runs without one (0).
+[[nodiscard]] std::uint64_t DefaultReaderAddressSpace();
 
 struct JetReaderOptions {
     // The reader program; empty: $MORVANE_JET_READER, else morvane-jet-reader beside the
     // running program (ReaderLocation.h).
     std::string ReaderPath;
-    int WatchdogSeconds = 10;                                  // without progress
-    std::uint64_t AddressSpaceBytes = kJetReaderAddressSpace;  // of the reader; 0: none
+    int WatchdogSeconds = 10;                                       // without progress
+    std::uint64_t AddressSpaceBytes = DefaultReaderAddressSpace();  // of the reader; 0: none
     // The reader's backend ("own", "libmdb"), given to it as --backend=NAME; empty: the
     // reader's default.
     std::string Backend;

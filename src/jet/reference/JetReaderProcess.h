@@ -1,19 +1,16 @@
 #pragma once
 // The reader process (morvane-jet-reader) seen from the schema source: started under resource
 // limits, spoken to in frames over a pair of pipes, watched by a watchdog that ends it after a
-// time without progress; its standard error is kept up to a cap. One file per system:
-// platform/posix (posix_spawn, prlimit), platform/win32 (CreateProcessW in a Job object).
+// time without progress; its standard error is kept up to a cap. The process itself is a
+// platform::ChildProcess (platform/ChildProcess.h).
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#ifndef _WIN32
-#include <sys/types.h>
-#endif
+#include "platform/ChildProcess.h"
 
 namespace morvane {
 
@@ -56,47 +53,23 @@ public:
     void Stop();
 
     [[nodiscard]] JetReaderFault Fault() const noexcept { return mFault; }
-    [[nodiscard]] const std::string& Stderr() const noexcept { return mStderr; }
-#ifdef _WIN32
-    [[nodiscard]] bool Running() const noexcept { return mNative != nullptr; }
-#else
-    [[nodiscard]] bool Running() const noexcept { return mPid > 0; }
-#endif
+    // What the reader wrote to its standard error; after a failed start, the step that failed
+    // and the system's error for it.
+    [[nodiscard]] const std::string& Stderr() const noexcept {
+        return mStartFailure.empty() ? mChild.Stderr() : mStartFailure;
+    }
+    [[nodiscard]] bool Running() const noexcept { return mChild.Running(); }
 
 private:
     bool Fail(JetReaderFault fault);
     bool Lost(JetReaderFault fault);  // ends the reader after a failure; false
-    // Waits up to ms milliseconds for the reader to end and reaps it, reading its standard
-    // error meanwhile; true when it has ended.
-    bool AwaitEnd(int ms);
-    void DrainStderr();
-    enum class Wait { Ready, Timeout, Failed };
-#ifdef _WIN32
-    // The process, its Job object, the pipes and their pending reads (windows.h types).
-    struct Native;
-    // Moves bytes over one pipe (overlapped), reading the standard error meanwhile; done:
-    // how many.
-    Wait Transfer(bool toChild, char* data, std::size_t size, std::size_t& done,
-                  std::chrono::steady_clock::time_point deadline);
-#else
-    // Waits until fd shows one of events (or an error or hang-up), reading the reader's
-    // standard error meanwhile.
-    Wait WaitFor(int fd, short events, std::chrono::steady_clock::time_point deadline);
-#endif
-    void Reap(bool kill);
+    [[nodiscard]] platform::ChildProcess::Deadline Watchdog() const;
 
     std::string mPath;
     JetReaderLimits mLimits;
     std::vector<std::string> mArguments;
-#ifdef _WIN32
-    std::unique_ptr<Native> mNative;
-#else
-    pid_t mPid = -1;
-    int mToChild = -1;
-    int mFromChild = -1;
-    int mErrFromChild = -1;
-#endif
-    std::string mStderr;
+    platform::ChildProcess mChild;
+    std::string mStartFailure;
     JetReaderFault mFault = JetReaderFault::None;
     std::size_t mUnanswered = 0;  // requests sent whose answer has not been received
 };

@@ -1,12 +1,11 @@
+// The reference reader's libmdb backend: tables and rows as libmdb reads them, behind the
+// checks of LibmdbFile.h.
 #include "jet/reference/LibmdbBackend.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <filesystem>
-#include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,192 +14,34 @@
 #include "jet/reading/JetProtocol.h"
 #include "platform/DatabaseBytes.h"
 #include "jet/format/DatabaseHeader.h"
+#include "jet/format/JetLongValue.h"
 #include "jet/format/JetText.h"
+#include "jet/format/JetPages.h"
 #include "jet/reading/JetBackend.h"
 #include "jet/format/LittleEndian.h"
+#include "jet/reference/LibmdbFile.h"
 #include "text/Text.h"
-
-extern "C" {
-#include <mdbtools.h>
-}
 
 namespace morvane::jetreader {
 
 using jetformat::Le16;
 using jetformat::Le32;
+namespace datapage = jetformat::datapage;
+namespace longvalue = jetformat::longvalue;
+namespace tdefpage = jetformat::tdefpage;
+namespace usagemap = jetformat::usagemap;
 
 namespace {
 
-constexpr int kOffsetMask = 0x1FFF;         // a row's offset in the page's row table
-static_assert(kMaxColumns < MDB_MAX_COLS);  // libmdb's arrays hold 256
+constexpr int kOffsetMask = jetformat::datapage::kRowOffsetMask;  // a row's offset in the page's row table
+static_assert(kMaxColumns < MDB_MAX_COLS);                        // libmdb's arrays hold 256
 static_assert(jetformat::longvalue::kFieldSize == MDB_MEMO_OVERHEAD);
-
-constexpr unsigned char kDefinitionPage = 0x02;  // the type byte of a table definition page
-
-// The libmdb file, shared by the backend and its open tables.
-//
-// libmdb keeps the number of the page it last tried to read as its current page even when the
-// read failed, and answers the next read of that number from its buffer: with the bytes of
-// whatever page it read before. So no page number goes to libmdb unchecked: the definition's
-// pages, its usage maps and the data pages they name, and the pages of long values are checked
-// against the file's page count first (and read here, where their links are followed), and
-// libmdb's current page is forgotten before every table is opened.
-struct File {
-    MdbHandle* Mdb = nullptr;
-    std::string Buffer;  // the file for OpenBuffer
-    int Fd = -1;         // the file for OpenFile, read here to check links
-    std::uint32_t PageSize = 0;
-    std::uint32_t PageCount = 0;          // whole pages in the file
-    std::deque<MdbCatalogEntry> Entries;  // kept alive for the open table definitions
-    std::vector<char> Bind = std::vector<char>(4 * MDB_PGSIZE);
-
-    File() = default;
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    ~File() {
-        if (Mdb) mdb_close(Mdb);
-        if (Fd >= 0) ::close(Fd);
-    }
-
-    [[nodiscard]] bool InFile(std::uint32_t page) const { return page < PageCount; }
-
-    // The page's bytes; false when it lies past the end or cannot be read.
-    [[nodiscard]] bool ReadPage(std::uint32_t page, std::string& out) const {
-        if (!InFile(page)) return false;
-        const std::uint64_t at = std::uint64_t{page} * PageSize;
-        if (Fd < 0) {
-            if (at + PageSize > Buffer.size()) return false;
-            out.assign(Buffer, static_cast<std::size_t>(at), PageSize);
-            return true;
-        }
-        out.resize(PageSize);
-        std::size_t got = 0;
-        while (got < PageSize) {
-            const ssize_t n = ::pread(Fd, out.data() + got, PageSize - got, static_cast<off_t>(at + got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            got += static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-
-    void ForgetCurrentPage() const {
-        // Page 0 is never taken from the buffer: the next read reads.
-        if (Mdb) Mdb->cur_pg = 0;
-    }
-};
-
-const unsigned char* Bytes(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
-
-// Every page of the table definition that starts on the given page lies in the file and is a
-// definition page; the chain of continuation pages ends. Throws DamagedFile naming the table.
-// definition receives the definition's bytes: the first page whole, then each continuation
-// page after its 8-byte header.
-void CheckDefinitionPages(const File& file, const std::string& name, std::uint32_t first, std::string& firstPage,
-                          std::string& definition) {
-    if (first == 0 || !file.InFile(first))
-        throw DamagedFile("table definition of " + name + " lies past the end of the file");
-    std::unordered_set<std::uint32_t> seen;
-    std::string page;
-    for (std::uint32_t at = first; at != 0;) {
-        if (!file.InFile(at)) throw DamagedFile("table definition of " + name + " continues past the end of the file");
-        if (!seen.insert(at).second) throw DamagedFile("table definition of " + name + " loops");
-        if (!file.ReadPage(at, page) || page.size() < 8 || Bytes(page)[0] != kDefinitionPage)
-            throw DamagedFile("table definition of " + name + " unreadable");
-        if (at == first) {
-            firstPage = page;
-            definition = page;
-        } else {
-            definition.append(page, 8, std::string::npos);
-        }
-        at = Le32(Bytes(page) + 4);
-    }
-}
-
-// The column names as the definition stores them, each with the column's number, in stored
-// order; none when the definition does not hold together (libmdb has read it, so its names
-// stand then). libmdb ends a name at a NUL; these are whole.
-std::vector<std::pair<unsigned, std::string>> StoredColumnNames(const std::string& def, const MdbFormatConstants& fmt,
-                                                                bool jet3) {
-    std::vector<std::pair<unsigned, std::string>> out;
-    auto in = [&](std::size_t at, std::size_t n) { return at <= def.size() && n <= def.size() - at; };
-    if (!in(fmt.tab_num_cols_offset, 2) || !in(fmt.tab_num_ridxs_offset, 4)) return out;
-    const unsigned columns = Le16(Bytes(def) + fmt.tab_num_cols_offset);
-    const std::uint64_t realIndexes = Le32(Bytes(def) + fmt.tab_num_ridxs_offset);
-    std::uint64_t at = fmt.tab_cols_start_offset + realIndexes * fmt.tab_ridx_entry_size;
-    const std::uint64_t entries = at;
-    at += std::uint64_t{columns} * fmt.tab_col_entry_size;
-    if (at > def.size()) return out;
-    for (unsigned c = 0; c < columns; ++c) {
-        const std::size_t entry = static_cast<std::size_t>(entries + std::uint64_t{c} * fmt.tab_col_entry_size);
-        if (!in(entry + fmt.col_num_offset, 1)) return {};
-        const std::size_t lengthBytes = jet3 ? 1 : 2;
-        if (!in(static_cast<std::size_t>(at), lengthBytes)) return {};
-        const std::size_t length = jet3 ? Bytes(def)[at] : Le16(Bytes(def) + at);
-        at += lengthBytes;
-        if (!in(static_cast<std::size_t>(at), length)) return {};
-        out.emplace_back(
-            Bytes(def)[entry + fmt.col_num_offset],
-            jetformat::JetTextToUtf8(std::string_view(def).substr(static_cast<std::size_t>(at), length), jet3));
-        at += length;
-    }
-    return out;
-}
-
-// A column name of no character or of more than Jet's 64 is a length that does not hold
-// (libmdb takes it as it stands).
-void CheckColumnNames(const std::string& table, const std::vector<std::pair<unsigned, std::string>>& names) {
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::size_t units = Utf8ToText(names[i].second).size();
-        const std::string what = "table definition of " + table + ": column " + std::to_string(i + 1);
-        if (units == 0) throw DamagedFile(what + " has an empty name");
-        if (units > 64)
-            throw DamagedFile(what + " has a name of " + std::to_string(units) + " characters (at most 64)");
-    }
-}
-
-// A row pointer of the definition (page in the upper three bytes) lies in the file.
-void CheckRowPointer(const File& file, const std::string& what, const std::string& firstPage, std::size_t offset) {
-    if (offset + 4 > firstPage.size()) throw DamagedFile(what + " unreadable");
-    const std::uint32_t page = Le32(Bytes(firstPage) + offset) >> 8;
-    if (!file.InFile(page)) throw DamagedFile(what + " lies past the end of the file");
-}
-
-// Every data page the usage map names lies in the file, as do the map's own pages (a map of
-// type 1 lists the pages that hold its bitmaps).
-void CheckUsageMap(const File& file, const std::string& name, const unsigned char* map, std::size_t size) {
-    auto bitmap = [&](std::uint64_t firstPage, const unsigned char* bits, std::size_t bytes) {
-        for (std::size_t i = 0; i < bytes; ++i) {
-            if (!bits[i]) continue;
-            for (int b = 0; b < 8; ++b)
-                if ((bits[i] >> b) & 1) {
-                    const std::uint64_t page = firstPage + i * 8 + static_cast<unsigned>(b);
-                    if (page >= file.PageCount)
-                        throw DamagedFile("usage map of " + name + " names a page past the end of the file");
-                }
-        }
-    };
-    if (map[0] == 0) {
-        if (size < 5) throw DamagedFile("usage map of " + name + " cut short");
-        bitmap(Le32(map + 1), map + 5, size - 5);
-        return;
-    }
-    if (map[0] != 1) return;  // libmdb finds no page in a map of another type
-    const std::size_t perPage = (file.PageSize - 4) * 8;
-    std::string page;
-    for (std::size_t i = 0; 1 + 4 * i + 4 <= size; ++i) {
-        const std::uint32_t at = Le32(map + 1 + 4 * i);
-        if (at == 0) continue;
-        if (!file.ReadPage(at, page)) throw DamagedFile("usage map of " + name + " continues past the end of the file");
-        bitmap(std::uint64_t{i} * perPage, Bytes(page) + 4, page.size() - 4);
-    }
-}
 
 class LibmdbTable final : public IJetTable {
 public:
     // stored: the column names as the definition stores them (StoredColumnNames), taken in
     // place of libmdb's.
-    LibmdbTable(File& file, MdbTableDef* table, const std::string& name,
+    LibmdbTable(LibmdbFile& file, MdbTableDef* table, const std::string& name,
                 std::vector<std::pair<unsigned, std::string>> stored)
         : mFile(file), mTable(table) {
         std::stable_sort(stored.begin(), stored.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -305,7 +146,8 @@ public:
         if (maxBytes == 0) return out;
         const std::string name = mDef.Columns[column].Name + " of " + mDef.Name;
         // Inline data (0x80) needs no page; any other form names the page of its first part.
-        if ((word & 0x80000000u) == 0 && !mFile.InFile(Le32(header + 4) >> 8))
+        if ((word & longvalue::kInline) == 0 &&
+            !mFile.InFile(jetformat::SplitRowPointer(Le32(header + longvalue::kPointerAt)).Page))
             throw DamagedFile("long value of " + name + " lies past the end of the file");
         auto* col = static_cast<MdbColumn*>(g_ptr_array_index(mTable->columns, column));
         std::vector<char>& bind = mFile.Bind;
@@ -317,7 +159,7 @@ public:
         }
         out.append(bind.data(), std::min<std::size_t>(got, maxBytes));
         // Only the multi-page form has a chain to follow.
-        if ((word & 0xC0000000u) == 0) {
+        if ((word & longvalue::kFormMask) == longvalue::kChain) {
             while (out.size() < maxBytes) {
                 // The link to the next part, as libmdb keeps it from the part just read.
                 if (col->cur_blob_pg_row != 0 && !mFile.InFile(col->cur_blob_pg_row >> 8)) {
@@ -346,7 +188,7 @@ public:
     }
 
 private:
-    File& mFile;
+    LibmdbFile& mFile;
     MdbTableDef* mTable;
     TableDef mDef;
     bool mDone = false;
@@ -444,7 +286,7 @@ private:
         return f;
     }
 
-    File mFile;
+    LibmdbFile mFile;
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// IJetBackend over libmdb. The only place of the project that includes <mdbtools.h>.
+// IJetBackend over libmdb. Only its files (LibmdbBackend.cpp, LibmdbFile.*) include <mdbtools.h>.
 
 #include <memory>
 

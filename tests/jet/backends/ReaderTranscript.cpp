@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 #include <map>
+#include <optional>
+#include <utility>
 
 #include "jet/reading/JetMessages.h"
 #include "jet/reference/JetReaderClient.h"
@@ -60,7 +62,8 @@ const char* StepName(Step s) {
 class Conversation {
 public:
     Conversation(const std::string& reader, const std::string& backend, int watchdog)
-        : mReader(reader, JetReaderLimits{watchdog, kJetReaderAddressSpace, 16 * 1024}, {"--backend=" + backend}) {}
+        : mReader(reader, JetReaderLimits{watchdog, DefaultReaderAddressSpace(), 16 * 1024}, {"--backend=" + backend}) {
+    }
 
     // The answer's envelope, or nothing when the reader failed (the fault is kept).
     bool Ask(Step kind, const std::string& object, const Request& request, Envelope& out) {
@@ -234,6 +237,36 @@ std::string TableDifference(const std::string& a, const std::string& b) {
     return "encoding";
 }
 
+// How the runs of record batches a[i, i2) and b[j, j2) of one table differ (a category and the
+// object), or nothing when they hold the same rows; reordered: the same rows in another order.
+std::optional<std::pair<std::string, std::string>> RecordsDifference(const std::vector<Exchange>& a, std::size_t i,
+                                                                     std::size_t i2, const std::vector<Exchange>& b,
+                                                                     std::size_t j, std::size_t j2, bool& reordered) {
+    bool equal = i2 - i == j2 - j;
+    for (std::size_t k = 0; equal && k < i2 - i; ++k) equal = SameAnswer(a[i + k].Answer, b[j + k].Answer);
+    if (equal) return std::nullopt;
+    const std::string& object = a[i].Object;
+    const std::string endA = Outcome(a[i2 - 1].Answer), endB = Outcome(b[j2 - 1].Answer);
+    std::vector<std::string> rowsA, rowsB;
+    if (!Rows(a, i, i2, rowsA) || !Rows(b, j, j2, rowsB)) return std::pair{std::string("records: undecodable"), object};
+    if (endA != endB)
+        return std::pair{"records: libmdb " + endA + ", own " + endB,
+                         object + ": " + Message(a[i2 - 1].Answer) + " / " + Message(b[j2 - 1].Answer)};
+    std::sort(rowsA.begin(), rowsA.end());
+    std::sort(rowsB.begin(), rowsB.end());
+    if (rowsA != rowsB) {
+        std::vector<std::string> onlyA, onlyB;
+        std::set_difference(rowsA.begin(), rowsA.end(), rowsB.begin(), rowsB.end(), std::back_inserter(onlyA));
+        std::set_difference(rowsB.begin(), rowsB.end(), rowsA.begin(), rowsA.end(), std::back_inserter(onlyB));
+        return std::pair{std::string("records: values"), object + ": " + std::to_string(rowsA.size()) + " rows / " +
+                                                             std::to_string(rowsB.size()) + ", " +
+                                                             std::to_string(onlyA.size()) + " only from libmdb, " +
+                                                             std::to_string(onlyB.size()) + " only from own"};
+    }
+    reordered = true;
+    return std::nullopt;
+}
+
 }  // namespace
 
 Verdict Compare(const Transcript& libmdb, const Transcript& own) {
@@ -257,30 +290,9 @@ Verdict Compare(const Transcript& libmdb, const Transcript& own) {
             std::size_t i2 = i, j2 = j;
             while (i2 < a.size() && a[i2].Kind == Step::Next) ++i2;
             while (j2 < b.size() && b[j2].Kind == Step::Next) ++j2;
-            bool equal = i2 - i == j2 - j;
-            for (std::size_t k = 0; equal && k < i2 - i; ++k) equal = SameAnswer(a[i + k].Answer, b[j + k].Answer);
-            if (!equal) {
-                const std::string endA = Outcome(a[i2 - 1].Answer), endB = Outcome(b[j2 - 1].Answer);
-                std::vector<std::string> rowsA, rowsB;
-                if (!Rows(a, i, i2, rowsA) || !Rows(b, j, j2, rowsB)) return differ("records: undecodable", x.Object);
-                if (endA != endB)
-                    return differ("records: libmdb " + endA + ", own " + endB,
-                                  x.Object + ": " + Message(a[i2 - 1].Answer) + " / " + Message(b[j2 - 1].Answer));
-                std::sort(rowsA.begin(), rowsA.end());
-                std::sort(rowsB.begin(), rowsB.end());
-                if (rowsA != rowsB) {
-                    std::vector<std::string> onlyA, onlyB;
-                    std::set_difference(rowsA.begin(), rowsA.end(), rowsB.begin(), rowsB.end(),
-                                        std::back_inserter(onlyA));
-                    std::set_difference(rowsB.begin(), rowsB.end(), rowsA.begin(), rowsA.end(),
-                                        std::back_inserter(onlyB));
-                    return differ("records: values", x.Object + ": " + std::to_string(rowsA.size()) + " rows / " +
-                                                         std::to_string(rowsB.size()) + ", " +
-                                                         std::to_string(onlyA.size()) + " only from libmdb, " +
-                                                         std::to_string(onlyB.size()) + " only from own");
-                }
-                v.Reordered.push_back(x.Object);
-            }
+            bool reordered = false;
+            if (auto d = RecordsDifference(a, i, i2, b, j, j2, reordered)) return differ(d->first, d->second);
+            if (reordered) v.Reordered.push_back(x.Object);
             i = i2;
             j = j2;
             continue;
