@@ -189,5 +189,10 @@ out="$build/bench-results.txt"
     else
         echo "no Windows build in $winbuild: the Win32 window under Wine is not measured"
     fi
+    if [[ -x "$(command -v wine)" && -f "$winbuild/bin/morvane-gen.exe" ]]; then
+        WINDOWS_BUILD_DIR="$winbuild" BUILD_DIR="$build" "$root/scripts/win32-bench.sh" --memory "$data/synthetic-${sizes[2]}.mdb" || true
+    else
+        echo "no Windows build in $winbuild: the peak memory under Wine is not measured"
+    fi
 } 2>&1 | tee "$out"
 echo "figures written to $out"

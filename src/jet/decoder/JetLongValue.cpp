@@ -17,22 +17,30 @@ namespace datapage = jetformat::datapage;
 
 // One row of a long value page (its bytes held by the slot).
 RowSlot LongValueRow(const JetFile& file, RowPointer at, const std::string& what) {
-    const PageBytes page = file.Page(at.Page, what);
+    PageBytes page = file.Page(at.Page, what);
     if (bytes::U8(*page, 0) != kPageData ||
         page->substr(datapage::kOwnerAt, datapage::kLongValueMarker.size()) != datapage::kLongValueMarker)
         ThrowDamaged(what + ": page " + std::to_string(at.Page) + " is not a long value page");
-    return FindRow(file, at.Page, at.Row, what);
+    return FindRowIn(file, page, at.Page, at.Row, what);
 }
 
 }  // namespace
 
 std::string ReadLongValue(const JetFile& file, std::string_view field, std::uint32_t cap, const std::string& what) {
+    std::string scratch;
+    PageBytes hold;
+    const std::string_view data = LongValueBytes(file, field, cap, what, scratch, hold);
+    if (data.data() == scratch.data()) return scratch;
+    return std::string(data);
+}
+
+std::string_view LongValueBytes(const JetFile& file, std::string_view field, std::uint32_t cap, const std::string& what,
+                                std::string& scratch, PageBytes& hold) {
     if (field.size() < longvalue::kFieldSize) ThrowDamaged(what + ": long value header cut short");
     const std::uint32_t word = bytes::U32(field, 0);
     const std::uint32_t declared = word & longvalue::kLengthMask;
     if (declared > cap) ThrowDamaged(what + ": long value of " + std::to_string(declared) + " bytes too long");
-    std::string out;
-    if (declared == 0) return out;
+    if (declared == 0) return {};
     auto shorter = [&] {
         ThrowDamaged(what + ": long value shorter than its declared " + std::to_string(declared) + " bytes");
     };
@@ -40,18 +48,19 @@ std::string ReadLongValue(const JetFile& file, std::string_view field, std::uint
     case longvalue::kInline: {
         const std::string_view data = field.substr(longvalue::kFieldSize);
         if (data.size() < declared) shorter();
-        out.assign(data.substr(0, declared));
-        return out;
+        return data.substr(0, declared);
     }
     case longvalue::kSingle: {
-        const RowSlot slot = LongValueRow(file, SplitRowPointer(bytes::U32(field, longvalue::kPointerAt)), what);
+        RowSlot slot = LongValueRow(file, SplitRowPointer(bytes::U32(field, longvalue::kPointerAt)), what);
         const std::string_view row = slot.Bytes;
         if (row.size() < declared) shorter();
-        out.assign(row.substr(0, declared));
-        return out;
+        hold = std::move(slot.Page);
+        return row.substr(0, declared);
     }
     case longvalue::kChain: {
         std::set<std::pair<std::uint32_t, unsigned>> seen;
+        std::string& out = scratch;
+        out.clear();
         RowPointer at = SplitRowPointer(bytes::U32(field, longvalue::kPointerAt));
         while (out.size() < declared) {
             if (at.Page == 0 && at.Row == 0) shorter();

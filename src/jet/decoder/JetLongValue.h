@@ -17,5 +17,10 @@ namespace morvane::jetdecoder {
 // leaves the long value pages. what names the column for the error.
 [[nodiscard]] std::string ReadLongValue(const JetFile& file, std::string_view field, std::uint32_t cap,
                                         const std::string& what);
+// The same, as a view without a copy where the value lies in one piece: inline in the field, or
+// in one long value row, whose page hold then keeps; a chain of rows is gathered into scratch.
+// The view is valid while field, scratch and hold are.
+[[nodiscard]] std::string_view LongValueBytes(const JetFile& file, std::string_view field, std::uint32_t cap,
+                                              const std::string& what, std::string& scratch, PageBytes& hold);
 
 }  // namespace morvane::jetdecoder

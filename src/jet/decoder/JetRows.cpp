@@ -23,39 +23,34 @@ std::uint16_t RowCount(const JetFile& file, std::string_view page, const std::st
 
 namespace {
 
-RowSlot SlotOf(const JetFile& file, const PageBytes& held, std::uint32_t pageNumber, unsigned row,
-               const std::string& what) {
+// what(): the text naming the row for an error, made only when one is raised.
+template <class What>
+RowSlot SlotIn(const JetFile& file, const PageBytes& held, std::uint32_t pageNumber, unsigned row, const What& what) {
     const std::string_view page = *held;
-    if (bytes::U8(page, 0) != kPageData) ThrowDamaged(what + ": " + PageName(pageNumber) + " is not a data page");
-    const std::uint16_t rows = RowCount(file, page, what);
-    if (row >= rows)
-        ThrowDamaged(what + ": row " + std::to_string(row) + " of " + PageName(pageNumber) + " not among its " +
-                     std::to_string(rows) + " rows");
+    if (bytes::U8(page, 0) != kPageData) ThrowDamaged(what() + ": " + PageName(pageNumber) + " is not a data page");
     const std::size_t rco = RowCountOffset(file);
+    const std::uint16_t rows = bytes::U16(page, rco);
+    if (!bytes::Holds(page, rco + 2, 2u * rows)) ThrowDamaged(what() + ": row offset table past the page end");
+    if (row >= rows)
+        ThrowDamaged(what() + ": row " + std::to_string(row) + " of " + PageName(pageNumber) + " not among its " +
+                     std::to_string(rows) + " rows");
     const std::uint16_t raw = bytes::U16(page, rco + 2 + 2 * row);
     const std::size_t start = raw & kRowOffsetMask;
     const std::size_t end = row == 0 ? page.size() : (bytes::U16(page, rco + 2 * row) & kRowOffsetMask);
     if (start < rco + 2 + 2u * rows || start > end || end > page.size())
-        ThrowDamaged(what + ": row " + std::to_string(row) + " of " + PageName(pageNumber) + " outside the page");
+        ThrowDamaged(what() + ": row " + std::to_string(row) + " of " + PageName(pageNumber) + " outside the page");
     return {static_cast<std::uint16_t>(raw & ~kRowOffsetMask), page.substr(start, end - start), held};
 }
-
-}  // namespace
-
-RowSlot FindRow(const JetFile& file, std::uint32_t pageNumber, unsigned row, const std::string& what) {
-    return SlotOf(file, file.Page(pageNumber, what), pageNumber, row, what);
-}
-
-namespace {
 
 // The variable offsets of a row: rowVarCols entries and the end of the variable data, stored
 // backwards before the count and the null mask (n - maskSize: where the mask starts). Returns
 // the first byte of the offset table.
+template <class What>
 std::size_t VariableOffsets(bool jet3, std::string_view row, std::size_t maskSize, std::size_t& rowVarCols,
-                            std::vector<std::size_t>& offsets, const std::string& what) {
+                            std::vector<std::size_t>& offsets, const What& what) {
     const std::size_t n = row.size();
     const std::size_t countSize = jet3 ? 1 : 2;
-    auto damaged = [&](const char* why) { ThrowDamaged(what + ": " + why); };
+    auto damaged = [&](const char* why) { ThrowDamaged(what() + ": " + why); };
     if (jet3) {
         if (n - maskSize < countSize + 1) damaged("variable column count past the row");
         rowVarCols = bytes::U8(row, n - maskSize - 1);
@@ -83,14 +78,15 @@ std::size_t VariableOffsets(bool jet3, std::string_view row, std::size_t maskSiz
     return n - maskSize - 2 - 2 * (rowVarCols + 1);
 }
 
-}  // namespace
-
-void CrackRow(const JetFile& file, const TableDef& table, std::string_view row, std::vector<Field>& fields,
-              const std::string& what) {
+// offsets is room for the row's variable offsets, kept from row to row; what() names the row
+// for an error, made only when one is raised.
+template <class What>
+void Crack(const JetFile& file, const TableDef& table, std::string_view row, std::vector<Field>& fields,
+           std::vector<std::size_t>& offsets, const What& what) {
     const bool jet3 = file.IsJet3();
     const std::size_t n = row.size();
     const std::size_t countSize = jetformat::TableDefLayoutOf(file.Format()).RowCountSize;
-    auto damaged = [&](const char* why) { ThrowDamaged(what + ": " + why); };
+    auto damaged = [&](const char* why) { ThrowDamaged(what() + ": " + why); };
     if (n < countSize) damaged("row cut short");
     const std::size_t rowCols = jet3 ? bytes::U8(row, 0) : bytes::U16(row, 0);
     const std::size_t maskSize = (rowCols + 7) / 8;
@@ -98,7 +94,7 @@ void CrackRow(const JetFile& file, const TableDef& table, std::string_view row, 
     const std::string_view mask = row.substr(n - maskSize);
 
     std::size_t rowVarCols = 0;
-    std::vector<std::size_t> offsets;
+    offsets.clear();
     std::size_t varTable = n - maskSize;  // first byte of the offset table
     if (table.NumVarCols > 0) varTable = VariableOffsets(jet3, row, maskSize, rowVarCols, offsets, what);
     if (rowVarCols > rowCols) damaged("more variable columns than columns in the row");
@@ -131,6 +127,23 @@ void CrackRow(const JetFile& file, const TableDef& table, std::string_view row, 
             f.Null = true;
         }
     }
+}
+
+}  // namespace
+
+RowSlot FindRowIn(const JetFile& file, const PageBytes& held, std::uint32_t pageNumber, unsigned row,
+                  const std::string& what) {
+    return SlotIn(file, held, pageNumber, row, [&]() -> const std::string& { return what; });
+}
+
+RowSlot FindRow(const JetFile& file, std::uint32_t pageNumber, unsigned row, const std::string& what) {
+    return FindRowIn(file, file.Page(pageNumber, what), pageNumber, row, what);
+}
+
+void CrackRow(const JetFile& file, const TableDef& table, std::string_view row, std::vector<Field>& fields,
+              const std::string& what) {
+    std::vector<std::size_t> offsets;
+    Crack(file, table, row, fields, offsets, [&]() -> const std::string& { return what; });
 }
 
 RowCursor::RowCursor(const JetFile& file, const TableDef& table, bool strictPages)
@@ -175,24 +188,25 @@ bool RowCursor::Next(std::vector<Field>& fields) {
         if (mRow >= mRows && !NextPage()) return false;
         if (mRow >= mRows) continue;
         const unsigned row = mRow++;
-        const std::string what = mTable.Name + ", row " + std::to_string(row) + " of " + PageName(mPage);
-        RowSlot slot = SlotOf(mFile, mPageBytes, mPage, row, what);
+        // The row's name for an error; a sound row never makes it.
+        const auto what = [&] { return mTable.Name + ", row " + std::to_string(row) + " of " + PageName(mPage); };
+        RowSlot slot = SlotIn(mFile, mPageBytes, mPage, row, what);
         if (slot.Flags & kRowDeleted) continue;
         if (slot.Flags & kRowOverflow) {
-            if (slot.Bytes.size() < 4) ThrowDamaged(what + ": overflow pointer cut short");
+            if (slot.Bytes.size() < 4) ThrowDamaged(what() + ": overflow pointer cut short");
             const RowPointer to = SplitRowPointer(bytes::U32(slot.Bytes, 0));
-            const PageBytes target = mFile.Page(to.Page, what);
+            const PageBytes target = mFile.Page(to.Page, what());
             if (bytes::U8(*target, 0) != kPageData || bytes::U32(*target, jetformat::datapage::kOwnerAt) != mTable.Page)
-                ThrowDamaged(what + ": overflow " + PageName(to.Page) + " is not a data page of the table");
-            slot = SlotOf(mFile, target, to.Page, to.Row, what);
+                ThrowDamaged(what() + ": overflow " + PageName(to.Page) + " is not a data page of the table");
+            slot = SlotIn(mFile, target, to.Page, to.Row, what);
             mTargetPage = slot.Page;
-            if (slot.Flags & kRowOverflow) ThrowDamaged(what + ": overflow row points on");
+            if (slot.Flags & kRowOverflow) ThrowDamaged(what() + ": overflow row points on");
             if (!(slot.Flags & kRowDeleted))
-                ThrowDamaged(what + ": its overflow pointer leads to row " + std::to_string(to.Row) + " of " +
+                ThrowDamaged(what() + ": its overflow pointer leads to row " + std::to_string(to.Row) + " of " +
                              PageName(to.Page) + ", a row of its own (read twice)");
             ++mOverflowRows;
         }
-        CrackRow(mFile, mTable, slot.Bytes, fields, what);
+        Crack(mFile, mTable, slot.Bytes, fields, mOffsets, what);
         return true;
     }
 }

@@ -35,6 +35,9 @@ struct RowSlot {
 // row before it, or to the page end for row 0). Throws Damaged when the page is not a data page,
 // the row is not in its offset table or lies outside the page.
 [[nodiscard]] RowSlot FindRow(const JetFile& file, std::uint32_t pageNumber, unsigned row, const std::string& what);
+// The same in a page already held (its number pageNumber).
+[[nodiscard]] RowSlot FindRowIn(const JetFile& file, const PageBytes& page, std::uint32_t pageNumber, unsigned row,
+                                const std::string& what);
 // The page and row a 4-byte row pointer names (row in the low byte).
 using jetformat::RowPointer;
 using jetformat::SplitRowPointer;
@@ -85,6 +88,7 @@ private:
     unsigned mRow = 0;
     std::size_t mOverflowRows = 0;
     bool mStrictPages = false;
+    std::vector<std::size_t> mOffsets;  // room for a row's variable offsets
 };
 
 }  // namespace morvane::jetdecoder

@@ -128,13 +128,17 @@ bool Connection::NextBatch(std::uint32_t cursor, std::size_t columns, std::vecto
         out.clear();
         Damaged(u"the reader sent a malformed answer");
     }
-    // The values go from the batch into the Variants of the last batch, each text into the
-    // room it had.
+    // The values go from the batch into the Variants of the last batch. A text changes places
+    // with the Variant's: the Variant takes the units, the slot its room for the next batch.
     const std::size_t n = static_cast<std::size_t>(mBatch.Rows) * mBatch.Columns;
     out.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const WireValue& v = mBatch.Values[i];
-        AssignVariant(WireValueView{v.Tag, v.Int, v.Real, v.Bytes}, out[i]);
+        BatchValue& v = mBatch.Values[i];
+        if (v.Tag == kText) {
+            out[i].TextToFill().swap(v.Units);
+        } else {
+            AssignVariant(WireValueView{v.Tag, v.Int, v.Real, v.Bytes}, out[i]);
+        }
     }
     rowsOut = mBatch.Rows;
     return !mBatch.Done;

@@ -34,10 +34,9 @@ struct TableDetail {
 };
 
 // The property objects of a table's columns, built once and shared by the definition's fields
-// and by the fields of every record: per column, the failing Value of the definition's field,
-// and every property after Value (the built-in ones, then the stored ones).
+// and by the fields of every record: per column every property after Value (the built-in ones,
+// then the stored ones). A definition's field has the failing DefinitionValueProperty first.
 struct SharedColumns {
-    std::vector<std::shared_ptr<IProperty>> DefinitionValue;
     std::vector<PropertyList> AfterValue;
 };
 

@@ -14,48 +14,51 @@
 
 namespace morvane::jetsource {
 
-class ValueProperty : public IProperty {
+// The properties of the source: invariant, and each knows its name without a copy.
+class JetProperty : public IProperty {
+public:
+    [[nodiscard]] virtual TextView NameView() const = 0;
+    Text Name() override { return Text(NameView()); }
+    [[nodiscard]] bool IsInvariant() const override { return true; }
+};
+
+class ValueProperty : public JetProperty {
 public:
     ValueProperty(Text name, Variant value) : mName(std::move(name)), mValue(std::move(value)) {}
-    Text Name() override { return mName; }
+    [[nodiscard]] TextView NameView() const override { return mName; }
     Variant Value() override { return mValue; }
-    [[nodiscard]] bool IsInvariant() const override { return true; }
 
 private:
     Text mName;
     Variant mValue;
 };
 
-// A property whose reading fails, as the Value of a definition's field does.
-class FailingProperty : public IProperty {
+// A built-in property: its name a literal of the program.
+class BuiltInProperty : public JetProperty {
 public:
-    FailingProperty(Text name, std::int32_t number) : mName(std::move(name)), mNumber(number) {}
-    Text Name() override { return mName; }
-    Variant Value() override;
-    [[nodiscard]] bool IsInvariant() const override { return true; }
+    BuiltInProperty(const char16_t* name, Variant value) : mName(name), mValue(std::move(value)) {}
+    [[nodiscard]] TextView NameView() const override { return mName; }
+    Variant Value() override { return mValue; }
 
 private:
-    Text mName;
+    const char16_t* mName;
+    Variant mValue;
+};
+
+// A property whose reading fails, as the Value of a definition's field does.
+class FailingProperty : public JetProperty {
+public:
+    FailingProperty(const char16_t* name, std::int32_t number) : mName(name), mNumber(number) {}
+    [[nodiscard]] TextView NameView() const override { return mName; }
+    Variant Value() override;
+
+private:
+    const char16_t* mName;
     std::int32_t mNumber;
 };
 
-// A field with fixed properties; its Value fails when it has none (a definition's field).
-class JetField : public IField {
-public:
-    JetField(Text name, PropertyList props, std::optional<Variant> value)
-        : mName(std::move(name)), mProps(std::move(props)), mValue(std::move(value)) {}
-    Text Name() override { return mName; }
-    Variant Value() override;
-    PropertyList Properties() override { return mProps; }
-
-private:
-    Text mName;
-    PropertyList mProps;
-    std::optional<Variant> mValue;
-};
-
-// Built-in names first, then the stored properties not among them, in stored order.
-void AppendStored(PropertyList& list, const std::vector<jetwire::WireProperty>& stored);
+// The Value of every definition's field (table or query): reading it fails with 3219.
+[[nodiscard]] const std::shared_ptr<IProperty>& DefinitionValueProperty();
 
 // Builds the properties every field of the table's columns shares.
 [[nodiscard]] std::shared_ptr<const SharedColumns> ShareColumnProperties(const TableDetail& detail, bool jet3,
@@ -63,6 +66,14 @@ void AppendStored(PropertyList& list, const std::vector<jetwire::WireProperty>& 
 
 // The properties of a column's field: its Value first, then the column's shared ones.
 [[nodiscard]] PropertyList FieldProperties(const PropertyList& afterValue, std::shared_ptr<IProperty> value);
+
+// A table definition's fields: each column's name, its Value failing, then its shared
+// properties. One block holds them all; it keeps detail and shared alive.
+[[nodiscard]] FieldList DefinitionFields(std::shared_ptr<const TableDetail> detail,
+                                         std::shared_ptr<const SharedColumns> shared);
+
+// A saved query's fields by name: Value failing, then Name.
+[[nodiscard]] FieldList QueryFields(const std::vector<Text>& names);
 
 // A table definition's properties, from its catalog entry and its details.
 [[nodiscard]] PropertyList TableProperties(const jetwire::CatalogEntry& entry, const Text& name,

@@ -67,16 +67,7 @@ QueryShape ShapeOf(JetObjects& objects, const CatalogEntry& entry, std::set<Text
     return shape;
 }
 
-FieldList JetQueryDef::Fields() {
-    FieldList out;
-    for (const auto& f : Shape().Fields) {
-        PropertyList props;
-        props.push_back(std::make_shared<FailingProperty>(u"Value", errc::InvalidOperation));
-        props.push_back(std::make_shared<ValueProperty>(u"Name", Variant(f)));
-        out.push_back(std::make_shared<JetField>(f, std::move(props), std::nullopt));
-    }
-    return out;
-}
+FieldList JetQueryDef::Fields() { return QueryFields(Shape().Fields); }
 
 ParameterList JetQueryDef::Parameters() {
     ParameterList out;

@@ -36,14 +36,7 @@ public:
         // A linked table's columns lie in its linked file (none when it cannot be followed).
         const std::optional<TableSource> source = mObjects->SourceOf(mEntry);
         if (!source) return {};
-        const auto detail = source->Conn->Table(source->Table);
-        const TableDetail& d = *detail;
-        const auto shared = source->Conn->Shared(source->Table);
-        FieldList out;
-        for (std::size_t i = 0; i < d.Columns.size(); ++i)
-            out.push_back(std::make_shared<JetField>(
-                d.Columns[i].Name, FieldProperties(shared->AfterValue[i], shared->DefinitionValue[i]), std::nullopt));
-        return out;
+        return DefinitionFields(source->Conn->Table(source->Table), source->Conn->Shared(source->Table));
     }
     PropertyList Properties() override { return TableProperties(mEntry, mName, *mConn->Table(mEntry.Name)); }
     std::unique_ptr<IRecordset> OpenRecordset(int, int) override {

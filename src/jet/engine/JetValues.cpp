@@ -1,5 +1,7 @@
 #include "jet/engine/JetValues.h"
 
+#include <algorithm>
+
 #include "jet/format/JetColumnTypes.h"
 
 namespace morvane::jetsource {
@@ -71,9 +73,24 @@ void AssignVariant(const WireValueView& v, Variant& out) {
 
 Variant ToVariant(const WireValue& v) { return ToVariant(WireValueView{v.Tag, v.Int, v.Real, v.Bytes}); }
 
+namespace {
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// A stored name (UTF-8) against an ASCII name, without letter case as CompareNoCase compares:
+// an ASCII name letter by letter, any other through its folded units.
+bool SameName(std::string_view stored, std::string_view name) {
+    if (std::any_of(stored.begin(), stored.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return CompareNoCase(Utf8ToText(stored), T(name)) == 0;
+    return stored.size() == name.size() && std::equal(stored.begin(), stored.end(), name.begin(),
+                                                      [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
+}
+
+}  // namespace
+
 const WireProperty* FindStored(const std::vector<WireProperty>& props, const char* name) {
     for (const auto& p : props)
-        if (CompareNoCase(Utf8ToText(p.Name), T(name)) == 0) return &p;
+        if (SameName(p.Name, name)) return &p;
     return nullptr;
 }
 

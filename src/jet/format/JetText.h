@@ -27,6 +27,9 @@ inline constexpr std::uint8_t kCompressedTextMark[2] = {0xFF, 0xFE};
 // Jet text appended to out as UTF-8, as the two above give it; units is room for the text's
 // UTF-16 units, reused from call to call.
 void AppendJetTextUtf8(std::string& out, std::u16string& units, std::string_view raw, bool jet3);
+// Jet text as UTF-16 units into out (what it held replaced, its room kept): the same text as
+// the UTF-8 forms give, unpaired surrogates U+FFFD.
+void AssignJetTextUnits(std::u16string& out, std::string_view raw, bool jet3);
 // The one or the other, by the file's version.
 [[nodiscard]] inline std::string JetTextToUtf8(std::string_view raw, bool jet3) {
     return jet3 ? AnsiTextToUtf8(raw) : Jet4TextToUtf8(raw);

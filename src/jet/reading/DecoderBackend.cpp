@@ -1,5 +1,6 @@
 #include "jet/reading/DecoderBackend.h"
 
+#include <cstring>
 #include <new>
 #include <string>
 #include <utility>
@@ -30,15 +31,24 @@ auto Decoding(F&& f) -> decltype(f()) {
     }
 }
 
-// The decoder's pages from the platform's file.
+// The decoder's pages from the platform's file; the first bytes, where the caller read them
+// already, from memory.
 class FileSource final : public dec::PageSource {
 public:
-    explicit FileSource(std::unique_ptr<platform::DatabaseReadFile> file) : mFile(std::move(file)) {}
+    explicit FileSource(std::unique_ptr<platform::DatabaseReadFile> file, std::string head = {})
+        : mFile(std::move(file)), mHead(std::move(head)) {}
     std::uint64_t Size() const override { return mFile->Size(); }
-    bool ReadAt(std::uint64_t offset, char* out, std::size_t size) override { return mFile->ReadAt(offset, out, size); }
+    bool ReadAt(std::uint64_t offset, char* out, std::size_t size) override {
+        if (offset <= mHead.size() && size <= mHead.size() - offset) {
+            std::memcpy(out, mHead.data() + offset, size);
+            return true;
+        }
+        return mFile->ReadAt(offset, out, size);
+    }
 
 private:
     std::unique_ptr<platform::DatabaseReadFile> mFile;
+    std::string mHead;
 };
 
 ColumnDef ToColumn(const dec::ColumnDef& c) {
@@ -68,34 +78,48 @@ public:
 
     bool NextRow() override {
         if (mDone) return false;
-        const bool got = Decoding([&] { return mCursor.Next(mFields); });
+        bool got = false;
+        try {
+            got = Decoding([&] { return mCursor.Next(mFields); });
+        } catch (...) {
+            Forget();
+            throw;
+        }
         if (!got) {
             mDone = true;
-            mFields.clear();
-            mRaw.assign(mDef.Columns.size(), RawField{});
-            return false;
+            Forget();
         }
-        for (std::size_t i = 0; i < mRaw.size(); ++i) {
-            const dec::Field& f = mFields[i];
-            RawField& r = mRaw[i];
-            if (mDef.Columns[i].Type == jettype::kBool) {
-                // The decoder gives a Yes/No value as its null mask bit: not Null is Yes.
-                static constexpr char kNo = 0, kYes = 1;
-                r.Null = false;
-                r.Bytes = std::string_view(f.Null ? &kNo : &kYes, 1);
-            } else {
-                r.Null = f.Null;
-                r.Bytes = f.Null ? std::string_view() : f.Bytes;
-            }
-        }
-        return true;
+        return got;
     }
 
-    const RawField& Field(std::size_t column) const override { return mRaw.at(column); }
+    // The field as the session sees it, made from the decoder's when it is asked for: a walk
+    // that reads a few columns of a wide table converts only those.
+    const RawField& Field(std::size_t column) const override {
+        RawField& r = mRaw.at(column);
+        if (column >= mFields.size()) return r;  // no current row: Null
+        const dec::Field& f = mFields[column];
+        if (mDef.Columns[column].Type == jettype::kBool) {
+            // The decoder gives a Yes/No value as its null mask bit: not Null is Yes.
+            static constexpr char kNo = 0, kYes = 1;
+            r.Null = false;
+            r.Bytes = std::string_view(f.Null ? &kNo : &kYes, 1);
+        } else {
+            r.Null = f.Null;
+            r.Bytes = f.Null ? std::string_view() : f.Bytes;
+        }
+        return r;
+    }
 
     std::string ReadLongValue(std::size_t column, std::uint32_t maxBytes) override {
         const RawField& f = Field(column);
         return Decoding([&] { return dec::ReadLongValue(mFile, f.Bytes, maxBytes, ColumnLabel(column)); });
+    }
+
+    std::string_view LongValueData(std::size_t column, std::uint32_t maxBytes, std::string& scratch) override {
+        const RawField& f = Field(column);
+        return Decoding([&] {
+            return dec::LongValueBytes(mFile, f.Bytes, maxBytes, ColumnLabel(column), scratch, mLongValuePage);
+        });
     }
 
     std::string NumericText(std::size_t column) override {
@@ -104,6 +128,12 @@ public:
     }
 
 private:
+    // No current row: every field Null.
+    void Forget() {
+        mFields.clear();
+        mRaw.assign(mDef.Columns.size(), RawField{});
+    }
+
     // "table: column name", for the messages of a long value that cannot be read: made once per
     // column, not per value read.
     const std::string& ColumnLabel(std::size_t column) {
@@ -119,8 +149,9 @@ private:
     TableDef mDef;
     bool mDone = false;
     std::vector<dec::Field> mFields;  // of the current row; their bytes lie in mFile
-    std::vector<RawField> mRaw;
+    mutable std::vector<RawField> mRaw;
     std::vector<std::string> mLabels;
+    dec::PageBytes mLongValuePage;  // holds the page of the last long value given as a view
 };
 
 class DecoderBackend final : public IJetBackend {
@@ -130,6 +161,14 @@ public:
             auto file = platform::DatabaseReadFile::Open(path);
             if (!file) throw DamagedFile("the file cannot be read");
             return dec::JetFile(std::make_unique<FileSource>(std::move(file)), password);
+        });
+    }
+
+    std::optional<FileFormat> OpenReadFile(std::unique_ptr<platform::DatabaseReadFile> file, std::string head,
+                                           const std::string&, std::string_view password) override {
+        return Opened([&] {
+            if (!file) throw DamagedFile("the file cannot be read");
+            return dec::JetFile(std::make_unique<FileSource>(std::move(file), std::move(head)), password);
         });
     }
 

@@ -25,6 +25,7 @@
 #include "jet/format/JetColumnTypes.h"
 #include "jet/format/JetLongValue.h"
 #include "jet/format/JetTableLayout.h"
+#include "platform/DatabaseBytes.h"
 
 namespace morvane::jetreader {
 
@@ -116,6 +117,13 @@ public:
     // declares); fewer when the chain of its pages ends early. Throws DamagedFile for a
     // header cut short or a chunk longer than a page.
     [[nodiscard]] virtual std::string ReadLongValue(std::size_t column, std::uint32_t maxBytes) = 0;
+    // The same as a view, where the backend can without a copy: valid until the next NextRow
+    // or LongValueData of this table. scratch is room the value may be gathered into.
+    [[nodiscard]] virtual std::string_view LongValueData(std::size_t column, std::uint32_t maxBytes,
+                                                         std::string& scratch) {
+        scratch = ReadLongValue(column, maxBytes);
+        return scratch;
+    }
     // The current row's numeric (decimal) field in the given column as text, with the
     // column's precision and scale ("-12.50"). Throws DamagedFile when the field does not
     // lie where the row says it does.
@@ -136,6 +144,16 @@ public:
     // PasswordRejected when the file cannot be read (nothing else of it is then read). At most
     // one file per backend: a second open is a programming error (the session never makes one).
     [[nodiscard]] virtual std::optional<FileFormat> OpenFile(const std::string& path, std::string_view password) = 0;
+    // The same for the file at path that the caller has open already and whose first bytes
+    // (head, from offset 0) it has read, so that a backend reading through it opens and reads
+    // nothing twice. By default the backend opens path itself.
+    [[nodiscard]] virtual std::optional<FileFormat> OpenReadFile(std::unique_ptr<platform::DatabaseReadFile> file,
+                                                                 std::string head, const std::string& path,
+                                                                 std::string_view password) {
+        (void)file;
+        (void)head;
+        return OpenFile(path, password);
+    }
     [[nodiscard]] virtual std::optional<FileFormat> OpenBuffer(std::string_view bytes, std::string_view password) = 0;
 
     // Reads the table definition on the given page (MSysObjects lies on page 2; any other

@@ -1,5 +1,6 @@
 #include "jet/reading/JetFileSession.h"
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <new>
@@ -18,6 +19,7 @@
 #include "jet/format/LittleEndian.h"
 #include "jet/reading/WireValues.h"
 #include "jet/reading/SystemTables.h"
+#include "text/Text.h"
 
 namespace morvane::jetreader {
 
@@ -80,6 +82,9 @@ public:
     std::string ReadLongValue(std::size_t column, std::uint32_t maxBytes) override {
         return mTable->ReadLongValue(column, maxBytes);
     }
+    std::string_view LongValueData(std::size_t column, std::uint32_t maxBytes, std::string& scratch) override {
+        return mTable->LongValueData(column, maxBytes, scratch);
+    }
     std::string NumericText(std::size_t column) override { return mTable->NumericText(column); }
 
 private:
@@ -93,6 +98,10 @@ public:
     explicit BoundedBackend(std::unique_ptr<IJetBackend> backend) : mBackend(std::move(backend)) {}
     std::optional<FileFormat> OpenFile(const std::string& path, std::string_view password) override {
         return Bound(mBackend->OpenFile(path, password));
+    }
+    std::optional<FileFormat> OpenReadFile(std::unique_ptr<platform::DatabaseReadFile> file, std::string head,
+                                           const std::string& path, std::string_view password) override {
+        return Bound(mBackend->OpenReadFile(std::move(file), std::move(head), path, password));
     }
     std::optional<FileFormat> OpenBuffer(std::string_view bytes, std::string_view password) override {
         return Bound(mBackend->OpenBuffer(bytes, password));
@@ -112,14 +121,14 @@ private:
 };
 
 // One field of the current row into its slot of a batch; a text or memo is decoded into the
-// room the slot's bytes already have, as DecodeField gives it.
-void FillValue(IJetTable& table, std::size_t column, bool jet3, std::u16string& units, WireValue& slot) {
+// room the slot's units already have, as DecodeField gives it. scratch is room for a long value
+// gathered from its pages.
+void FillValue(IJetTable& table, std::size_t column, bool jet3, std::string& scratch, BatchValue& slot) {
     const RawField& f = table.Field(column);
     const std::uint8_t type = table.Definition().Columns[column].Type;
     if (!f.Null && type == jettype::kText) {
         slot.Tag = kText;
-        slot.Bytes.clear();
-        jetformat::AppendJetTextUtf8(slot.Bytes, units, f.Bytes, jet3);
+        jetformat::AssignJetTextUnits(slot.Units, f.Bytes, jet3);
         return;
     }
     if (!f.Null && type == jettype::kMemo && f.Bytes.size() >= jetformat::longvalue::kFieldSize) {
@@ -127,10 +136,10 @@ void FillValue(IJetTable& table, std::size_t column, bool jet3, std::u16string& 
         const std::uint32_t declared =
             Le32(reinterpret_cast<const unsigned char*>(f.Bytes.data())) & jetformat::longvalue::kLengthMask;
         if (declared <= kMaxValueBytes) {
-            const std::string data = declared == 0 ? std::string() : table.ReadLongValue(column, declared);
+            const std::string_view data =
+                declared == 0 ? std::string_view() : table.LongValueData(column, declared, scratch);
             slot.Tag = kText;
-            slot.Bytes.clear();
-            jetformat::AppendJetTextUtf8(slot.Bytes, units, data, jet3);
+            jetformat::AssignJetTextUnits(slot.Units, data, jet3);
             return;
         }
     }
@@ -139,7 +148,13 @@ void FillValue(IJetTable& table, std::size_t column, bool jet3, std::u16string& 
     slot.Tag = v.Tag;
     slot.Int = v.Int;
     slot.Real = v.Real;
-    if (v.Tag == kText || v.Tag == kBinary) slot.Bytes.swap(v.Bytes);
+    if (v.Tag == kText) slot.Units = Utf8ToText(v.Bytes);  // a GUID or a decimal
+    if (v.Tag == kBinary) slot.Bytes.swap(v.Bytes);
+}
+
+// What a value of a batch weighs, for the batch's limit.
+std::size_t Weight(const BatchValue& v) {
+    return 9 + (v.Tag == kText ? 2 * v.Units.size() : v.Tag == kBinary ? v.Bytes.size() : 0);
 }
 
 }  // namespace
@@ -159,10 +174,10 @@ struct JetFileSession::State {
     };
     std::map<std::uint32_t, Cursor> Cursors;
     std::uint32_t NextCursor = 1;
-    std::map<std::int32_t, std::vector<QueryRow>> Queries;
+    StoredQueries Queries;
     bool QueriesRead = false;
     std::exception_ptr QueriesFailure;
-    std::u16string Units;  // reused by every text of a batch
+    std::string LongValue;  // room for a long value gathered from its pages
 
     void RequireOpen() const {
         if (!Open) throw NotUnderstood{};
@@ -225,13 +240,16 @@ JetFileSession::~JetFileSession() = default;
 OpenAnswer JetFileSession::Open(const OpenRequest& q) {
     return Guarded([&] {
         if (mState->Open) Fail(FailureKind::Protocol, "already open");
+        // The file is opened once: its first page read here, the rest through the backend.
+        auto file = platform::DatabaseReadFile::Open(q.Path);
         std::string page;
-        if (!platform::ReadDatabaseBytes(q.Path, page, kHeaderPage))
-            Fail(FailureKind::Damaged, "the file cannot be read");
+        if (file) page.resize(static_cast<std::size_t>(std::min<std::uint64_t>(file->Size(), kHeaderPage)));
+        if (!file || !file->ReadAt(0, page.data(), page.size())) Fail(FailureKind::Damaged, "the file cannot be read");
         if (page.size() < 2048) Fail(FailureKind::NotJet, "file too short");
         // Before anything else of the header means something: a file of zeros has no password.
         if (!jetformat::HeaderHasSignature(page)) Fail(FailureKind::NotJet, kNoSignature);
-        return mState->Opened(mState->Backend->OpenFile(q.Path, q.Password.Utf8()));
+        return mState->Opened(
+            mState->Backend->OpenReadFile(std::move(file), std::move(page), q.Path, q.Password.Utf8()));
     });
 }
 
@@ -316,9 +334,9 @@ void JetFileSession::Next(const NextRequest& q, RecordBatch& out) {
             const std::size_t at = static_cast<std::size_t>(out.Rows) * columns;
             if (out.Values.size() < at + columns) out.Values.resize(at + columns);
             for (std::size_t i = 0; i < columns; ++i) {
-                WireValue& slot = out.Values[at + i];
-                FillValue(*c.Table, c.All ? i : c.Chosen[i], mState->Jet3, mState->Units, slot);
-                bytes += slot.Bytes.size() + 9;
+                BatchValue& slot = out.Values[at + i];
+                FillValue(*c.Table, c.All ? i : c.Chosen[i], mState->Jet3, mState->LongValue, slot);
+                bytes += Weight(slot);
             }
             ++out.Rows;
         }
@@ -335,7 +353,7 @@ QueryAnswer JetFileSession::Query(const QueryRequest& q) {
         const jetreader::Catalog& cat = s.Objects();
         s.ReadQueries();
         QueryAnswer a;
-        if (auto it = s.Queries.find(q.Id); it != s.Queries.end()) a.Rows = it->second;
+        a.Rows = s.Queries.Rows(q.Id);
         // The query's own stored properties (ColumnHeadings of a crosstab among them);
         // unreadable ones are left out, the rows still count.
         if (s.QueryIndex.empty()) {

@@ -30,13 +30,23 @@ struct ReadFailure {
     bool NotStarted = false;
 };
 
+// One value of a batch of records: a WireValue, but a text (kText) as UTF-16 units, the form
+// the engine keeps it in, so that no text goes through UTF-8 on its way from the row.
+struct BatchValue {
+    ValueTag Tag = kNull;
+    std::int64_t Int = 0;  // kInt, kCurrency (ten-thousandths), kBool (0/1)
+    double Real = 0.0;     // kDouble, kDate
+    std::string Bytes;     // kBinary
+    std::u16string Units;  // kText
+};
+
 // A batch of records: Rows x Columns values, row after row. The values of the slots are
 // overwritten in place, so that a text keeps its room from one batch to the next.
 struct RecordBatch {
     bool Done = false;
     std::uint32_t Rows = 0;
     std::uint32_t Columns = 0;
-    std::vector<WireValue> Values;  // at least Rows x Columns; those past it are spare room
+    std::vector<BatchValue> Values;  // at least Rows x Columns; those past it are spare room
 };
 
 class IJetReading {

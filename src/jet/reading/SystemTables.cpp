@@ -191,9 +191,48 @@ Catalog ReadCatalog(IJetBackend& backend, bool jet3) {
     return out;
 }
 
-std::map<std::int32_t, std::vector<QueryRow>> ReadQueryRows(IJetBackend& backend,
-                                                            const std::vector<CatalogEntry>& catalog, bool jet3) {
-    std::map<std::int32_t, std::vector<QueryRow>> out;
+void StoredQueries::Add(std::int32_t id, QueryRow row) {
+    Query& q = mQueries[id];
+    Packed p;
+    p.Attribute = row.Attribute;
+    p.Flag = row.Flag;
+    const std::string* texts[4] = {&row.Expression, &row.Name1, &row.Name2, &row.Order};
+    for (int i = 0; i < 4; ++i) {
+        p.Sizes[i] = static_cast<std::uint32_t>(texts[i]->size());
+        q.Texts += *texts[i];
+    }
+    q.Rows.push_back(p);
+}
+
+void StoredQueries::Settle() {
+    for (auto& [id, q] : mQueries) {
+        q.Texts.shrink_to_fit();
+        q.Rows.shrink_to_fit();
+    }
+}
+
+std::vector<QueryRow> StoredQueries::Rows(std::int32_t id) const {
+    std::vector<QueryRow> out;
+    const auto it = mQueries.find(id);
+    if (it == mQueries.end()) return out;
+    const Query& q = it->second;
+    out.reserve(q.Rows.size());
+    std::size_t at = 0;
+    for (const Packed& p : q.Rows) {
+        QueryRow& row = out.emplace_back();
+        row.Attribute = p.Attribute;
+        row.Flag = p.Flag;
+        std::string* texts[4] = {&row.Expression, &row.Name1, &row.Name2, &row.Order};
+        for (int i = 0; i < 4; ++i) {
+            texts[i]->assign(q.Texts, at, p.Sizes[i]);
+            at += p.Sizes[i];
+        }
+    }
+    return out;
+}
+
+StoredQueries ReadQueryRows(IJetBackend& backend, const std::vector<CatalogEntry>& catalog, bool jet3) {
+    StoredQueries out;
     const CatalogEntry* found = nullptr;
     for (const auto& e : catalog)
         if (e.Type == objtype::kTable && e.Name == jetformat::kQueriesTable) found = &e;
@@ -215,8 +254,9 @@ std::map<std::int32_t, std::vector<QueryRow>> ReadQueryRows(IJetBackend& backend
         q.Name1 = AsText(row, cN1);
         q.Name2 = AsText(row, cN2);
         q.Order = AsText(row, cOrder);
-        out[AsLong(row, cObj)].push_back(std::move(q));
+        out.Add(AsLong(row, cObj), std::move(q));
     }
+    out.Settle();
     return out;
 }
 

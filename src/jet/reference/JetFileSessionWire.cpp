@@ -6,6 +6,7 @@
 
 #include "jet/reading/JetMessages.h"
 #include "jet/reading/JetFileSession.h"
+#include "text/Text.h"
 
 namespace morvane::jetreader {
 
@@ -25,7 +26,10 @@ struct WireHandlers {
         S.Next(q, batch);
         Writer values;
         const std::size_t n = static_cast<std::size_t>(batch.Rows) * batch.Columns;
-        for (std::size_t i = 0; i < n; ++i) values.Value(batch.Values[i]);
+        for (std::size_t i = 0; i < n; ++i) {
+            const BatchValue& v = batch.Values[i];
+            values.Value(WireValue{v.Tag, v.Int, v.Real, v.Tag == kText ? TextToUtf8(v.Units) : v.Bytes});
+        }
         return EncodeAnswer(NextAnswer{batch.Done, batch.Rows, batch.Columns, values.Take()});
     }
     std::string operator()(const CloseRequest& q) {

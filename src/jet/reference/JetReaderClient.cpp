@@ -9,6 +9,7 @@
 #include "jet/reading/JetMessages.h"
 #include "jet/reference/JetReaderProcess.h"
 #include "jet/reference/ReaderLocation.h"
+#include "text/Text.h"
 
 namespace morvane {
 
@@ -56,11 +57,12 @@ public:
         if (out.Values.size() < n) out.Values.resize(n);
         for (std::size_t i = 0; i < n && !r.Failed(); ++i) {
             const WireValueView v = r.ValueView();
-            WireValue& slot = out.Values[i];
+            BatchValue& slot = out.Values[i];
             slot.Tag = v.Tag;
             slot.Int = v.Int;
             slot.Real = v.Real;
-            slot.Bytes.assign(v.Bytes);
+            if (v.Tag == kText) slot.Units = Utf8ToText(v.Bytes);
+            else slot.Bytes.assign(v.Bytes);
         }
         if (r.Failed() || !r.AtEnd()) Malformed();
         out.Done = head.Done;

@@ -12,13 +12,16 @@
 #include "jet/reading/JetFileSession.h"
 #include "jet/reading/JetMessages.h"
 #include "jet/format/JetText.h"
+#include "jet/reading/SystemTables.h"
 #include "jet/reading/WireValues.h"
+#include "text/Text.h"
 
 namespace morvane::jetreader {
 namespace {
 
 using jetformat::AnsiTextToUtf8;
 using jetformat::AppendJetTextUtf8;
+using jetformat::AssignJetTextUnits;
 using jetformat::HeaderHasPassword;
 using jetformat::HeaderHasSignature;
 using jetformat::Jet4TextToUtf8;
@@ -77,8 +80,15 @@ TEST(JetReading, Jet4Text) {
         std::u16string units = u"left over";
         AppendJetTextUtf8(batch, units, c.Raw, false);
         EXPECT_EQ(batch, std::string("\x01\x02") + c.Utf8) << c.What;
+        // As UTF-16 units (a batch's form) the same text, into room that held a longer one.
+        std::u16string room = u"a longer text left over from the last row";
+        AssignJetTextUnits(room, c.Raw, false);
+        EXPECT_EQ(room, Utf8ToText(c.Utf8)) << c.What;
     }
     EXPECT_EQ(AnsiTextToUtf8(Bytes({'a', 0x80, 0xE9, 0x81})), "a\xe2\x82\xac\xc3\xa9\xc2\x81");
+    std::u16string room = u"left over";
+    AssignJetTextUnits(room, Bytes({'a', 0x80, 0xE9, 0x81}), true);
+    EXPECT_EQ(room, u"a\u20AC\u00E9\u0081");
 }
 
 // A stored-properties blob: a name pool and one block per object or column.
@@ -183,6 +193,28 @@ TEST(JetReading, SignatureOfTheHeader) {
         {"empty", std::string()},
     };
     for (const auto& r : refused) EXPECT_FALSE(HeaderHasSignature(r.Page)) << r.What;
+}
+
+TEST(JetReading, StoredQueriesGiveBackEachQuerysRowsAsAdded) {
+    using jetwire::QueryRow;
+    // Rows of two queries interleaved, with empty texts and an Order of raw bytes with a NUL.
+    const std::vector<std::pair<std::int32_t, QueryRow>> added = {
+        {7, {1, 0, "", "", "", ""}},
+        {9, {5, 2, "", "tblA", "", ""}},
+        {7, {6, 3, "[a].[b]", "b", "", std::string("\x01\0\x02", 3)}},
+        {7, {4, 0, "x > 1", "", "alias", ""}},
+        {9, {8, 1, "t.c", "", "", "D"}},
+    };
+    StoredQueries stored;
+    for (const auto& [id, row] : added) stored.Add(id, row);
+    stored.Settle();
+    for (const std::int32_t id : {7, 9}) {
+        std::vector<QueryRow> expected;
+        for (const auto& [of, row] : added)
+            if (of == id) expected.push_back(row);
+        EXPECT_EQ(stored.Rows(id), expected) << id;
+    }
+    EXPECT_TRUE(stored.Rows(8).empty());
 }
 
 TEST(JetReading, SessionRefusesRequestsBeforeOpenAndGarbage) {
