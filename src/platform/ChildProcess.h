@@ -81,7 +81,7 @@ public:
 
     // Starts the program; false when that fails (Failure() says why). A detached child is let
     // go at once: Running() stays false. A child that still runs is killed first.
-    bool Start(const ChildSpec& spec);
+    bool Start(const ChildSpec& start);
     [[nodiscard]] const ChildStartFailure& Failure() const noexcept;
     // A child on pipes that has not been reaped yet.
     [[nodiscard]] bool Running() const noexcept;

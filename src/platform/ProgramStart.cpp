@@ -16,13 +16,13 @@ ProgramStartObserver& Observer() {
 }  // namespace
 
 void StartProgram(const Text& vPath, const Text& vArgv0, int vShowState) {
-    ChildSpec spec;
-    spec.Program = vPath;
-    spec.Name = vArgv0;
-    spec.Detached = true;
-    spec.ShowState = vShowState;
+    ChildSpec start;
+    start.Program = vPath;
+    start.Name = vArgv0;
+    start.Detached = true;
+    start.ShowState = vShowState;
     ChildProcess child;
-    if (!child.Start(spec)) Raise(child.Failure().Number, u"StartProgram", child.Failure().Message);
+    if (!child.Start(start)) Raise(child.Failure().Number, u"StartProgram", child.Failure().Message);
     if (Observer()) Observer()(vPath);
 }
 

@@ -93,10 +93,10 @@ void SetVariable(const char* name, const char* value) {
 
 // This test program on pipes in the given mode.
 ChildSpec Self(const char* mode) {
-    ChildSpec spec;
-    spec.Program = JoinPath(ProgramDirectory(), ProgramFileName());
-    spec.Environment = {std::string("MORVANE_CHILD_TEST=") + mode};
-    return spec;
+    ChildSpec start;
+    start.Program = JoinPath(ProgramDirectory(), ProgramFileName());
+    start.Environment = {std::string("MORVANE_CHILD_TEST=") + mode};
+    return start;
 }
 
 ChildProcess::Deadline In(std::chrono::milliseconds ms) { return std::chrono::steady_clock::now() + ms; }
@@ -145,11 +145,11 @@ TEST(ChildProcess, TheEnvironmentIsChangedAsAsked) {
     SetVariable("MORVANE_CHILD_SET", "before");
     SetVariable("MORVANE_CHILD_GONE", "here");
     SetVariable("MORVANE_CHILD_KEPT", "kept");
-    ChildSpec spec = Self("environment");
-    spec.Environment.push_back("MORVANE_CHILD_SET=after");
-    spec.Environment.push_back("MORVANE_CHILD_GONE");
+    ChildSpec start = Self("environment");
+    start.Environment.push_back("MORVANE_CHILD_SET=after");
+    start.Environment.push_back("MORVANE_CHILD_GONE");
     ChildProcess child;
-    const bool started = child.Start(spec);
+    const bool started = child.Start(start);
     for (const char* name : {"MORVANE_CHILD_SET", "MORVANE_CHILD_GONE", "MORVANE_CHILD_KEPT"})
         SetVariable(name, nullptr);
     ASSERT_TRUE(started) << child.Failure().Step << ": " << child.Failure().Reason;
@@ -161,10 +161,10 @@ TEST(ChildProcess, TheEnvironmentIsChangedAsAsked) {
 }
 
 TEST(ChildProcess, StandardErrorIsReadMeanwhileAndKeptUpToItsCap) {
-    ChildSpec spec = Self("flood-then-quiet");
-    spec.StderrCapBytes = 1000;
+    ChildSpec start = Self("flood-then-quiet");
+    start.StderrCapBytes = 1000;
     ChildProcess child;
-    ASSERT_TRUE(child.Start(spec));
+    ASSERT_TRUE(child.Start(start));
     std::string said;
     ASSERT_TRUE(ReadUntil(child, "quiet\n", said)) << "the child stalled on its standard error";
     // Silent now: the wait ends at its deadline, and the child runs on.
@@ -185,11 +185,11 @@ TEST(ChildProcess, StandardErrorIsReadMeanwhileAndKeptUpToItsCap) {
 TEST(ChildProcess, AStartThatFailsSaysWhy) {
     for (const bool detached : {false, true}) {
         SCOPED_TRACE(detached ? "detached" : "on pipes");
-        ChildSpec spec;
-        spec.Program = JoinPath(ProgramDirectory(), ExecutableFileName(u"no-such-program"));
-        spec.Detached = detached;
+        ChildSpec start;
+        start.Program = JoinPath(ProgramDirectory(), ExecutableFileName(u"no-such-program"));
+        start.Detached = detached;
         ChildProcess child;
-        EXPECT_FALSE(child.Start(spec));
+        EXPECT_FALSE(child.Start(start));
         EXPECT_FALSE(child.Running());
         EXPECT_EQ(child.Failure().Number, errc::FileNotFound);
         EXPECT_FALSE(child.Failure().Step.empty());

@@ -33,19 +33,19 @@ JetReaderProcess::JetReaderProcess(std::string readerPath, JetReaderLimits limit
 JetReaderProcess::~JetReaderProcess() { Stop(); }
 
 bool JetReaderProcess::Start() {
-    platform::ChildSpec spec;
-    spec.Program = Utf8ToText(mPath);
-    for (const std::string& argument : mArguments) spec.Arguments.push_back(Utf8ToText(argument));
+    platform::ChildSpec start;
+    start.Program = Utf8ToText(mPath);
+    for (const std::string& argument : mArguments) start.Arguments.push_back(Utf8ToText(argument));
     // The password travels in the open request only; libmdb must never look for the file
     // anywhere but at the path it is given.
-    spec.Environment = {"MORVANE_PASSWORD", "MDBPATH="};
-    spec.AddressSpaceBytes = mLimits.AddressSpaceBytes;
-    spec.StderrCapBytes = mLimits.StderrCapBytes;
+    start.Environment = {"MORVANE_PASSWORD", "MDBPATH="};
+    start.AddressSpaceBytes = mLimits.AddressSpaceBytes;
+    start.StderrCapBytes = mLimits.StderrCapBytes;
     // Room for a whole batch of records, so that the reader can write the batch asked for
     // ahead while this side is still busy with the last one.
-    spec.OutputPipeBytes = 1 << 20;
+    start.OutputPipeBytes = 1 << 20;
     mStartFailure.clear();
-    if (mChild.Start(spec)) return true;
+    if (mChild.Start(start)) return true;
     // Kept as the reader's standard error would be: the caller shows neither the step nor the
     // system's error otherwise.
     const platform::ChildStartFailure& failure = mChild.Failure();

@@ -160,8 +160,8 @@ struct ChildProcess::Native {
         return false;
     }
 
-    bool Spawn(const ChildSpec& spec, SpawnSetup& setup, pid_t& pid);
-    bool StartOnPipes(const ChildSpec& spec);
+    bool Spawn(const ChildSpec& start, SpawnSetup& setup, pid_t& pid);
+    bool StartOnPipes(const ChildSpec& start);
     void DrainStderr();
     ChildWait WaitFor(int fd, short events, Deadline deadline);
     void Ended() {  // after the child is reaped
@@ -173,17 +173,17 @@ struct ChildProcess::Native {
     }
 };
 
-bool ChildProcess::Native::Spawn(const ChildSpec& spec, SpawnSetup& setup, pid_t& pid) {
-    const std::string path = TextToUtf8(spec.Program);
-    std::vector<std::string> argv{TextToUtf8(spec.Name.empty() ? spec.Program : spec.Name)};
-    for (const Text& argument : spec.Arguments) argv.push_back(TextToUtf8(argument));
-    std::vector<std::string> env = ChildEnvironment(spec.Environment);
+bool ChildProcess::Native::Spawn(const ChildSpec& start, SpawnSetup& setup, pid_t& pid) {
+    const std::string path = TextToUtf8(start.Program);
+    std::vector<std::string> argv{TextToUtf8(start.Name.empty() ? start.Program : start.Name)};
+    for (const Text& argument : start.Arguments) argv.push_back(TextToUtf8(argument));
+    std::vector<std::string> env = ChildEnvironment(start.Environment);
     const int rc = ::posix_spawn(&pid, path.c_str(), &setup.mActions, &setup.mAttr, PointersTo(argv).data(),
                                  PointersTo(env).data());
     return rc == 0 || Fail("posix_spawn", rc);
 }
 
-bool ChildProcess::Native::StartOnPipes(const ChildSpec& spec) {
+bool ChildProcess::Native::StartOnPipes(const ChildSpec& start) {
     int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
         const int code = errno;
@@ -203,21 +203,21 @@ bool ChildProcess::Native::StartOnPipes(const ChildSpec& spec) {
     ::posix_spawn_file_actions_addclosefrom_np(&setup.mActions, 3);
 #endif
     pid_t pid = -1;
-    const bool spawned = Spawn(spec, setup, pid);
+    const bool spawned = Spawn(start, setup, pid);
     ::close(in[0]);
     ::close(out[1]);
     ::close(err[1]);
     ToChild = in[1];
     FromChild = out[0];
     ErrFromChild = err[0];
-    StderrCap = spec.StderrCapBytes;
+    StderrCap = start.StderrCapBytes;
     if (!spawned) {
         Ended();
         return false;
     }
     Pid = pid;
     // The limits are in place before the child reads anything it is sent.
-    const auto as = static_cast<rlim_t>(spec.AddressSpaceBytes);
+    const auto as = static_cast<rlim_t>(start.AddressSpaceBytes);
     const struct rlimit space = {as, as}, core = {0, 0};
     if ((as != 0 && ::prlimit(Pid, RLIMIT_AS, &space, nullptr) != 0) ||
         ::prlimit(Pid, RLIMIT_CORE, &core, nullptr) != 0) {
@@ -228,7 +228,7 @@ bool ChildProcess::Native::StartOnPipes(const ChildSpec& spec) {
         return Fail("prlimit", code);
     }
     ::fcntl(ErrFromChild, F_SETFL, ::fcntl(ErrFromChild, F_GETFL) | O_NONBLOCK);
-    ::fcntl(FromChild, F_SETPIPE_SZ, static_cast<int>(spec.OutputPipeBytes));
+    ::fcntl(FromChild, F_SETPIPE_SZ, static_cast<int>(start.OutputPipeBytes));
     return true;
 }
 
@@ -274,16 +274,16 @@ ChildProcess::ChildProcess() : mNative(std::make_unique<Native>()) {}
 
 ChildProcess::~ChildProcess() { Kill(); }
 
-bool ChildProcess::Start(const ChildSpec& spec) {
+bool ChildProcess::Start(const ChildSpec& start) {
     Kill();
     Native& n = *mNative;
     n.Stderr.clear();
     n.Failure = {};
-    if (!spec.Detached) return n.StartOnPipes(spec);
+    if (!start.Detached) return n.StartOnPipes(start);
     SpawnSetup setup(POSIX_SPAWN_SETSID);
     ::posix_spawn_file_actions_addopen(&setup.mActions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     pid_t pid = -1;
-    if (!n.Spawn(spec, setup, pid)) return false;
+    if (!n.Spawn(start, setup, pid)) return false;
     ReapLater(pid);
     return true;
 }

@@ -113,15 +113,15 @@ struct ChildProcess::Native {
         CloseHandleOf(Job);  // kill on close: whatever the child started goes with its job
     }
 
-    bool MakeJob(const ChildSpec& spec);
-    bool StartOnPipes(const ChildSpec& spec);
-    bool Launch(const ChildSpec& spec, HANDLE (&childEnds)[3]);
+    bool MakeJob(const ChildSpec& start);
+    bool StartOnPipes(const ChildSpec& start);
+    bool Launch(const ChildSpec& start, HANDLE (&childEnds)[3]);
     void DrainStderr();
     ChildWait Transfer(bool toChild, char* data, std::size_t size, std::size_t& done, Deadline deadline);
     void Reap(bool kill);
 };
 
-bool ChildProcess::Native::MakeJob(const ChildSpec& spec) {
+bool ChildProcess::Native::MakeJob(const ChildSpec& start) {
     Io.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     ErrIo.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     Job = ::CreateJobObjectW(nullptr, nullptr);
@@ -129,7 +129,7 @@ bool ChildProcess::Native::MakeJob(const ChildSpec& spec) {
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags =
         JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_DIE_ON_UNHANDLED_EXCEPTION;
-    MemoryLimit = spec.AddressSpaceBytes;
+    MemoryLimit = start.AddressSpaceBytes;
     if (MemoryLimit != 0) {
         limits.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_PROCESS_MEMORY;
         limits.ProcessMemoryLimit = static_cast<SIZE_T>(MemoryLimit);
@@ -139,21 +139,21 @@ bool ChildProcess::Native::MakeJob(const ChildSpec& spec) {
     return true;
 }
 
-bool ChildProcess::Native::StartOnPipes(const ChildSpec& spec) {
-    StderrCap = spec.StderrCapBytes;
+bool ChildProcess::Native::StartOnPipes(const ChildSpec& start) {
+    StderrCap = start.StderrCapBytes;
     PeakNearLimit = false;
     HANDLE childEnds[3] = {nullptr, nullptr, nullptr};
     const bool piped = MakePipe(true, 64 * 1024, ToChild, childEnds[0]) &&
-                       MakePipe(false, spec.OutputPipeBytes, FromChild, childEnds[1]) &&
+                       MakePipe(false, start.OutputPipeBytes, FromChild, childEnds[1]) &&
                        MakePipe(false, 64 * 1024, ErrFromChild, childEnds[2]);
-    const bool launched = (piped || Fail("the pipes")) && MakeJob(spec) && Launch(spec, childEnds);
+    const bool launched = (piped || Fail("the pipes")) && MakeJob(start) && Launch(start, childEnds);
     for (HANDLE& end : childEnds) CloseHandleOf(end);
     if (!launched) Close();
     DrainStderr();  // the first read of standard error is pending from here on
     return launched;
 }
 
-bool ChildProcess::Native::Launch(const ChildSpec& spec, HANDLE (&childEnds)[3]) {
+bool ChildProcess::Native::Launch(const ChildSpec& start, HANDLE (&childEnds)[3]) {
     win32::InheritedHandles inherited;
     if (!inherited.Set(childEnds, 3)) return Fail("the handle list");
     STARTUPINFOEXW startup{};
@@ -170,7 +170,7 @@ bool ChildProcess::Native::Launch(const ChildSpec& spec, HANDLE (&childEnds)[3])
     const UINT oldMode = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     PROCESS_INFORMATION process{};
     const DWORD createError = win32::CreateChild(
-        spec, TRUE, CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, startup.StartupInfo, process);
+        start, TRUE, CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, startup.StartupInfo, process);
     ::SetErrorMode(oldMode);
     if (createError != ERROR_SUCCESS) return Fail("CreateProcessW", createError);
     Process = process.hProcess;
@@ -285,19 +285,19 @@ ChildProcess::ChildProcess() : mNative(std::make_unique<Native>()) {}
 
 ChildProcess::~ChildProcess() { Kill(); }
 
-bool ChildProcess::Start(const ChildSpec& spec) {
+bool ChildProcess::Start(const ChildSpec& start) {
     Kill();
     Native& n = *mNative;
     n.Stderr.clear();
     n.Failure = {};
-    if (!spec.Detached) return n.StartOnPipes(spec);
+    if (!start.Detached) return n.StartOnPipes(start);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = static_cast<WORD>(spec.ShowState);
+    startup.wShowWindow = static_cast<WORD>(start.ShowState);
     PROCESS_INFORMATION process{};
     // No handles are inherited; the child runs on after this program ends.
-    const DWORD createError = win32::CreateChild(spec, FALSE, CREATE_NEW_PROCESS_GROUP, startup, process);
+    const DWORD createError = win32::CreateChild(start, FALSE, CREATE_NEW_PROCESS_GROUP, startup, process);
     if (createError != ERROR_SUCCESS) return n.Fail("CreateProcessW", createError);
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);

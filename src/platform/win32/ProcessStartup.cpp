@@ -43,10 +43,10 @@ bool SameName(std::wstring_view a, std::wstring_view b) {
 
 }  // namespace
 
-std::wstring CommandLineOf(const ChildSpec& spec) {
+std::wstring CommandLineOf(const ChildSpec& start) {
     std::wstring line;
-    AppendQuoted(line, Wide(spec.Name.empty() ? spec.Program : spec.Name), true);
-    for (const Text& argument : spec.Arguments) AppendQuoted(line, Wide(argument), false);
+    AppendQuoted(line, Wide(start.Name.empty() ? start.Program : start.Name), true);
+    for (const Text& argument : start.Arguments) AppendQuoted(line, Wide(argument), false);
     return line;
 }
 
@@ -89,11 +89,11 @@ InheritedHandles::~InheritedHandles() {
 // ERROR_INTERNAL_ERROR (about one in 1,500 starts of 24 parallel morvane-gen.exe on a loaded
 // machine) and the next attempt works: that error is tried again a few times; any other failure
 // is final at once. ERROR_SUCCESS, or the error of the last attempt.
-DWORD CreateChild(const ChildSpec& spec, BOOL inherit, DWORD flags, STARTUPINFOW& startup,
+DWORD CreateChild(const ChildSpec& start, BOOL inherit, DWORD flags, STARTUPINFOW& startup,
                   PROCESS_INFORMATION& process) {
-    const std::wstring application = Wide(spec.Program);
-    std::wstring commandLine = CommandLineOf(spec);
-    std::wstring environment = EnvironmentBlock(spec.Environment);
+    const std::wstring application = Wide(start.Program);
+    std::wstring commandLine = CommandLineOf(start);
+    std::wstring environment = EnvironmentBlock(start.Environment);
     void* block = environment.empty() ? nullptr : environment.data();
     for (int attempt = 1;; ++attempt) {
         if (::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, inherit,

@@ -13,7 +13,7 @@ namespace morvane::platform::win32 {
 
 // The name in quotes, so that spaces stay inside it; the arguments quoted where they need it,
 // so that CommandLineToArgvW and the C runtime split the line back into the same words.
-[[nodiscard]] std::wstring CommandLineOf(const ChildSpec& spec);
+[[nodiscard]] std::wstring CommandLineOf(const ChildSpec& start);
 
 // This program's environment block with the changes made ("NAME=VALUE" sets, "NAME" removes;
 // names compare without case); empty when nothing changes (the child inherits the block as it
@@ -36,9 +36,9 @@ private:
     LPPROC_THREAD_ATTRIBUTE_LIST mList = nullptr;
 };
 
-// CreateProcessW for spec with the full path as the application (no search order picks another
+// CreateProcessW for start with the full path as the application (no search order picks another
 // file of that name), its command line and environment; ERROR_SUCCESS, or the system's error.
-[[nodiscard]] DWORD CreateChild(const ChildSpec& spec, BOOL inherit, DWORD flags, STARTUPINFOW& startup,
+[[nodiscard]] DWORD CreateChild(const ChildSpec& start, BOOL inherit, DWORD flags, STARTUPINFOW& startup,
                                 PROCESS_INFORMATION& process);
 
 }  // namespace morvane::platform::win32
