@@ -1,14 +1,43 @@
 #include "ui/qt/CDirList.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyle>
 
 namespace morvane {
 
-CDirList::CDirList(QWidget* parent) : QTreeView(parent), mModel(new QFileSystemModel(this)) {
+namespace {
+
+// The icons of the list, without a look at the files' contents: the model asks for a file's
+// icon and type every time the file changes (its size, while the modules of a run are written
+// into the directory shown), and the toolkit's own answer reads the type from the file's name
+// and first bytes each time. A directory has the theme's folder icon, a file the file icon.
+class CDirIcons final : public QFileIconProvider {
+public:
+    CDirIcons()
+        : mFolder(QIcon::fromTheme(QStringLiteral("folder"), QApplication::style()->standardIcon(QStyle::SP_DirIcon))),
+          mFile(QApplication::style()->standardIcon(QStyle::SP_FileIcon)) {}
+    using QFileIconProvider::icon;
+    [[nodiscard]] QIcon icon(const QFileInfo& info) const override { return info.isDir() ? mFolder : mFile; }
+    [[nodiscard]] QString type(const QFileInfo& info) const override {
+        return info.isDir() ? QStringLiteral("Folder") : QStringLiteral("File");
+    }
+
+private:
+    QIcon mFolder;
+    QIcon mFile;
+};
+
+}  // namespace
+
+CDirList::CDirList(QWidget* parent)
+    : QTreeView(parent), mModel(new QFileSystemModel(this)), mIcons(std::make_unique<CDirIcons>()) {
+    mModel->setIconProvider(mIcons.get());
     mModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     mModel->setReadOnly(true);
     mModel->setRootPath(QDir::rootPath());
@@ -29,6 +58,13 @@ CDirList::CDirList(QWidget* parent) : QTreeView(parent), mModel(new QFileSystemM
     });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) { OnCurrentChanged(current); });
+}
+
+CDirList::~CDirList() {
+    // The model asks its icon provider until it goes.
+    setModel(nullptr);
+    delete mModel;
+    mModel = nullptr;
 }
 
 void CDirList::SetPath(const QString& path) {

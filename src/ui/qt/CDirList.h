@@ -10,6 +10,9 @@
 #include <QString>
 #include <QTreeView>
 
+#include <memory>
+
+class QFileIconProvider;
 class QFileSystemModel;
 
 namespace morvane {
@@ -18,6 +21,7 @@ class CDirList : public QTreeView {
     Q_OBJECT
 public:
     explicit CDirList(QWidget* parent = nullptr);
+    ~CDirList() override;
 
     // The current path, absolute and clean: no trailing separator except for the root "/".
     [[nodiscard]] QString Path() const { return mPath; }
@@ -35,6 +39,7 @@ private:
     void OnCurrentChanged(const QModelIndex& current);
 
     QFileSystemModel* mModel = nullptr;
+    std::unique_ptr<QFileIconProvider> mIcons;
     QString mPath;
 };
 
