@@ -78,8 +78,9 @@ private slots:
         QVERIFY(window.cmdRun->isDefault());
         QCOMPARE(window.cmdCancel->text(), QStringLiteral("Cancel"));
         QVERIFY(window.frDbOpen->title().isEmpty());
-        QVERIFY(window.cdlDialog->testOption(QFileDialog::DontUseNativeDialog));
-        QVERIFY(!window.cdlDialog->isVisible());
+        // The file dialog exists only while it is shown.
+        QVERIFY(window.cdlDialog == nullptr);
+        QVERIFY(window.findChildren<QFileDialog*>().isEmpty());
     }
 
     // Where the program's directory cannot be written, a fresh window writes to the home

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -84,14 +83,6 @@ QFont FontOrFallback(const QString& family, QFontDatabase::SystemFont fallback, 
     return font;
 }
 
-// Hides the completer pop-ups of a dialog's fields: a pop-up is a window of its own and would
-// otherwise stay on screen after the dialog has closed.
-void HideCompleterPopups(QWidget* dialog) {
-    for (QCompleter* completer : dialog->findChildren<QCompleter*>()) {
-        if (completer->popup() != nullptr) completer->popup()->hide();
-    }
-}
-
 // The generator's yields are served at most every 10 ms (unless the caller chose otherwise).
 MorvaneQtServices WithYieldClock(MorvaneQtServices services) {
     if (!services.MonotonicMs) {
@@ -147,11 +138,6 @@ void frmMorvaneQt::CreateControls() {
     CreateFrameControls();
     CreateLowerControls();
     CreateStatusArea();
-
-    cdlDialog = new QFileDialog(this);
-    cdlDialog->setObjectName(QStringLiteral("cdlDialog"));
-    cdlDialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    connect(cdlDialog, &QDialog::finished, this, [this] { HideCompleterPopups(cdlDialog); });
     ConnectControls();
 }
 
@@ -339,8 +325,17 @@ QStringList frmMorvaneQt::InfoLines() {
 }
 
 Text frmMorvaneQt::ShowFileDialog(const FileDialogRequest& request) {
-    QFileDialog& dialog = *cdlDialog;
+    // The dialog lives only while it is shown: its file model watches the folder it shows, and
+    // kept, it would read every file there again at each change, also while a run writes its
+    // modules into that folder.
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("cdlDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    cdlDialog = &dialog;
+    struct Shown {
+        QFileDialog*& Dialog;
+        ~Shown() { Dialog = nullptr; }
+    } shown{cdlDialog};
     const bool open = request.Mode == FileDialogMode::Open;
     dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     // The read-only check box (kOfnHideReadOnly) does not exist in this dialog.
@@ -362,7 +357,6 @@ Text frmMorvaneQt::ShowFileDialog(const FileDialogRequest& request) {
         });
     }
     const int result = dialog.exec();
-    HideCompleterPopups(&dialog);
     if (result != QDialog::Accepted) return {};
     const QStringList chosen = dialog.selectedFiles();
     return chosen.isEmpty() ? Text() : ToText(chosen.front());

@@ -55,6 +55,7 @@ public:
     // Right of the status area: the prefixes of the chosen database, and the About box.
     QPushButton* cmdPrefixes = nullptr;
     QPushButton* cmdAbout = nullptr;
+    // The file dialog while it is shown (made for each showing); else null.
     QFileDialog* cdlDialog = nullptr;
     // The status area right of cmdCancel: a progress bar during a run, a line after it.
     QStackedWidget* staStatus = nullptr;
