@@ -8,6 +8,7 @@
 #include "Win32TestSupport.h"
 #include "generator/CDbMorvane.h"
 #include "platform/ProgramPath.h"
+#include "support/HostDoubles.h"
 #include "ui/win32/Win32Text.h"
 
 namespace morvane {
@@ -60,6 +61,8 @@ TEST(Win32WindowRun, FullRunMatchesTheGeneratorsOwnModules) {
     testkit::TempDir alone;
     MorvaneServices services;
     services.Engine = std::make_shared<testkit::MemoryEngine>(db);
+    // The window's clock: a time line of another length would change the file's size.
+    services.Clock = std::make_shared<testkit::FixedClock>();
     CDbMorvane generator(std::move(services));
     ASSERT_TRUE(
         generator.Init(w.temp.Path("db.mdb"), alone.Path("modDbTblDefs.bas"), alone.Path("modDbQryDefs.bas"), false));
