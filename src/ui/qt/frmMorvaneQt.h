@@ -92,7 +92,7 @@ public:
     void SetToolTip(WindowControl control, const Text& text) override;
     void SetEnabled(WindowControl control, bool enabled) override;
     void SetFocus(WindowControl control) override;
-    void AddLines(const std::vector<Text>& lines) override;
+    void AddLines(const morvane::InfoLines& lines) override;
     Text ShowFileDialog(const FileDialogRequest& request) override;
     [[nodiscard]] Text DirPath() override;
     void SetDirPath(const Text& path) override;

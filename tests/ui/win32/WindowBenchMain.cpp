@@ -56,10 +56,8 @@ std::shared_ptr<testkit::MemoryDatabase> Synthetic1x() {
 class KeepLines final : public IMorvaneEvents {
 public:
     void checkCancel(bool& vCancel) override { vCancel = false; }
-    void Report(const Text& vInfo) override {
-        for (Text& line : frmMorvane::ReportLines(vInfo)) Lines.push_back(std::move(line));
-    }
-    std::vector<Text> Lines;
+    void Report(const Text& vInfo) override { Lines.AppendReport(vInfo); }
+    InfoLines Lines;
 };
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
