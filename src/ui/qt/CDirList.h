@@ -10,18 +10,14 @@
 #include <QString>
 #include <QTreeView>
 
-#include <memory>
-
-class QFileIconProvider;
-class QFileSystemModel;
-
 namespace morvane {
+
+class CDirModel;
 
 class CDirList : public QTreeView {
     Q_OBJECT
 public:
     explicit CDirList(QWidget* parent = nullptr);
-    ~CDirList() override;
 
     // The current path, absolute and clean: no trailing separator except for the root "/".
     [[nodiscard]] QString Path() const { return mPath; }
@@ -38,8 +34,7 @@ protected:
 private:
     void OnCurrentChanged(const QModelIndex& current);
 
-    QFileSystemModel* mModel = nullptr;
-    std::unique_ptr<QFileIconProvider> mIcons;
+    CDirModel* mModel = nullptr;
     QString mPath;
 };
 

@@ -171,7 +171,8 @@ void frmMorvaneQt::ConnectControls() {
     connect(cmdCancel, &QPushButton::clicked, this, [this] { mForm.cmdCancel_Click(); });
     connect(cmdPrefixes, &QPushButton::clicked, this, [this] { mForm.cmdPrefixes_Click(); });
     connect(cmdAbout, &QPushButton::clicked, this, [this] { mForm.cmdAbout_Click(); });
-    connect(txtDb, &QLineEdit::textChanged, this, [this](const QString& text) { mForm.txtDb_Change(text.toStdU16String()); });
+    connect(txtDb, &QLineEdit::textChanged, this,
+            [this](const QString& text) { mForm.txtDb_Change(text.toStdU16String()); });
     // The list's whole-lines height changes with its horizontal scroll bar: lay out again, as a
     // resize does.
     connect(lstInfo, &CInfoListView::WholeLinesChanged, this, [this] { mForm.Form_Resize(isMinimized()); });
