@@ -385,10 +385,11 @@ private slots:
             temp.WriteFile("z/modDbTblDefs.bas", std::string(static_cast<std::size_t>(i), 'x'));
         QVERIFY(QDir(base).mkdir(QStringLiteral("d")));  // a change that is seen, after the writes
         QTRY_COMPARE(names(), QStringLiteral("a B c d z"));
-        // (Other programs' directories come and go in the system's temporary folder above.)
+        // (Other programs' directories come and go in the system's temporary folder above, and
+        // move the rows there: an index kept from a signal names the directory by its node.)
         const auto under = [&](const QSignalSpy& spy) {
             return std::count_if(spy.begin(), spy.end(), [&](const QList<QVariant>& signal) {
-                return signal.at(0).value<QModelIndex>() == baseIndex;
+                return signal.at(0).value<QModelIndex>().internalPointer() == baseIndex.internalPointer();
             });
         };
         QCOMPARE(under(inserted), 1);

@@ -5,6 +5,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <utility>
 
 namespace morvane {
 
@@ -28,8 +29,20 @@ CDirModel::CDirModel(QObject* parent)
     top->Parent = mRoot.get();
     mRoot->Children.push_back(std::move(top));
     mRoot->Listed = true;
+    // A directory changes with every file made or removed in it, and some (the system's
+    // temporary folder, a home folder) do so all the time: the directories changed are read
+    // again together, a moment after the first change.
+    mRelistTimer.setSingleShot(true);
+    mRelistTimer.setInterval(kRelistDelayMs);
     connect(&mWatcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString& path) {
-        if (Node* node = mListed.value(path); node != nullptr) Relist(node);
+        mChanged.insert(path);
+        if (!mRelistTimer.isActive()) mRelistTimer.start();
+    });
+    connect(&mRelistTimer, &QTimer::timeout, this, [this] {
+        const QSet<QString> changed = std::exchange(mChanged, {});
+        for (const QString& path : changed) {
+            if (Node* node = mListed.value(path); node != nullptr) Relist(node);
+        }
     });
 }
 
@@ -91,9 +104,18 @@ QString CDirModel::filePath(const QModelIndex& index) const {
 }
 
 std::vector<QString> CDirModel::ReadNames(const QString& path) const {
-    const QStringList entries = QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    std::vector<QString> names(entries.begin(), entries.end());
-    std::sort(names.begin(), names.end(), [this](const QString& a, const QString& b) { return mOrder(a, b); });
+    const QStringList entries = QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
+    std::vector<std::pair<QCollatorSortKey, QString>> keyed;
+    keyed.reserve(static_cast<std::size_t>(entries.size()));
+    // The key of the folded name: not every collator leaves letter case aside in its keys.
+    for (const QString& name : entries) keyed.emplace_back(mOrder.sortKey(name.toCaseFolded()), name);
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        const int order = a.first.compare(b.first);
+        return order != 0 ? order < 0 : a.second < b.second;
+    });
+    std::vector<QString> names;
+    names.reserve(keyed.size());
+    for (auto& entry : keyed) names.push_back(std::move(entry.second));
     return names;
 }
 

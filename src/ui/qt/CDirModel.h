@@ -10,7 +10,9 @@
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QIcon>
+#include <QSet>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -53,6 +55,10 @@ private:
     std::unique_ptr<Node> mRoot;    // above "/", not shown
     QHash<QString, Node*> mListed;  // the directories read, by path
     QFileSystemWatcher mWatcher;
+    // The directories changed since the last reading, read again kRelistDelayMs after the first.
+    static constexpr int kRelistDelayMs = 100;
+    QSet<QString> mChanged;
+    QTimer mRelistTimer;
     QCollator mOrder;
     QIcon mFolder;
 };
