@@ -88,10 +88,20 @@ bool DirectoryTakesFiles(const Text& dir) {
     return true;
 }
 
+// Asking the system for messages costs a round trip to Wine's server or the system's: the events
+// are served at most every 30 ms during a run (unless the caller chose otherwise).
+MorvaneWin32Services WithPumpClock(MorvaneWin32Services services) {
+    if (!services.MonotonicMs) {
+        services.YieldIntervalMs = std::max<std::int64_t>(services.YieldIntervalMs, 30);
+        services.FrameIntervalMs = std::max(services.FrameIntervalMs, services.YieldIntervalMs);
+    }
+    return WithSteadyClock(std::move(services));
+}
+
 }  // namespace
 
 frmMorvaneWin32::frmMorvaneWin32(MorvaneWin32Services services)
-    : mServices(WithSteadyClock(std::move(services))), mForm(*this, mServices) {
+    : mServices(WithPumpClock(std::move(services))), mForm(*this, mServices) {
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_TREEVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_BAR_CLASSES |
                                                         ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
     InitCommonControlsEx(&controls);
