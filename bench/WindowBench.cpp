@@ -9,8 +9,10 @@
 // window's directory list watches every directory on the way to the one it shows, and a shared
 // /tmp, where other programs create and remove files all the time, would have the window
 // re-reading it during the runs.
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <spawn.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -41,6 +43,16 @@ namespace {
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
+// CPU seconds of the calling thread or of the whole process so far.
+double CpuSeconds(clockid_t clock) {
+    timespec t{};
+    ::clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+double TimevalSeconds(const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+}
+
 double Percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
     const auto index = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
@@ -55,8 +67,13 @@ std::string MakeTempDir() {
     return pattern;
 }
 
-// morvane-gen -q FILE DIR as a process; its wall time.
-double CommandLineRun(const std::string& program, const std::string& file) {
+struct Timing {
+    double Wall = 0;
+    double Cpu = 0;  // user and system time of the process (the command line), of the window's thread
+};
+
+// morvane-gen -q FILE DIR as a process; its wall and CPU time.
+Timing CommandLineRun(const std::string& program, const std::string& file) {
     const std::string dir = MakeTempDir();
     std::vector<std::string> argv = {program, "-q", file, dir};
     std::vector<char*> args;
@@ -67,15 +84,18 @@ double CommandLineRun(const std::string& program, const std::string& file) {
     if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
         throw std::runtime_error("cannot start " + program);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
     const auto t1 = Clock::now();
     std::filesystem::remove_all(dir);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("morvane-gen failed");
-    return Seconds(t0, t1);
+    return {Seconds(t0, t1), TimevalSeconds(usage.ru_utime) + TimevalSeconds(usage.ru_stime)};
 }
 
 struct WindowRun {
     double Seconds = 0;
+    double ThreadCpu = 0;   // the window's thread
+    double ProcessCpu = 0;  // all its threads
     qsizetype Lines = 0;
 };
 
@@ -90,10 +110,13 @@ void Choose(frmMorvaneQt& window, const std::string& file, const std::string& di
 WindowRun RunInWindow(frmMorvaneQt& window, const std::string& file) {
     const std::string dir = MakeTempDir();
     Choose(window, file, dir);
+    const double thread0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const double process0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     const auto t0 = Clock::now();
     window.cmdRun->click();
     const auto t1 = Clock::now();
-    WindowRun run{Seconds(t0, t1), window.InfoLines().size()};
+    WindowRun run{Seconds(t0, t1), CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread0,
+                  CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0, window.InfoLines().size()};
     std::filesystem::remove_all(dir);
     return run;
 }
@@ -120,15 +143,20 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
 
     try {
-        std::vector<double> windowTimes, cliTimes;
+        std::vector<double> windowTimes, cliTimes, windowCpu, cliCpu;
         qsizetype lines = 0;
         for (int i = 0; i < reps; ++i) {
             const auto w = RunInWindow(window, file);
             windowTimes.push_back(w.Seconds);
+            windowCpu.push_back(w.ThreadCpu);
             lines = w.Lines;
-            cliTimes.push_back(CommandLineRun(cli, file));
-            std::printf("  turn %d: window %.3f s (%lld list lines), command line %.3f s\n", i + 1, w.Seconds,
-                        static_cast<long long>(w.Lines), cliTimes.back());
+            const Timing c = CommandLineRun(cli, file);
+            cliTimes.push_back(c.Wall);
+            cliCpu.push_back(c.Cpu);
+            std::printf(
+                "  turn %d: window %.3f s (%lld list lines; CPU %.3f s its thread, %.3f s all), command line %.3f s "
+                "(CPU %.3f s)\n",
+                i + 1, w.Seconds, static_cast<long long>(w.Lines), w.ThreadCpu, w.ProcessCpu, c.Wall, c.Cpu);
             std::fflush(stdout);
         }
         const double wm = Percentile(windowTimes, 0.5), cm = Percentile(cliTimes, 0.5);
@@ -136,6 +164,9 @@ int main(int argc, char** argv) {
             "window run with the list filled (%lld lines) %.3f s, command line %.3f s: ratio %.2f  (target <= 1.2: "
             "%s)\n",
             static_cast<long long>(lines), wm, cm, wm / cm, wm / cm <= 1.2 ? "met" : "MISSED");
+        std::printf("  for reference, CPU time: the window's thread %.3f s, the command line %.3f s: ratio %.2f\n",
+                    Percentile(windowCpu, 0.5), Percentile(cliCpu, 0.5),
+                    Percentile(windowCpu, 0.5) / Percentile(cliCpu, 0.5));
 
         // Cancel at random moments within the first run's length.
         std::mt19937 random(8);

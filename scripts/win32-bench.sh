@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Windows window's run against the generator's own, under Wine (see bench/README.md):
 #   scripts/win32-bench.sh [TURNS]               on an in-memory database of the 1x shape
-#   scripts/win32-bench.sh --file [TURNS [FILE]] the window with the real reader on FILE against
-#       morvane-gen.exe on FILE; FILE defaults to the 1x synthetic database (2,000 tables),
-#       written once with the Linux build's morvane-mkdb into the Windows build tree.
+#   scripts/win32-bench.sh --file [TURNS [FILE [CANCELS]]] the window with the real reader on
+#       FILE against morvane-gen.exe on FILE, then Cancel clicked at random moments of CANCELS
+#       runs (default 20); FILE defaults to the 1x synthetic database (2,000 tables), written
+#       once with the Linux build's morvane-mkdb into the Windows build tree.
 #   scripts/win32-bench.sh --memory [FILE]       the peak resident memory of one morvane-gen.exe
 #       run on FILE (default the 2x synthetic database, 4,000 tables), stripped as the packages
 #       ship it, beside that of a trivial .exe under the same measurement (what Wine itself takes)
@@ -50,6 +51,7 @@ if [ "${1:-}" = "--file" ]; then
     shift
     turns="${1:-5}"
     file="${2:-}"
+    cancels="${3:-20}"
     if [ -z "$file" ]; then
         file="$build_dir/bench-data/synthetic-2000.mdb"
         if [ ! -s "$file" ]; then
@@ -58,7 +60,7 @@ if [ "${1:-}" = "--file" ]; then
             mv "$file.part" "$file"
         fi
     fi
-    wine "$build_dir/bin/ui_win32_bench.exe" "$turns" "$(winepath -w "$file" 2>/dev/null)" 2>/dev/null
+    wine "$build_dir/bin/ui_win32_bench.exe" "$turns" "$(winepath -w "$file" 2>/dev/null)" "$cancels" 2>/dev/null
 else
     wine "$build_dir/bin/ui_win32_bench.exe" "${1:-5}" 2>/dev/null
 fi

@@ -11,6 +11,7 @@
 #include "text/Secret.h"
 #include "text/Text.h"
 #include "ui/ArrangeControls.h"
+#include "ui/InfoLines.h"
 #include "ui/StatusText.h"
 
 namespace morvane {
@@ -83,7 +84,8 @@ public:
     virtual void SetEnabled(WindowControl control, bool enabled) = 0;
     virtual void SetFocus(WindowControl control) = 0;
     // Appends lines at the end of lstInfo, in order, as one block; no selection, no scrolling.
-    virtual void AddLines(const std::vector<Text>& lines) = 0;
+    // The view copies what it keeps: the store is the logic's and is used again.
+    virtual void AddLines(const InfoLines& lines) = 0;
     // Shows the file dialog modally. Returns the chosen file's full path, or empty text when the
     // user cancelled; a failure of the dialog itself is raised (VbError).
     virtual Text ShowFileDialog(const FileDialogRequest& request) = 0;

@@ -2,6 +2,7 @@
 // handlers use.
 #include "ui/frmMorvane.h"
 
+#include <chrono>
 #include <iterator>
 
 #include "diagnostics/ILog.h"
@@ -12,6 +13,11 @@
 namespace morvane {
 
 Text gDbPath;
+
+std::int64_t SteadyClockMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 namespace {
 
@@ -69,12 +75,6 @@ Text frmMorvane::FileDefaultExt(std::int32_t vFileType) {
 
 Text frmMorvane::ModulePath(const Text& directory, const Text& fileName) {
     return platform::JoinPath(directory, fileName);
-}
-
-std::vector<Text> frmMorvane::ReportLines(const Text& vInfo) {
-    std::vector<Text> lines;
-    for (const TextView piece : SplitAtLineEnds(vInfo)) lines.emplace_back(piece);
-    return lines;
 }
 
 void frmMorvane::ArrangeControls() { morvane::ArrangeControls(mView, mArrangeBusy); }

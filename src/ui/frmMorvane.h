@@ -14,6 +14,7 @@
 #include "generator/MorvaneHost.h"
 #include "generator/RunOutcome.h"
 #include "ui/IMorvaneView.h"
+#include "ui/InfoLines.h"
 #include "ui/ProjectSettings.h"
 
 namespace morvane {
@@ -36,13 +37,24 @@ struct MorvaneWindowServices {
     // Where the log file is, for the About box; empty: none.
     Text LogPath;
     // A monotonic clock in milliseconds. When set, the generator's yields during a run serve the
-    // view's events (and show the lines and progress gathered since) at most once per
-    // YieldIntervalMs: the generator asks after every table and query field line, thousands of
-    // times a second, far more often than anyone can see or click, and every serving costs the
-    // view a repaint. Unset: every yield is served.
+    // view's events at most once per YieldIntervalMs, and show the lines and the progress
+    // gathered since at most once per FrameIntervalMs: the generator asks after every table and
+    // query field line, thousands of times a second, far more often than anyone can see or
+    // click, and every showing costs the view a repaint. Unset: every yield is served and shows
+    // what it has.
     std::function<std::int64_t()> MonotonicMs;
     std::int64_t YieldIntervalMs = 10;
+    std::int64_t FrameIntervalMs = 16;
 };
+
+// This machine's monotonic clock in milliseconds, the views' MonotonicMs.
+[[nodiscard]] std::int64_t SteadyClockMs();
+// The services with SteadyClockMs where no clock is set.
+template <class Services>
+[[nodiscard]] Services WithSteadyClock(Services services) {
+    if (!services.MonotonicMs) services.MonotonicMs = SteadyClockMs;
+    return services;
+}
 
 class frmMorvane final : public IMorvaneEvents, public IPrompt, public IProgressSink {
 public:
@@ -86,8 +98,9 @@ public:
 
     // Shows the lines reported and the progress since the last yield, then serves pending events.
     void ProcessPendingEvents();
-    // The generator's yield during a run: ProcessPendingEvents, or nothing when the last one was
-    // less than the yield interval ago (see MorvaneWindowServices::MonotonicMs).
+    // The generator's yield during a run: nothing when the last one served was less than the
+    // yield interval ago; else the lines and progress when the last showing was a frame ago,
+    // and the events (see MorvaneWindowServices::MonotonicMs).
     void RunYield();
     // Only shows the lines reported since the last yield.
     void FlushInfoLines();
@@ -111,9 +124,6 @@ public:
     // Windows), the file name; nothing is added or removed, so a directory ending in a
     // separator gives two in a row.
     [[nodiscard]] static Text ModulePath(const Text& directory, const Text& fileName);
-    // The pieces of a reported text, one per list line: split at every CR LF pair (a lone CR or
-    // LF does not split); empty pieces count, and an empty text has no pieces.
-    [[nodiscard]] static std::vector<Text> ReportLines(const Text& vInfo);
 
 private:
     class LogListener;
@@ -146,10 +156,11 @@ private:
     // What the window remembers of the dialog between calls: its file name.
     Text mDialogFileName;
     // Lines reported since the last yield, and the progress not shown yet.
-    std::vector<Text> mPendingLines;
+    InfoLines mPendingLines;
     RunProgress mPendingProgress;
     bool mProgressPending = false;
     std::int64_t mLastYieldMs = 0;
+    std::int64_t mLastFrameMs = 0;
     bool mYieldedInRun = false;
     // How many Run handlers are on the call stack, and whether a close waits for the run.
     int mRunDepth = 0;

@@ -1,5 +1,7 @@
 // The main window's handlers: load, resize, directory change, Open, Run, Cancel, the
 // generator's events and its locked-file question, and closing.
+#include <utility>
+
 #include "diagnostics/ILog.h"
 #include "diagnostics/modDbgTraceIf.h"
 #include "diagnostics/modToolDbg.h"
@@ -112,10 +114,10 @@ void frmMorvane::cmdRun_Click() {
     // before anything is written with prefixes the user did not mean.
     mRunSettings = ProjectSettingsFor(dbPath, mServices.ReadSettingsFile);
     if (!mRunSettings.Ok()) {
-        mPendingLines.push_back(u"Not run: " + mRunSettings.Problem);
+        mPendingLines.Append(u"Not run: " + mRunSettings.Problem);
         return;
     }
-    for (const Text& warning : mRunSettings.Warnings) mPendingLines.push_back(warning);
+    for (const Text& warning : mRunSettings.Warnings) mPendingLines.Append(warning);
     MorvaneServices services;
     services.Engine = mServices.Engine;
     services.Files = mServices.Files;
@@ -131,8 +133,7 @@ void frmMorvane::cmdRun_Click() {
     if (InitGenerator(services, dbPath, tblDefsPath, qryDefsPath)) {
         m_Morvane->Run();
     } else {
-        mPendingLines.push_back(mPasswordCancelled ? NoPasswordText(dbPath)
-                                                   : u"Database could not be opened: " + dbPath);
+        mPendingLines.Append(mPasswordCancelled ? NoPasswordText(dbPath) : u"Database could not be opened: " + dbPath);
     }
 }
 
@@ -144,10 +145,10 @@ void frmMorvane::EndRun() {
         const RunOutcome& outcome = m_Morvane->Outcome();
         const std::shared_ptr<IFileSystem> files = mServices.Files ? mServices.Files : RealFileSystem();
         for (const RunBackup& backup : outcome.Backups) {
-            mPendingLines.push_back(u"Saved " + backup.ModulePath + u" as " + backup.BackupPath);
+            mPendingLines.Append(u"Saved " + backup.ModulePath + u" as " + backup.BackupPath);
             if (!StepTest([&] { return files->FileExists(backup.ModulePath); })) {
-                mPendingLines.push_back(u"Nothing new was written to " + backup.ModulePath + u"; to undo, move " +
-                                        backup.BackupPath + u" back to it");
+                mPendingLines.Append(u"Nothing new was written to " + backup.ModulePath + u"; to undo, move " +
+                                     backup.BackupPath + u" back to it");
             }
         }
     }
@@ -182,9 +183,7 @@ void frmMorvane::cmdCancel_Click() { mCancel = true; }
 
 void frmMorvane::m_Morvane_checkCancel(bool& vCancel) { vCancel = mCancel; }
 
-void frmMorvane::m_Morvane_Report(const Text& vInfo) {
-    for (Text& line : ReportLines(vInfo)) mPendingLines.push_back(std::move(line));
-}
+void frmMorvane::m_Morvane_Report(const Text& vInfo) { mPendingLines.AppendReport(vInfo); }
 
 void frmMorvane::AppendErrorTrace(const Text& line) { m_Morvane_Report(line); }
 
@@ -202,10 +201,13 @@ void frmMorvane::FlushProgress() {
 }
 
 void frmMorvane::FlushInfoLines() {
-    if (mPendingLines.empty()) return;
-    std::vector<Text> lines;
-    lines.swap(mPendingLines);
+    if (mPendingLines.Empty()) return;
+    // Taken out first: lines reported while the view adds them wait for the next flush. The
+    // store comes back for them, emptied, so that its block is used again.
+    InfoLines lines = std::exchange(mPendingLines, InfoLines());
     mView.AddLines(lines);
+    lines.Clear();
+    if (mPendingLines.Empty()) mPendingLines = std::move(lines);
 }
 
 void frmMorvane::ProcessPendingEvents() {
@@ -215,13 +217,21 @@ void frmMorvane::ProcessPendingEvents() {
 }
 
 void frmMorvane::RunYield() {
-    if (mServices.MonotonicMs) {
-        const std::int64_t now = mServices.MonotonicMs();
-        if (mYieldedInRun && now - mLastYieldMs < mServices.YieldIntervalMs) return;
-        mYieldedInRun = true;
-        mLastYieldMs = now;
+    if (!mServices.MonotonicMs) {
+        ProcessPendingEvents();
+        return;
     }
-    ProcessPendingEvents();
+    const std::int64_t now = mServices.MonotonicMs();
+    const bool first = !mYieldedInRun;
+    if (!first && now - mLastYieldMs < mServices.YieldIntervalMs) return;
+    mYieldedInRun = true;
+    mLastYieldMs = now;
+    if (first || now - mLastFrameMs >= mServices.FrameIntervalMs) {
+        mLastFrameMs = now;
+        FlushInfoLines();
+        FlushProgress();
+    }
+    mView.DoEvents();
 }
 
 int frmMorvane::AbortRetryIgnore(const Text& message, const Text& title) {

@@ -66,10 +66,12 @@ private slots:
         QString suffix;
         QFileDialog::FileMode mode = QFileDialog::AnyFile;
         QFileDialog::AcceptMode accept = QFileDialog::AcceptSave;
+        bool ownDialog = false;
         {
             uitest::ModalAnswer answer([&](QWidget* w) {
                 QFileDialog* dialog = AsFileDialog(w);
                 QVERIFY(dialog);
+                ownDialog = dialog == window.cdlDialog && dialog->testOption(QFileDialog::DontUseNativeDialog);
                 title = dialog->windowTitle();
                 filters = dialog->nameFilters();
                 suffix = dialog->defaultSuffix();
@@ -85,6 +87,8 @@ private slots:
         QCOMPARE(suffix, QStringLiteral("mdb"));
         QCOMPARE(mode, QFileDialog::ExistingFile);
         QCOMPARE(accept, QFileDialog::AcceptOpen);
+        QVERIFY(ownDialog);
+        QVERIFY(window.cdlDialog == nullptr);  // gone once closed
         QCOMPARE(window.txtDb->text(), QStringLiteral("..."));
         QVERIFY(gDbPath.empty());
         QVERIFY(!window.cmdRun->isEnabled());
@@ -104,7 +108,7 @@ private slots:
 
         // The next dialog starts with that file preset, its name selected so that typing
         // replaces it; cancelling it keeps the first choice. A completer pop-up that is open
-        // when the dialog goes closes with it. (Checks inside the answer only record: the
+        // when the dialog goes goes with it. (Checks inside the answer only record: the
         // dialog must close whatever they find.)
         QStringList preset;
         QString nameText;
@@ -134,8 +138,7 @@ private slots:
         QVERIFY(!nameText.isEmpty());
         QCOMPARE(nameSelected, nameText);
         QVERIFY(popupShown);
-        QVERIFY(popup);
-        QVERIFY(!popup->isVisible());
+        QVERIFY(!popup || !popup->isVisible());
         QCOMPARE(window.txtDb->text(), first);
         QCOMPARE(QString::fromStdU16String(gDbPath), first);
         QVERIFY(window.cmdRun->isEnabled());
@@ -150,7 +153,8 @@ private slots:
                     dialog->reject();
                     return;
                 }
-                (void)QTest::qWaitFor([name] { return name->hasSelectedText(); }, 2000);
+                // A person's keys go to the field once it has the focus.
+                (void)QTest::qWaitFor([name] { return name->hasSelectedText() && name->hasFocus(); }, 2000);
                 QTest::keyClicks(name, second);
                 typed = name->text();
                 if (typed == second) {

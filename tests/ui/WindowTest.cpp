@@ -13,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,8 +80,9 @@ private slots:
         QVERIFY(window.cmdRun->isDefault());
         QCOMPARE(window.cmdCancel->text(), QStringLiteral("Cancel"));
         QVERIFY(window.frDbOpen->title().isEmpty());
-        QVERIFY(window.cdlDialog->testOption(QFileDialog::DontUseNativeDialog));
-        QVERIFY(!window.cdlDialog->isVisible());
+        // The file dialog exists only while it is shown.
+        QVERIFY(window.cdlDialog == nullptr);
+        QVERIFY(window.findChildren<QFileDialog*>().isEmpty());
     }
 
     // Where the program's directory cannot be written, a fresh window writes to the home
@@ -345,6 +348,53 @@ private slots:
         window.cmdRun->click();
         QCOMPARE(engine->OpenedPaths.size(), 1u);
         QCOMPARE(QString::fromStdU16String(engine->OpenedPaths[0]), path);
+    }
+
+    // The list shows the directories only, hidden ones aside, in name order (letter case
+    // aside); directories made or removed while it shows them come and go, the
+    // highlighted one staying highlighted; writing files in them changes nothing in the list.
+    void directoryListFollowsTheFolders() {
+        testkit::TempDir temp;
+        const QString base = QString::fromStdString(temp.Native());
+        for (const char* name : {"a", "B", "a2", ".hidden", "z"}) QVERIFY(QDir(base).mkpath(QString::fromLatin1(name)));
+        temp.WriteFile("file.txt", "x");
+        frmMorvaneQt window(Services(base));
+        CDirList& list = *window.Dir;
+        QAbstractItemModel& model = *list.model();
+        list.SetPath(base + QStringLiteral("/z"));
+        const QPersistentModelIndex baseIndex = list.currentIndex().parent();
+        const auto names = [&] {
+            QStringList shown;
+            for (int row = 0; row < model.rowCount(baseIndex); ++row) {
+                shown << model.data(model.index(row, 0, baseIndex)).toString();
+            }
+            return shown.join(QLatin1Char(' '));
+        };
+        QCOMPARE(names(), QStringLiteral("a a2 B z"));
+
+        QVERIFY(QDir(base).mkdir(QStringLiteral("c")));
+        QVERIFY(QDir(base).rmdir(QStringLiteral("a2")));
+        QTRY_COMPARE(names(), QStringLiteral("a B c z"));
+        QCOMPARE(model.data(list.currentIndex()).toString(), QStringLiteral("z"));
+        QCOMPARE(list.Path(), base + QStringLiteral("/z"));
+
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        for (int i = 0; i < 20; ++i)
+            temp.WriteFile("z/modDbTblDefs.bas", std::string(static_cast<std::size_t>(i), 'x'));
+        QVERIFY(QDir(base).mkdir(QStringLiteral("d")));  // a change that is seen, after the writes
+        QTRY_COMPARE(names(), QStringLiteral("a B c d z"));
+        // (Other programs' directories come and go in the system's temporary folder above, and
+        // move the rows there: an index kept from a signal names the directory by its node.)
+        const auto under = [&](const QSignalSpy& spy) {
+            return std::count_if(spy.begin(), spy.end(), [&](const QList<QVariant>& signal) {
+                return signal.at(0).value<QModelIndex>().internalPointer() == baseIndex.internalPointer();
+            });
+        };
+        QCOMPARE(under(inserted), 1);
+        QCOMPARE(under(removed), 0);
+        QCOMPARE(changed.count(), 0);
     }
 
     // Arrow keys move the highlight and the target directory without opening anything; Right

@@ -2,31 +2,19 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QKeyEvent>
 
+#include "ui/qt/CDirModel.h"
+
 namespace morvane {
 
-CDirList::CDirList(QWidget* parent) : QTreeView(parent), mModel(new QFileSystemModel(this)) {
-    mModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
-    mModel->setReadOnly(true);
-    mModel->setRootPath(QDir::rootPath());
+CDirList::CDirList(QWidget* parent) : QTreeView(parent), mModel(new CDirModel(this)) {
     setModel(mModel);
-    for (int column = 1; column < mModel->columnCount(); ++column) hideColumn(column);
     header()->hide();
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // The model reads directories in the background: once a directory on the way to the
-    // current path has been read, open the way again and bring the current path into view.
-    connect(mModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
-        if (mPath.isEmpty() || !(mPath == loaded || mPath.startsWith(loaded))) return;
-        const QModelIndex index = mModel->index(mPath);
-        if (!index.isValid()) return;
-        for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) expand(up);
-        scrollTo(index, QAbstractItemView::PositionAtCenter);
-    });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) { OnCurrentChanged(current); });
 }
@@ -40,7 +28,7 @@ void CDirList::SetPath(const QString& path) {
         for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) expand(up);
         expand(index);
         setCurrentIndex(index);  // reports through OnCurrentChanged
-        scrollTo(index);
+        scrollTo(index, QAbstractItemView::PositionAtCenter);
     }
     if (clean != mPath) {
         mPath = clean;

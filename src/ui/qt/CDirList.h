@@ -10,9 +10,9 @@
 #include <QString>
 #include <QTreeView>
 
-class QFileSystemModel;
-
 namespace morvane {
+
+class CDirModel;
 
 class CDirList : public QTreeView {
     Q_OBJECT
@@ -34,7 +34,7 @@ protected:
 private:
     void OnCurrentChanged(const QModelIndex& current);
 
-    QFileSystemModel* mModel = nullptr;
+    CDirModel* mModel = nullptr;
     QString mPath;
 };
 

@@ -11,11 +11,9 @@
 
 #include <algorithm>
 
-#include "ui/qt/CInfoListModel.h"
-
 namespace morvane {
 
-CInfoListView::CInfoListView(QWidget* parent) : QAbstractScrollArea(parent), mModel(new CInfoListModel(this)) {
+CInfoListView::CInfoListView(QWidget* parent) : QAbstractScrollArea(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -23,29 +21,47 @@ CInfoListView::CInfoListView(QWidget* parent) : QAbstractScrollArea(parent), mMo
     viewport()->setAutoFillBackground(true);
     verticalScrollBar()->setSingleStep(1);
     MeasureFont();
-    connect(mModel, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex&, int first, int last) { OnRowsInserted(first, last); });
     horizontalScrollBar()->setSingleStep(std::max(1, QFontMetrics(font()).averageCharWidth()));
-    connect(mModel, &QAbstractItemModel::modelReset, this, [this] {
-        mCurrentRow = -1;
-        mWidestLine = 0;
-        WidenFor(0, mModel->rowCount() - 1);
-        UpdateScrollRange();
-        viewport()->update();
-    });
+}
+
+void CInfoListView::AppendLines(const InfoLines& lines) {
+    if (lines.Empty()) return;
+    const int first = Count();
+    mLines.Append(lines);
+    OnRowsInserted(first, Count() - 1);
+}
+
+QString CInfoListView::LineText(int row) const {
+    const TextView line = mLines[static_cast<std::size_t>(row)];
+    return QString::fromRawData(reinterpret_cast<const QChar*>(line.data()), static_cast<qsizetype>(line.size()));
+}
+
+const QStaticText& CInfoListView::LaidOut(int row) {
+    const auto slot = static_cast<std::size_t>(row - mLaidOutTop);
+    if (slot >= mLaidOut.size()) mLaidOut.resize(slot + 1);
+    QStaticText& text = mLaidOut[slot];
+    if (text.text().isEmpty() && !mLines[static_cast<std::size_t>(row)].empty()) {
+        text.setTextFormat(Qt::PlainText);
+        text.setText(LineText(row));  // the store's characters stay where they are
+    }
+    return text;
+}
+
+void CInfoListView::ForgetLayouts() {
+    mLaidOut.clear();
+    mLaidOutTop = -1;
 }
 
 void CInfoListView::MeasureFont() {
     const QFontMetrics metrics(font());
     mRowHeight = std::max(1, metrics.lineSpacing());
-    mAscent = metrics.ascent();
     mWidestCharacter = std::max(1, metrics.maxWidth());
     mAsciiPitch = QFontInfo(font()).fixedPitch() ? metrics.horizontalAdvance(QLatin1Char('M')) : 0;
 }
 
 bool CInfoListView::NeedsHorizontalBar(int width, int rowsShown) const {
     // The vertical bar, when the lines do not fit, takes its width from the lines' room.
-    const bool vertical = mModel->rowCount() > rowsShown;
+    const bool vertical = Count() > rowsShown;
     const int room = width - 2 * frameWidth() - (vertical ? verticalScrollBar()->sizeHint().width() : 0);
     return mWidestLine > room;
 }
@@ -69,19 +85,18 @@ void CInfoListView::WidenFor(int first, int last) {
     // skipped without measuring them. In a fixed-pitch font a line of plain ASCII is as wide as
     // its length in characters; only other lines are laid out.
     for (int row = std::max(0, first); row <= last; ++row) {
-        const QString& line = mModel->Line(row);
-        if (static_cast<qint64>(line.size()) * mWidestCharacter + 4 <= mWidestLine) continue;
-        const bool ascii = mAsciiPitch > 0 && std::all_of(line.begin(), line.end(), [](QChar c) {
-                               return c.unicode() >= 0x20 && c.unicode() < 0x7F;
-                           });
-        const qint64 width =
-            ascii ? static_cast<qint64>(line.size()) * mAsciiPitch : QFontMetrics(font()).horizontalAdvance(line);
+        const TextView line = mLines[static_cast<std::size_t>(row)];
+        const auto length = static_cast<qint64>(line.size());
+        if (length * mWidestCharacter + 4 <= mWidestLine) continue;
+        const bool ascii =
+            mAsciiPitch > 0 && std::all_of(line.begin(), line.end(), [](char16_t c) { return c >= 0x20 && c < 0x7F; });
+        const qint64 width = ascii ? length * mAsciiPitch : QFontMetrics(font()).horizontalAdvance(LineText(row));
         mWidestLine = static_cast<int>(std::min<qint64>(std::max<qint64>(mWidestLine, width + 4), 1 << 24));
     }
 }
 
 void CInfoListView::UpdateScrollRange() {
-    const int rows = mModel->rowCount();
+    const int rows = Count();
     const int page = VisibleRows();
     verticalScrollBar()->setPageStep(page);
     verticalScrollBar()->setRange(0, std::max(0, rows - page));
@@ -113,7 +128,7 @@ void CInfoListView::RepaintLines() {
 }
 
 void CInfoListView::SetCurrentRow(int row) {
-    const int rows = mModel->rowCount();
+    const int rows = Count();
     if (rows == 0) return;
     row = std::clamp(row, 0, rows - 1);
     mCurrentRow = row;
@@ -131,11 +146,14 @@ void CInfoListView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.setFont(font());
     const int rowHeight = RowHeight();
-    const int ascent = mAscent;
-    const int rows = mModel->rowCount();
+    const int rows = Count();
     const int top = TopRow();
     const int width = viewport()->width();
     const int left = LeftColumn();
+    if (top != mLaidOutTop) {
+        ForgetLayouts();
+        mLaidOutTop = top;
+    }
     const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
     for (int row = top, y = 0; row < rows && y < viewport()->height(); ++row, y += rowHeight) {
         QColor text = palette().color(group, QPalette::Text);
@@ -144,7 +162,7 @@ void CInfoListView::paintEvent(QPaintEvent*) {
             text = palette().color(group, QPalette::HighlightedText);
         }
         painter.setPen(text);
-        painter.drawText(2 - left, y + ascent, mModel->Line(row));
+        painter.drawStaticText(2 - left, y, LaidOut(row));
     }
 }
 
@@ -155,7 +173,7 @@ void CInfoListView::resizeEvent(QResizeEvent* event) {
 
 void CInfoListView::mousePressEvent(QMouseEvent* event) {
     const int row = TopRow() + static_cast<int>(event->position().y()) / RowHeight();
-    if (row < mModel->rowCount()) SetCurrentRow(row);
+    if (row < Count()) SetCurrentRow(row);
 }
 
 void CInfoListView::keyPressEvent(QKeyEvent* event) {
@@ -166,7 +184,7 @@ void CInfoListView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_PageUp: SetCurrentRow(mCurrentRow - page); break;
     case Qt::Key_PageDown: SetCurrentRow(mCurrentRow + page); break;
     case Qt::Key_Home: SetCurrentRow(0); break;
-    case Qt::Key_End: SetCurrentRow(mModel->rowCount() - 1); break;
+    case Qt::Key_End: SetCurrentRow(Count() - 1); break;
     default: QAbstractScrollArea::keyPressEvent(event); return;
     }
     event->accept();
@@ -176,8 +194,9 @@ void CInfoListView::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         MeasureFont();
+        ForgetLayouts();
         mWidestLine = 0;
-        WidenFor(0, mModel->rowCount() - 1);
+        WidenFor(0, Count() - 1);
         horizontalScrollBar()->setSingleStep(std::max(1, QFontMetrics(font()).averageCharWidth()));
         UpdateScrollRange();
         viewport()->update();

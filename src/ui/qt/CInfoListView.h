@@ -2,22 +2,29 @@
 // The message list: a single column of lines in a fixed-pitch font, every line the same height,
 // that shows whole lines only (given a height, it takes the largest height holding a whole
 // number of lines). A line wider than the list can be read with the horizontal scroll bar, which
-// shows only then. It paints only the lines in view, so appending to a list of hundreds of
-// thousands of lines costs as much as the lines appended.
+// shows only then. It keeps its lines in one store (InfoLines) and lays out and paints only the
+// lines in view, each laid out once while it stays in view, so appending to a list of hundreds
+// of thousands of lines costs as much as copying the characters appended.
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
+#include <QStaticText>
+
+#include <vector>
+
+#include "ui/InfoLines.h"
 
 namespace morvane {
-
-class CInfoListModel;
 
 class CInfoListView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     explicit CInfoListView(QWidget* parent = nullptr);
 
-    [[nodiscard]] CInfoListModel* Lines() const { return mModel; }
+    [[nodiscard]] const InfoLines& Lines() const { return mLines; }
+    [[nodiscard]] int Count() const { return static_cast<int>(mLines.Count()); }
+    // Appends the lines at the end, in order, as one block; no selection, no scrolling.
+    void AppendLines(const InfoLines& lines);
     // The height of one line in pixels.
     [[nodiscard]] int RowHeight() const { return mRowHeight; }
     // The height this list takes when asked for the given height at the given width (pixels;
@@ -50,6 +57,11 @@ protected:
 private:
     void OnRowsInserted(int first, int last);
     void UpdateScrollRange();
+    // The line as the toolkit's text, without a copy.
+    [[nodiscard]] QString LineText(int row) const;
+    // The laid-out text of a line in view (laid out at its first paint there).
+    [[nodiscard]] const QStaticText& LaidOut(int row);
+    void ForgetLayouts();
     [[nodiscard]] int VisibleRows() const;
     void WidenFor(int first, int last);
 
@@ -70,12 +82,14 @@ private:
     // The width in pixels of the widest line so far.
     int mWidestLine = 0;
     int mRowHeight = 1;
-    int mAscent = 0;
     int mWidestCharacter = 1;
     int mAsciiPitch = 0;
 
-    CInfoListModel* mModel = nullptr;
+    InfoLines mLines;
     int mCurrentRow = -1;
+    // The layouts of the lines in view, from the line mLaidOutTop on.
+    std::vector<QStaticText> mLaidOut;
+    int mLaidOutTop = -1;
 };
 
 }  // namespace morvane

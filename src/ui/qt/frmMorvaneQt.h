@@ -55,6 +55,7 @@ public:
     // Right of the status area: the prefixes of the chosen database, and the About box.
     QPushButton* cmdPrefixes = nullptr;
     QPushButton* cmdAbout = nullptr;
+    // The file dialog while it is shown (made for each showing); else null.
     QFileDialog* cdlDialog = nullptr;
     // The status area right of cmdCancel: a progress bar during a run, a line after it.
     QStackedWidget* staStatus = nullptr;
@@ -91,7 +92,7 @@ public:
     void SetToolTip(WindowControl control, const Text& text) override;
     void SetEnabled(WindowControl control, bool enabled) override;
     void SetFocus(WindowControl control) override;
-    void AddLines(const std::vector<Text>& lines) override;
+    void AddLines(const morvane::InfoLines& lines) override;
     Text ShowFileDialog(const FileDialogRequest& request) override;
     [[nodiscard]] Text DirPath() override;
     void SetDirPath(const Text& path) override;

@@ -1,7 +1,6 @@
 #include "ui/win32/CInfoList.h"
 
 #include <algorithm>
-#include <iterator>
 
 #include "ui/win32/Win32Text.h"
 
@@ -80,14 +79,10 @@ void CInfoList::UpdateScroll() {
     SetScrollInfo(mHwnd, SB_HORZ, &h, TRUE);
 }
 
-void CInfoList::Append(std::vector<Text>&& lines) {
-    if (lines.empty()) return;
+void CInfoList::Append(const InfoLines& lines) {
+    if (lines.Empty()) return;
     const int first = Count();
-    if (mLines.empty()) {
-        mLines = std::move(lines);
-    } else {
-        mLines.insert(mLines.end(), std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end()));
-    }
+    mLines.Append(lines);
     UpdateScroll();
     if (first <= mTop + VisibleRows()) InvalidateRect(mHwnd, nullptr, TRUE);
 }
@@ -127,8 +122,8 @@ void CInfoList::Paint() {
         const bool selected = row == mCurrent;
         if (selected) FillRect(dc, &line, GetSysColorBrush(enabled ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
         SetTextColor(dc, GetSysColor(!enabled ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-        const Text& text = mLines[static_cast<std::size_t>(row)];
-        ExtTextOutW(dc, 2 - mLeft, y, ETO_CLIPPED, &line, Wide(text),
+        const TextView text = mLines[static_cast<std::size_t>(row)];
+        ExtTextOutW(dc, 2 - mLeft, y, ETO_CLIPPED, &line, reinterpret_cast<const wchar_t*>(text.data()),
                     static_cast<UINT>(std::min<std::size_t>(text.size(), 8192)), nullptr);
         if (selected && GetFocus() == mHwnd) DrawFocusRect(dc, &line);
     }
@@ -136,97 +131,82 @@ void CInfoList::Paint() {
     EndPaint(mHwnd, &paint);
 }
 
-LRESULT CInfoList::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+void CInfoList::SetFont(HFONT font, bool redraw) {
+    mFont = font;
+    const HDC dc = GetDC(mHwnd);
+    const HGDIOBJ old = SelectObject(dc, mFont);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(mHwnd, dc);
+    mRowHeight = std::max<LONG>(1, metrics.tmHeight);
+    UpdateScroll();
+    if (redraw) InvalidateRect(mHwnd, nullptr, TRUE);
+}
+
+void CInfoList::KeepWholeLines(WINDOWPOS& pos) const {
+    if ((pos.flags & SWP_NOSIZE) != 0) return;
+    RECT window{};
+    RECT client{};
+    GetWindowRect(mHwnd, &window);
+    GetClientRect(mHwnd, &client);
+    const int frame = (window.bottom - window.top) - client.bottom;
+    const int rows = std::max(0, (pos.cy - frame) / mRowHeight);
+    pos.cy = std::min(pos.cy, frame + rows * mRowHeight);
+}
+
+void CInfoList::Click(int y) {
+    SetFocus(mHwnd);
+    const int row = mTop + y / mRowHeight;
+    if (row < Count()) Select(row);
+}
+
+bool CInfoList::Key(WPARAM key) {
+    const int page = VisibleRows();
+    switch (key) {
+    case VK_UP: Select(mCurrent - 1); return true;
+    case VK_DOWN: Select(mCurrent + 1); return true;
+    case VK_PRIOR: Select(mCurrent - page); return true;
+    case VK_NEXT: Select(mCurrent + page); return true;
+    case VK_HOME: Select(0); return true;
+    case VK_END: Select(Count() - 1); return true;
+    case VK_LEFT: ScrollTo(mTop, mLeft - mRowHeight); return true;
+    case VK_RIGHT: ScrollTo(mTop, mLeft + mRowHeight); return true;
+    default: return false;
+    }
+}
+
+void CInfoList::Scroll(int bar, int request) {
+    const bool vertical = bar == SB_VERT;
+    SCROLLINFO info{sizeof(info), SIF_ALL};
+    GetScrollInfo(mHwnd, bar, &info);
+    const int step = vertical ? 1 : mRowHeight;
+    int pos = info.nPos;
+    switch (request) {
+    case SB_LINEUP: pos -= step; break;
+    case SB_LINEDOWN: pos += step; break;
+    case SB_PAGEUP: pos -= static_cast<int>(info.nPage); break;
+    case SB_PAGEDOWN: pos += static_cast<int>(info.nPage); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: pos = info.nTrackPos; break;
+    case SB_TOP: pos = 0; break;
+    case SB_BOTTOM: pos = info.nMax; break;
+    default: break;
+    }
+    if (vertical) {
+        ScrollTo(pos, mLeft);
+    } else {
+        ScrollTo(mTop, pos);
+    }
+}
+
+LRESULT CInfoList::ListBoxMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_PAINT: Paint(); return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_SETFONT: {
-        mFont = reinterpret_cast<HFONT>(wParam);
-        const HDC dc = GetDC(mHwnd);
-        const HGDIOBJ old = SelectObject(dc, mFont);
-        TEXTMETRICW metrics{};
-        GetTextMetricsW(dc, &metrics);
-        SelectObject(dc, old);
-        ReleaseDC(mHwnd, dc);
-        mRowHeight = std::max<LONG>(1, metrics.tmHeight);
-        UpdateScroll();
-        if (LOWORD(lParam)) InvalidateRect(mHwnd, nullptr, TRUE);
-        return 0;
-    }
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(mFont);
-    case WM_WINDOWPOSCHANGING: {
-        // Whole lines only: the height snaps down to a whole number of lines.
-        auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
-        if ((pos->flags & SWP_NOSIZE) == 0) {
-            RECT window{};
-            RECT client{};
-            GetWindowRect(mHwnd, &window);
-            GetClientRect(mHwnd, &client);
-            const int frame = (window.bottom - window.top) - client.bottom;
-            const int rows = std::max(0, (pos->cy - frame) / mRowHeight);
-            pos->cy = std::min(pos->cy, frame + rows * mRowHeight);
-        }
-        return 0;
-    }
-    case WM_SIZE:
-        UpdateScroll();
-        InvalidateRect(mHwnd, nullptr, TRUE);
-        return 0;
-    case WM_ENABLE:
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS: InvalidateRect(mHwnd, nullptr, TRUE); return 0;
-    case WM_GETDLGCODE: return DLGC_WANTARROWS;
-    case WM_LBUTTONDOWN: {
-        SetFocus(mHwnd);
-        const int row = mTop + static_cast<short>(HIWORD(lParam)) / mRowHeight;
-        if (row < Count()) Select(row);
-        return 0;
-    }
-    case WM_MOUSEWHEEL: ScrollTo(mTop - 3 * static_cast<short>(HIWORD(wParam)) / WHEEL_DELTA, mLeft); return 0;
-    case WM_KEYDOWN: {
-        const int page = VisibleRows();
-        switch (wParam) {
-        case VK_UP: Select(mCurrent - 1); return 0;
-        case VK_DOWN: Select(mCurrent + 1); return 0;
-        case VK_PRIOR: Select(mCurrent - page); return 0;
-        case VK_NEXT: Select(mCurrent + page); return 0;
-        case VK_HOME: Select(0); return 0;
-        case VK_END: Select(Count() - 1); return 0;
-        case VK_LEFT: ScrollTo(mTop, mLeft - mRowHeight); return 0;
-        case VK_RIGHT: ScrollTo(mTop, mLeft + mRowHeight); return 0;
-        default: break;
-        }
-        break;
-    }
-    case WM_VSCROLL:
-    case WM_HSCROLL: {
-        const bool vertical = message == WM_VSCROLL;
-        SCROLLINFO info{sizeof(info), SIF_ALL};
-        GetScrollInfo(mHwnd, vertical ? SB_VERT : SB_HORZ, &info);
-        const int step = vertical ? 1 : mRowHeight;
-        int pos = info.nPos;
-        switch (LOWORD(wParam)) {
-        case SB_LINEUP: pos -= step; break;
-        case SB_LINEDOWN: pos += step; break;
-        case SB_PAGEUP: pos -= static_cast<int>(info.nPage); break;
-        case SB_PAGEDOWN: pos += static_cast<int>(info.nPage); break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: pos = info.nTrackPos; break;
-        case SB_TOP: pos = 0; break;
-        case SB_BOTTOM: pos = info.nMax; break;
-        default: break;
-        }
-        if (vertical) ScrollTo(pos, mLeft);
-        else ScrollTo(mTop, pos);
-        return 0;
-    }
     case LB_GETCOUNT: return Count();
-    case LB_GETTEXTLEN:
-        if (wParam >= mLines.size()) return LB_ERR;
-        return static_cast<LRESULT>(mLines[wParam].size());
+    case LB_GETTEXTLEN: return wParam < mLines.Count() ? static_cast<LRESULT>(mLines[wParam].size()) : LB_ERR;
     case LB_GETTEXT: {
-        if (wParam >= mLines.size() || lParam == 0) return LB_ERR;
-        const Text& text = mLines[wParam];
+        if (wParam >= mLines.Count() || lParam == 0) return LB_ERR;
+        const TextView text = mLines[wParam];
         auto* out = reinterpret_cast<wchar_t*>(lParam);
         std::copy(text.begin(), text.end(), out);
         out[text.size()] = L'\0';
@@ -241,9 +221,30 @@ LRESULT CInfoList::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         UpdateScroll();
         return 0;
     case LB_GETHORIZONTALEXTENT: return mExtent;
-    default: break;
+    default: return DefWindowProcW(mHwnd, message, wParam, lParam);
     }
-    return DefWindowProcW(mHwnd, message, wParam, lParam);
+}
+
+LRESULT CInfoList::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT: Paint(); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_SETFONT: SetFont(reinterpret_cast<HFONT>(wParam), LOWORD(lParam) != 0); return 0;
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(mFont);
+    // Whole lines only: the height snaps down to a whole number of lines.
+    case WM_WINDOWPOSCHANGING: KeepWholeLines(*reinterpret_cast<WINDOWPOS*>(lParam)); return 0;
+    case WM_SIZE: UpdateScroll(); [[fallthrough]];
+    case WM_ENABLE:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: InvalidateRect(mHwnd, nullptr, TRUE); return 0;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS;
+    case WM_LBUTTONDOWN: Click(static_cast<short>(HIWORD(lParam))); return 0;
+    case WM_MOUSEWHEEL: ScrollTo(mTop - 3 * static_cast<short>(HIWORD(wParam)) / WHEEL_DELTA, mLeft); return 0;
+    case WM_KEYDOWN: return Key(wParam) ? 0 : DefWindowProcW(mHwnd, message, wParam, lParam);
+    case WM_VSCROLL: Scroll(SB_VERT, LOWORD(wParam)); return 0;
+    case WM_HSCROLL: Scroll(SB_HORZ, LOWORD(wParam)); return 0;
+    default: return ListBoxMessage(message, wParam, lParam);
+    }
 }
 
 }  // namespace morvane::win32

@@ -10,9 +10,7 @@
 
 #include <windows.h>
 
-#include <vector>
-
-#include "text/Text.h"
+#include "ui/InfoLines.h"
 
 namespace morvane::win32 {
 
@@ -22,23 +20,31 @@ class CInfoList {
 public:
     void Create(HWND parent, int id);
     [[nodiscard]] HWND Handle() const noexcept { return mHwnd; }
-    [[nodiscard]] const std::vector<Text>& Lines() const noexcept { return mLines; }
+    [[nodiscard]] const InfoLines& Lines() const noexcept { return mLines; }
     // Appends lines at the end as one block; no selection, no scrolling.
-    void Append(std::vector<Text>&& lines);
+    void Append(const InfoLines& lines);
 
 private:
     static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // One routine per message: Handle picks it; the list box messages are ListBoxMessage's.
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT ListBoxMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void Paint();
+    void SetFont(HFONT font, bool redraw);
+    void KeepWholeLines(WINDOWPOS& pos) const;
+    void Click(int y);
+    // False for a key the list leaves to the system.
+    bool Key(WPARAM key);
+    void Scroll(int bar, int request);
     void UpdateScroll();
     void ScrollTo(int top, int left);
     void Select(int row);
     [[nodiscard]] int VisibleRows() const;
-    [[nodiscard]] int Count() const { return static_cast<int>(mLines.size()); }
+    [[nodiscard]] int Count() const { return static_cast<int>(mLines.Count()); }
 
     HWND mHwnd = nullptr;
     HFONT mFont = nullptr;
-    std::vector<Text> mLines;
+    InfoLines mLines;
     int mRowHeight = 16;
     int mTop = 0;       // first line in view
     int mLeft = 0;      // first pixel column in view

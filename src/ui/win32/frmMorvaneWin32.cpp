@@ -1,5 +1,6 @@
-// The main window's Win32 view: its window class, controls and settings, and the message
-// handling (what the logic asks of the controls is in frmMorvaneWin32View.cpp).
+// The main window's Win32 view: its window class, controls and settings, and the folder it
+// starts in (its messages are handled in frmMorvaneWin32Messages.cpp, what the logic asks of the
+// controls is in frmMorvaneWin32View.cpp).
 #include "ui/win32/frmMorvaneWin32.h"
 
 #include <commctrl.h>
@@ -20,11 +21,6 @@ namespace {
 
 // The icon resource of the program (morvane.rc).
 constexpr int kIconResource = 1;
-
-frmMorvaneWin32::FailureHandler& UnhandledFailureHandler() {
-    static frmMorvaneWin32::FailureHandler handler;
-    return handler;
-}
 
 // The font height in logical units for a size in points at the given DPI.
 LONG FontHeight(double points, UINT dpi) { return -static_cast<LONG>(std::lround(points * dpi / 72.0)); }
@@ -92,14 +88,23 @@ bool DirectoryTakesFiles(const Text& dir) {
     return true;
 }
 
-}  // namespace
-
-void frmMorvaneWin32::SetUnhandledFailureHandler(FailureHandler handler) {
-    UnhandledFailureHandler() = std::move(handler);
+// Asking the system for messages, and every change of the list's scroll bars and the progress
+// bar, costs a round trip to Wine's server or the system's: during a run the events are served
+// at most every 30 ms, and the lines and the progress shown at most every 100 ms (unless the
+// caller chose otherwise). Shown every 30 ms, a run of the 1x synthetic file took 1.25 times as
+// long as morvane-gen.exe under Wine; every 100 ms, 0.96 to 1.09 times (the same turns).
+MorvaneWin32Services WithPumpClock(MorvaneWin32Services services) {
+    if (!services.MonotonicMs) {
+        services.YieldIntervalMs = std::max<std::int64_t>(services.YieldIntervalMs, 30);
+        services.FrameIntervalMs = std::max<std::int64_t>(services.FrameIntervalMs, 100);
+    }
+    return WithSteadyClock(std::move(services));
 }
 
+}  // namespace
+
 frmMorvaneWin32::frmMorvaneWin32(MorvaneWin32Services services)
-    : mServices(std::move(services)), mForm(*this, mServices) {
+    : mServices(WithPumpClock(std::move(services))), mForm(*this, mServices) {
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_TREEVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_BAR_CLASSES |
                                                         ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
     InitCommonControlsEx(&controls);
@@ -230,155 +235,6 @@ HWND frmMorvaneWin32::Control(WindowControl control) const {
     case WindowControl::cmdAbout: return cmdAbout;
     }
     Raise(errc::InvalidCall, u"frmMorvaneWin32.Control");
-}
-
-LRESULT CALLBACK frmMorvaneWin32::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<frmMorvaneWin32*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (self == nullptr || self->mHwnd == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
-    // No failure goes back through the system's frames.
-    try {
-        return self->Handle(message, wParam, lParam);
-    } catch (...) {
-        const ErrRecord failure = RecordOfCurrentException();
-        if (UnhandledFailureHandler()) {
-            UnhandledFailureHandler()(failure);
-            return 0;
-        }
-        const Text text = u"Run-time error '" + NumberText(failure.Number) + u"':\r\n\r\n" + failure.Description +
-                          u"\r\n\r\nSource: " + failure.Source;
-        MessageBoxW(nullptr, Wide(text), L"Morvane", MB_OK | MB_ICONERROR | MB_TASKMODAL);
-        ExitProcess(EXIT_FAILURE);
-    }
-}
-
-LRESULT frmMorvaneWin32::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_COMMAND: OnCommand(LOWORD(wParam), HIWORD(wParam)); return 0;
-    case DM_GETDEFID: return MAKELRESULT(kIdRun, DC_HASDEFID);
-    case WM_NOTIFY: {
-        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (header->hwndFrom == Dir.Handle() && Dir.OnNotify(*header, lParam) && mLoaded) mForm.Dir_Change();
-        return 0;
-    }
-    case WM_SIZE:
-        if (mLoaded) mForm.Form_Resize(wParam == SIZE_MINIMIZED);
-        return 0;
-    case WM_GETMINMAXINFO:
-        // The user cannot shrink the window below the size the layout keeps.
-        if (mLoaded) {
-            auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-            const SIZE least = MinimumTrackSize();
-            info->ptMinTrackSize.x = least.cx;
-            info->ptMinTrackSize.y = least.cy;
-        }
-        return 0;
-    case WM_DPICHANGED: {
-        // The size in twips as it was at the old DPI (the user may have resized the window).
-        mOuterWidth = OuterWidth();
-        mOuterHeight = OuterHeight();
-        mDpi = HIWORD(wParam) > 0 ? HIWORD(wParam) : mDpi;
-        CreateFonts();
-        ApplyFonts();
-        mWidestLine = 0;
-        WidenList(InfoLines());
-        for (std::size_t c = 0; c < kLayoutControlCount; ++c) Place(static_cast<LayoutControl>(c));
-        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-        // The window keeps its size in twips; the layout runs on the resize.
-        SetWindowPos(mHwnd, nullptr, suggested->left, suggested->top, Px(mOuterWidth), Px(mOuterHeight),
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-        mForm.Form_Resize(false);
-        return 0;
-    }
-    case WM_PAINT: {
-        // The frame's etched edge, also where a group box without a caption draws none
-        // itself (Wine); where it does, it draws the same edge on top.
-        PAINTSTRUCT paint;
-        const HDC dc = BeginPaint(mHwnd, &paint);
-        RECT frame{};
-        GetWindowRect(frDbOpen, &frame);
-        MapWindowPoints(HWND_DESKTOP, mHwnd, reinterpret_cast<POINT*>(&frame), 2);
-        const HGDIOBJ old = SelectObject(dc, mDefaultFont);
-        TEXTMETRICW metrics{};
-        GetTextMetricsW(dc, &metrics);
-        SelectObject(dc, old);
-        frame.top += metrics.tmHeight / 2 - 1;
-        DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
-        EndPaint(mHwnd, &paint);
-        return 0;
-    }
-    case WM_CLOSE:
-        if (mForm.Form_QueryUnload()) DestroyWindow(mHwnd);
-        return 0;
-    case WM_DESTROY: mHwnd = nullptr; return 0;
-    default: break;
-    }
-    return DefWindowProcW(mHwnd, message, wParam, lParam);
-}
-
-void frmMorvaneWin32::OnCommand(int id, int code) {
-    if (id == kIdTxtDb && code == EN_CHANGE) {
-        if (mLoaded) mForm.txtDb_Change(ControlText(txtDb));
-        return;
-    }
-    if (code != BN_CLICKED) return;
-    switch (id) {
-    case kIdPrefixes: mForm.cmdPrefixes_Click(); break;
-    case kIdAbout: mForm.cmdAbout_Click(); break;
-    case kIdOpen: mForm.cmdOpen_Click(); break;
-    // Enter presses Run only while it is enabled.
-    case kIdRun:
-        if (IsWindowEnabled(cmdRun)) mForm.cmdRun_Click();
-        break;
-    case kIdCancel: mForm.cmdCancel_Click(); break;
-    default: break;
-    }
-}
-
-void frmMorvaneWin32::ShowModal() {
-    ShowWindow(mHwnd, SW_SHOW);
-    UpdateWindow(mHwnd);
-    MSG msg;
-    while (mHwnd != nullptr) {
-        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-        if (got == 0) {
-            PostQuitMessage(static_cast<int>(msg.wParam));  // for whoever runs the outer loop
-            break;
-        }
-        if (got < 0) break;
-        if (mHwnd != nullptr && IsDialogMessageW(mHwnd, &msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-void frmMorvaneWin32::PumpMessages() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            return;
-        }
-        // Tab, Enter and Esc work as in a dialog.
-        if (mHwnd != nullptr && IsDialogMessageW(mHwnd, &msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-void frmMorvaneWin32::DoEvents() {
-    // Asking the system for messages costs more than a yield of the generator: the messages
-    // are served (and the lines shown) at most every few milliseconds, which the user does
-    // not notice.
-    const ULONGLONG now = GetTickCount64();
-    if (mLastPump != 0 && now - mLastPump < kPumpIntervalMs) return;
-    mLastPump = now;
-    ShowPendingLines();
-    if (mProgressDirty) ApplyProgress();
-    PumpMessages();
 }
 
 bool frmMorvaneWin32::IsSystemFolder(const Text& dir) {

@@ -40,12 +40,6 @@ enum ControlId : int {
 
 // The window class of the main window.
 inline constexpr wchar_t kWindowClass[] = L"MorvaneWindow";
-// Lines added to the list as one block (a test's measure of "many").
-inline constexpr std::size_t kLinesPerBlock = 100;
-// Lines kept back for the next yield before they are shown in any case.
-inline constexpr std::size_t kLinesPerFlush = 5000;
-// The least time between two yields that serve messages.
-inline constexpr ULONGLONG kPumpIntervalMs = 30;
 
 class frmMorvaneWin32 final : public IMorvaneView {
 public:
@@ -85,7 +79,7 @@ public:
     void SetToolTip(WindowControl control, const Text& text) override;
     void SetEnabled(WindowControl control, bool enabled) override;
     void SetFocus(WindowControl control) override;
-    void AddLines(const std::vector<Text>& lines) override;
+    void AddLines(const morvane::InfoLines& lines) override;
     Text ShowFileDialog(const FileDialogRequest& request) override;
     [[nodiscard]] Text DirPath() override;
     void SetDirPath(const Text& path) override;
@@ -126,8 +120,13 @@ public:
 
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    // One routine per message; Handle picks it.
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void OnCommand(int id, int code);
+    void OnNotify(const NMHDR& header, LPARAM lParam);
+    void OnGetMinMaxInfo(MINMAXINFO& info);
+    void OnDpiChanged(UINT dpi, const RECT& suggested);
+    void PaintFrameEdge();
     void CreateControls();
     void CreateFonts();
     void ApplyFonts();
@@ -140,10 +139,8 @@ private:
     [[nodiscard]] RECT PixelRect(LayoutControl control) const;
     [[nodiscard]] int Px(double twips) const;
     [[nodiscard]] float Twips(int pixels) const;
-    void WidenList(const std::vector<Text>& lines);
-    void ShowPendingLines();
-    void ApplyProgress();
-    void InsertLines(std::vector<Text>&& lines);
+    // Widens the list's horizontal extent for the lines from first on.
+    void WidenList(const morvane::InfoLines& lines, std::size_t first);
     void AddTool(HWND control, const Text& text);
     // The status line's text shortened to the label's width (FitStatusText).
     void FitStatus();
@@ -181,15 +178,7 @@ private:
     float mOuterHeight = 0;
     // The widest line of the list in pixels (its horizontal extent).
     int mWidestLine = 0;
-    // Lines given to the view and not in the list yet, and when messages were last served.
-    std::vector<Text> mPendingLines;
-    ULONGLONG mLastPump = 0;
     bool mShowingProgress = false;
-    // The progress last given, and whether the bar still shows an earlier one.
-    std::int32_t mProgressValue = 0;
-    std::int32_t mProgressMaximum = 0;
-    Text mProgressLabel;
-    bool mProgressDirty = false;
     bool mLoaded = false;
     // The status line as the logic gave it, and the paths in it that may be shortened.
     Text mStatusText;

@@ -17,7 +17,6 @@
 namespace morvane::win32 {
 
 void frmMorvaneWin32::SetText(WindowControl control, const Text& text) {
-    ShowPendingLines();
     switch (control) {
     case WindowControl::txtDb:
         // The same text again would only raise another change.
@@ -64,7 +63,6 @@ void frmMorvaneWin32::FitStatus() {
 void frmMorvaneWin32::SetToolTip(WindowControl control, const Text& text) { AddTool(Control(control), text); }
 
 void frmMorvaneWin32::SetEnabled(WindowControl control, bool enabled) {
-    ShowPendingLines();
     const HWND window = Control(control);
     // A button that loses its enabled state while it has the focus hands the focus on.
     if (!enabled && GetFocus() == window) SendMessageW(mHwnd, WM_NEXTDLGCTL, 0, FALSE);
@@ -73,26 +71,13 @@ void frmMorvaneWin32::SetEnabled(WindowControl control, bool enabled) {
 
 void frmMorvaneWin32::SetFocus(WindowControl control) { ::SetFocus(Control(control)); }
 
-void frmMorvaneWin32::AddLines(const std::vector<Text>& lines) {
-    // Shown at the next yield that serves messages, or at once when many are waiting.
-    mPendingLines.insert(mPendingLines.end(), lines.begin(), lines.end());
-    if (mPendingLines.size() >= kLinesPerFlush) ShowPendingLines();
-}
-
-void frmMorvaneWin32::ShowPendingLines() {
-    if (mPendingLines.empty()) return;
-    std::vector<Text> lines;
-    lines.swap(mPendingLines);
-    InsertLines(std::move(lines));
-}
-
-void frmMorvaneWin32::InsertLines(std::vector<Text>&& lines) {
-    WidenList(lines);
+void frmMorvaneWin32::AddLines(const morvane::InfoLines& lines) {
+    WidenList(lines, 0);
     // One block: the scroll bars are updated once, whatever its length.
-    mInfo.Append(std::move(lines));
+    mInfo.Append(lines);
 }
 
-void frmMorvaneWin32::WidenList(const std::vector<Text>& lines) {
+void frmMorvaneWin32::WidenList(const morvane::InfoLines& lines, std::size_t first) {
     const HDC dc = GetDC(lstInfo);
     const HGDIOBJ old = SelectObject(dc, mListFont);
     TEXTMETRICW metrics{};
@@ -103,20 +88,22 @@ void frmMorvaneWin32::WidenList(const std::vector<Text>& lines) {
     const bool fixedPitch = (metrics.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0;
     const int pitch = std::max<LONG>(1, metrics.tmAveCharWidth);
     int extent = mWidestLine;
-    for (const Text& line : lines) {
+    for (std::size_t row = first; row < lines.Count(); ++row) {
+        const TextView line = lines[row];
         // A line cannot be wider than its characters at the widest character.
         if (static_cast<long long>(line.size()) * widest + 8 <= extent) continue;
+        const int length = static_cast<int>(std::min<std::size_t>(line.size(), 1U << 20));
         if (fixedPitch && std::all_of(line.begin(), line.end(), [](char16_t c) { return c >= 0x20 && c < 0x7F; })) {
-            extent = std::max(extent, static_cast<int>(std::min<std::size_t>(line.size(), 1U << 20)) * pitch + 8);
+            extent = std::max(extent, length * pitch + 8);
             continue;
         }
         SIZE size{};
-        GetTextExtentPoint32W(dc, Wide(line), static_cast<int>(std::min<std::size_t>(line.size(), 1U << 20)), &size);
+        GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(line.data()), length, &size);
         extent = std::max(extent, static_cast<int>(size.cx) + 8);
     }
     SelectObject(dc, old);
     ReleaseDC(lstInfo, dc);
-    if (extent != mWidestLine || lines.empty()) {
+    if (extent != mWidestLine || first >= lines.Count()) {
         mWidestLine = extent;
         SendMessageW(lstInfo, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(mWidestLine), 0);
     }
@@ -124,8 +111,7 @@ void frmMorvaneWin32::WidenList(const std::vector<Text>& lines) {
 
 std::vector<Text> frmMorvaneWin32::InfoLines() {
     mForm.FlushInfoLines();
-    ShowPendingLines();
-    return mInfo.Lines();
+    return mInfo.Lines().ToVector();
 }
 
 std::wstring frmMorvaneWin32::DialogFilter(const Text& vbFilter) {
@@ -148,7 +134,6 @@ std::wstring frmMorvaneWin32::DialogFilter(const Text& vbFilter) {
 }
 
 Text frmMorvaneWin32::ShowFileDialog(const FileDialogRequest& request) {
-    ShowPendingLines();
     std::vector<wchar_t> file(32768, L'\0');
     std::copy_n(Wide(request.FileName), std::min<std::size_t>(request.FileName.size(), file.size() - 1), file.data());
     const std::wstring filter = DialogFilter(request.Filter);
@@ -179,8 +164,6 @@ void frmMorvaneWin32::SetDirPath(const Text& path) { Dir.SetPath(path); }
 
 int frmMorvaneWin32::ShowMessageBox(const Text& message, const Text& title, int style) {
     // The box holds the run: the list and the bar show where it stands while it waits.
-    ShowPendingLines();
-    if (mProgressDirty) ApplyProgress();
     UpdateWindow(mHwnd);
     // The kMb… values are the Windows ones, and so are the answers (IDABORT 3, IDRETRY 4,
     // IDIGNORE 5).
@@ -188,38 +171,22 @@ int frmMorvaneWin32::ShowMessageBox(const Text& message, const Text& title, int 
 }
 
 bool frmMorvaneWin32::AskPassword(const PasswordRequest& request, Secret& password) {
-    ShowPendingLines();
     return AskPasswordDialog(mHwnd, request, password);
 }
 
 void frmMorvaneWin32::ShowProgress(std::int32_t value, std::int32_t maximum, const Text& label) {
-    mProgressValue = std::max(0, value);
-    mProgressMaximum = std::max(0, maximum);
-    mProgressLabel = label;
-    if (mShowingProgress) {
-        // Drawn at the next yield that serves messages.
-        mProgressDirty = true;
-        return;
-    }
-    // A run starts: the bar replaces the status line, and the run's first yield serves the
-    // messages waiting.
+    SendMessageW(prgRun, PBM_SETRANGE32, 0, std::max(0, maximum));
+    SendMessageW(prgRun, PBM_SETPOS, static_cast<WPARAM>(std::max(0, value)), 0);
+    SetWindowTextW(lblProgress, Wide(label));
+    if (mShowingProgress) return;
+    // A run starts: the bar replaces the status line.
     mShowingProgress = true;
-    mLastPump = 0;
-    ApplyProgress();
     ShowWindow(lblStatus, SW_HIDE);
     ShowWindow(prgRun, SW_SHOW);
     ShowWindow(lblProgress, SW_SHOW);
 }
 
-void frmMorvaneWin32::ApplyProgress() {
-    mProgressDirty = false;
-    SendMessageW(prgRun, PBM_SETRANGE32, 0, mProgressMaximum);
-    SendMessageW(prgRun, PBM_SETPOS, static_cast<WPARAM>(mProgressValue), 0);
-    SetWindowTextW(lblProgress, Wide(mProgressLabel));
-}
-
 void frmMorvaneWin32::CloseWindow() {
-    ShowPendingLines();
     // Called at the end of a run, inside a handler: the window closes once it has returned.
     if (mHwnd != nullptr) PostMessageW(mHwnd, WM_CLOSE, 0, 0);
 }

@@ -129,7 +129,6 @@ void RunPrefixesLoop(HWND dialog, DialogState& state) {
 
 bool frmMorvaneWin32::ShowPrefixesDialog(PrefixesDialogRequest& request) {
     RegisterPrefixesClass();
-    ShowPendingLines();
     DialogState state;
     const auto px = [this](int twips) { return Px(twips); };
     const int width = px(7800);

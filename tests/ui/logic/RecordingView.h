@@ -67,10 +67,11 @@ public:
         Calls.push_back("focus " + Name(control));
         Focus = control;
     }
-    void AddLines(const std::vector<Text>& lines) override {
+    void AddLines(const InfoLines& lines) override {
         Calls.push_back("lines");
-        Lines.insert(Lines.end(), lines.begin(), lines.end());
+        for (std::size_t i = 0; i < lines.Count(); ++i) Lines.emplace_back(lines[i]);
         ++Blocks;
+        if (OnShown) OnShown("lines");
     }
     Text ShowFileDialog(const FileDialogRequest& request) override {
         Calls.push_back("dialog");
@@ -113,6 +114,7 @@ public:
     void ShowProgress(std::int32_t value, std::int32_t maximum, const Text& label) override {
         Calls.push_back("progress");
         Progress.push_back({value, maximum, label});
+        if (OnShown) OnShown("progress");
     }
     bool ShowPrefixesDialog(PrefixesDialogRequest& request) override {
         Calls.push_back("prefixes");
@@ -203,6 +205,8 @@ public:
     std::vector<PasswordRequest> PasswordRequests;
     std::function<void()> OnPassword;
     std::function<void(int yield)> OnYield;
+    // After a block of lines or a progress is shown ("lines", "progress").
+    std::function<void(const std::string& what)> OnShown;
 
     // Layout.
     float W = 10995;

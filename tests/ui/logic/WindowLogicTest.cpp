@@ -284,6 +284,38 @@ TEST_F(WindowLogic, ReportSplitsAtCrLfPairsOnly) {
     }
 }
 
+// The list's store keeps every line's text and order across its blocks: lines that do not fit
+// the rest of a block, a line longer than a block, empty lines; a line read early stays valid
+// while more are appended, and the store is used again after Clear.
+TEST(InfoLinesStore, KeepsTextAndOrderAcrossBlocks) {
+    InfoLines store;
+    std::vector<Text> expected;
+    const auto add = [&](const Text& line) {
+        store.Append(line);
+        expected.push_back(line);
+    };
+    add(u"first");
+    const TextView early = store[0];
+    const std::size_t block = InfoLines::kBlockUnits;
+    add(Text(block - 3, u'a'));      // the first block's rest is too short for it
+    add(Text(2 * block + 1, u'b'));  // a block of its own
+    add(u"");
+    for (int i = 0; i < 30000; ++i) add(u"line " + NumberText(i) + u" \u00e9\u4e2d");
+    EXPECT_EQ(store.ToVector(), expected);
+    EXPECT_EQ(early, u"first");
+    EXPECT_EQ(store[2].size(), 2 * block + 1);
+
+    InfoLines copy;
+    copy.Append(store);
+    EXPECT_EQ(copy.ToVector(), expected);
+
+    store.Clear();
+    EXPECT_TRUE(store.Empty());
+    store.AppendReport(u"x\r\ny");
+    store.AppendReport(u"");
+    EXPECT_EQ(store.ToVector(), (std::vector<Text>{u"x", u"y"}));
+}
+
 TEST_F(WindowLogic, ModulePathsJoinWithOneSeparator) {
 #ifdef _WIN32
     EXPECT_EQ(frmMorvane::ModulePath(u"C:\\out", u"modDbTblDefs.bas"), u"C:\\out\\modDbTblDefs.bas");
@@ -565,18 +597,26 @@ TEST_F(WindowLogic, CancelInThePasswordDialogStartsNoRun) {
 }
 
 // With a clock, the generator's yields are served at most once per interval: the ones between
-// serve nothing, the lines and the progress gathered meanwhile come in one block at the next one
-// served, a Cancel click is seen there, and the run's end shows whatever was left.
+// serve nothing, a Cancel click is seen at one served, and the lines and the progress gathered
+// meanwhile are shown together at most once a frame (never two showings within 16 ms); the run's
+// end shows whatever was left.
 TEST_F(WindowLogic, YieldsWithinTheIntervalGatherLinesAndProgress) {
     std::int64_t now = 0;
     int asks = 0;
-    // Every reading of the clock moves it 3 ms on: one yield in four is served.
+    // Every reading of the clock moves it 3 ms on: one yield in four is served (every 12 ms),
+    // and one served in two shows the lines (every 24 ms).
     Window w(ManyTables(40), {}, {}, [&] {
         ++asks;
         return now += 3;
     });
     w.ChooseDb();
     w.View.Blocks = 0;
+    std::vector<std::int64_t> linesShownAt;
+    std::vector<std::int64_t> progressShownAt;
+    w.View.OnShown = [&](const std::string& what) {
+        if (!w.Form->RunInProgress()) return;
+        (what == "lines" ? linesShownAt : progressShownAt).push_back(now);
+    };
     int servedInRun = 0;
     std::size_t linesAtCancel = 0;
     w.View.OnYield = [&](int) {
@@ -591,8 +631,16 @@ TEST_F(WindowLogic, YieldsWithinTheIntervalGatherLinesAndProgress) {
     EXPECT_TRUE(w.Form->Generator()->LastRunCancelled());
     EXPECT_GT(asks, 2 * servedInRun) << "most yields were not served";
     EXPECT_GT(linesAtCancel, 0U);
-    // Lines come in blocks (one per served yield and one at the end), never lost or reordered.
+    // Lines come in blocks (at most one per served yield and one at the end), never lost or
+    // reordered; during the run, a frame or more apart, with events served in between.
     EXPECT_LE(w.View.Blocks, servedInRun + 2);
+    ASSERT_FALSE(progressShownAt.empty());
+    progressShownAt.erase(progressShownAt.begin());  // the empty bar of the run's start
+    for (const auto* shownAt : {&linesShownAt, &progressShownAt}) {
+        ASSERT_GE(shownAt->size(), 3U);
+        for (std::size_t i = 1; i + 1 < shownAt->size(); ++i) EXPECT_GE((*shownAt)[i] - (*shownAt)[i - 1], 16) << i;
+    }
+    EXPECT_GT(servedInRun, static_cast<int>(linesShownAt.size()));
     std::vector<Text> expected = FileLines(w.Tbl());
     const std::vector<Text> qry = FileLines(w.Qry());
     expected.insert(expected.end(), qry.begin(), qry.end());

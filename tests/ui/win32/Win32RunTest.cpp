@@ -61,7 +61,8 @@ TEST(Win32WindowRun, FullRunMatchesTheGeneratorsOwnModules) {
     testkit::TempDir alone;
     MorvaneServices services;
     services.Engine = std::make_shared<testkit::MemoryEngine>(db);
-    services.Clock = std::make_shared<testkit::FixedClock>();  // the window's clock: same length of the time line
+    // The window's clock: a time line of another length would change the file's size.
+    services.Clock = std::make_shared<testkit::FixedClock>();
     CDbMorvane generator(std::move(services));
     ASSERT_TRUE(
         generator.Init(w.temp.Path("db.mdb"), alone.Path("modDbTblDefs.bas"), alone.Path("modDbQryDefs.bas"), false));

@@ -539,13 +539,19 @@ TEST(Win32Window, PathBoxTakesATypedPath) {
     EXPECT_FALSE(w.Enabled(W::cmdRun));
 }
 
-// Many lines in one yield reach the list, in order, whatever the block size.
+// Many lines in one yield reach the list, in order, and every block after them too.
 TEST(Win32Window, ManyLinesInBlocks) {
     Win32Window w;
     std::vector<Text> lines;
-    for (int i = 0; i < 2 * static_cast<int>(win32::kLinesPerBlock) + 7; ++i) lines.push_back(u"line " + NumberText(i));
-    w.View->AddLines(lines);
-    w.View->AddLines({});
+    InfoLines block;
+    for (int i = 0; i < 1207; ++i) {
+        lines.push_back(u"line " + NumberText(i));
+        block.Append(lines.back());
+    }
+    w.View->AddLines(block);
+    w.View->AddLines(InfoLines());
+    w.View->AddLines(InfoLines{u"last"});
+    lines.push_back(u"last");
     EXPECT_EQ(w.View->InfoLines(), lines);
     EXPECT_EQ(w.ListLines(), lines);
     EXPECT_TRUE(IsWindowVisible(w.Get(W::lstInfo)));

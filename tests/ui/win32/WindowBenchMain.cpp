@@ -2,8 +2,9 @@
 // it) against the generator run by itself, on an in-memory database of the synthetic 1x shape
 // (2,000 tables of 30 columns, 500 of them type tables of 1,000 records; 2,000 queries of 15
 // fields and 2 parameters).
-// ui_win32_bench REPS FILE: the window on FILE with the real reader against morvane-gen.exe
-// (beside this program) run on FILE, turn by turn.
+// ui_win32_bench REPS FILE [CANCELS]: the window on FILE with the real reader against
+// morvane-gen.exe (beside this program) run on FILE, turn by turn; then Cancel clicked at random
+// moments of CANCELS runs (default 20), from the click to the return of Run.
 // Prints the medians and their ratio. Not a test: run by scripts/win32-bench.sh under Wine.
 #include <windows.h>
 #include <shellapi.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "Win32TestSupport.h"
@@ -56,10 +58,8 @@ std::shared_ptr<testkit::MemoryDatabase> Synthetic1x() {
 class KeepLines final : public IMorvaneEvents {
 public:
     void checkCancel(bool& vCancel) override { vCancel = false; }
-    void Report(const Text& vInfo) override {
-        for (Text& line : frmMorvane::ReportLines(vInfo)) Lines.push_back(std::move(line));
-    }
-    std::vector<Text> Lines;
+    void Report(const Text& vInfo) override { Lines.AppendReport(vInfo); }
+    InfoLines Lines;
 };
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -67,6 +67,23 @@ double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::dura
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+double Percentile(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    const auto index = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(index, v.size() - 1)];
+}
+
+double Seconds(const FILETIME& time) {
+    return static_cast<double>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime) * 1e-7;
+}
+
+// User and kernel time of the calling thread so far.
+double ThreadCpuSeconds() {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    return Seconds(kernel) + Seconds(user);
 }
 
 // morvane-gen.exe run quietly on database, writing into directory; false when it failed.
@@ -93,18 +110,63 @@ Text WithoutFinalSeparator(Text path) {
     return path;
 }
 
-int RealFile(int reps, const Text& file) {
+// The moment of the Cancel click and the button it clicks; the click is a thread timer's, served
+// by the window's pump during the run as a person's click would be.
+std::chrono::steady_clock::time_point gClicked;
+HWND gCancel = nullptr;
+
+void CALLBACK ClickCancel(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    gClicked = std::chrono::steady_clock::now();
+    SendMessageW(gCancel, BM_CLICK, 0, 0);
+}
+
+// Cancel clicked at random moments within a run's length (at most 10 s in): the time from the
+// click to the return of Run, its median and 95th percentile.
+int CancelRuns(const std::shared_ptr<JetSchemaEngine>& engine, const Text& file, double runSeconds, int cancels) {
+    std::mt19937 random(8);
+    std::uniform_real_distribution<double> moment(0.05, std::clamp(runSeconds * 0.9, 0.1, 10.0));
+    std::vector<double> latencies;
+    for (int i = 0; i < cancels; ++i) {
+        testkit::Win32Window w(engine, "stand-in");
+        w.Choose(file);
+        gClicked = {};
+        gCancel = w.Get(WindowControl::cmdCancel);
+        const UINT_PTR timer = SetTimer(nullptr, 0, static_cast<UINT>(moment(random) * 1000), &ClickCancel);
+        w.Click(WindowControl::cmdRun);
+        const auto returned = std::chrono::steady_clock::now();
+        KillTimer(nullptr, timer);
+        if (gClicked == std::chrono::steady_clock::time_point{}) continue;  // the run ended before the click
+        latencies.push_back(Seconds(returned - gClicked) * 1000);
+    }
+    if (latencies.empty()) {
+        std::printf("cancel: no click fell inside a run\n");
+        return EXIT_FAILURE;
+    }
+    const double p95 = Percentile(latencies, 0.95);
+    std::printf(
+        "cancel click to the return of Run over %zu runs: median %.1f ms, p95 %.1f ms, max %.1f ms  (target p95 <= 50: "
+        "%s)\n",
+        latencies.size(), Percentile(latencies, 0.5), p95, *std::max_element(latencies.begin(), latencies.end()),
+        p95 <= 50 ? "met" : "MISSED");
+    return EXIT_SUCCESS;
+}
+
+int RealFile(int reps, const Text& file, int cancels) {
     const auto engine = std::make_shared<JetSchemaEngine>();
     std::vector<double> window;
+    std::vector<double> windowCpu;
     std::vector<double> alone;
     std::size_t lines = 0;
     for (int rep = 0; rep < reps; ++rep) {
         {
             testkit::Win32Window w(engine, "stand-in");
             w.Choose(file);
+            const double cpu = ThreadCpuSeconds();
             const auto start = std::chrono::steady_clock::now();
             w.Click(WindowControl::cmdRun);
             window.push_back(Seconds(std::chrono::steady_clock::now() - start));
+            windowCpu.push_back(ThreadCpuSeconds() - cpu);
             lines = static_cast<std::size_t>(SendMessageW(w.Get(WindowControl::lstInfo), LB_GETCOUNT, 0, 0));
             if (w.Tbl().empty() || w.Qry().empty()) {
                 std::fprintf(stderr, "the window wrote no modules: %s\n",
@@ -122,14 +184,14 @@ int RealFile(int reps, const Text& file) {
                 return EXIT_FAILURE;
             }
         }
-        std::printf("turn %d: window %.3f s (%zu lines), morvane-gen.exe %.3f s\n", rep + 1, window.back(), lines,
-                    alone.back());
+        std::printf("turn %d: window %.3f s (%zu lines; CPU %.3f s its thread), morvane-gen.exe %.3f s\n", rep + 1,
+                    window.back(), lines, windowCpu.back(), alone.back());
         std::fflush(stdout);
     }
     const double ratio = Median(window) / Median(alone);
-    std::printf("median: window %.3f s, morvane-gen.exe %.3f s, ratio %.2f (target <= 1.5: %s)\n", Median(window),
-                Median(alone), ratio, ratio <= 1.5 ? "met" : "MISSED");
-    return EXIT_SUCCESS;
+    std::printf("median: window %.3f s, morvane-gen.exe %.3f s, ratio %.2f (target <= 1.2: %s)\n", Median(window),
+                Median(alone), ratio, ratio <= 1.2 ? "met" : "MISSED");
+    return CancelRuns(engine, file, Median(window), cancels);
 }
 
 }  // namespace
@@ -143,7 +205,7 @@ int main(int argc, char** argv) {
         wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
         const Text file = count > 2 ? win32::FromWide(wide[2]) : Text();
         LocalFree(wide);
-        return RealFile(reps, file);
+        return RealFile(reps, file, argc > 3 ? std::max(1, std::atoi(argv[3])) : 20);
     }
     const auto db = Synthetic1x();
     std::vector<double> window;
@@ -192,8 +254,8 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     const double ratio = Median(window) / Median(alone);
-    std::printf("median: window %.3f s, generator alone %.3f s, ratio %.2f (target <= 1.5: %s)\n", Median(window),
-                Median(alone), ratio, ratio <= 1.5 ? "met" : "MISSED");
+    std::printf("median: window %.3f s, generator alone %.3f s, ratio %.2f (target <= 1.2: %s)\n", Median(window),
+                Median(alone), ratio, ratio <= 1.2 ? "met" : "MISSED");
     std::printf("for reference: generator reporting to a plain list %.3f s, window / that %.2f\n", Median(reporting),
                 Median(window) / Median(reporting));
     return EXIT_SUCCESS;

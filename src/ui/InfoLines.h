@@ -1,0 +1,65 @@
+#pragma once
+// The lines of the message list, kept in one store that grows: their characters one after the
+// other in large blocks, and where each line lies. Appending a line copies its characters and
+// makes no allocation of its own (a new block is taken every few hundred thousand characters),
+// so a run's million lines cost a few dozen allocations instead of one or two per line. A line
+// is read back as a view into the store; appending does not move it, and it stays valid until
+// the store is cleared or goes.
+
+#include <cstddef>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+#include "text/Text.h"
+
+namespace morvane {
+
+class InfoLines {
+public:
+    InfoLines() = default;
+    InfoLines(std::initializer_list<TextView> lines);
+    InfoLines(InfoLines&&) noexcept = default;
+    InfoLines& operator=(InfoLines&&) noexcept = default;
+    InfoLines(const InfoLines&) = delete;
+    InfoLines& operator=(const InfoLines&) = delete;
+    ~InfoLines() = default;
+
+    void Append(TextView line);
+    // The pieces of a reported text, one line each: split at every CR LF pair (a lone CR or LF
+    // does not split); empty pieces count, so a text ending with the pair adds an empty last
+    // line, and an empty text adds nothing.
+    void AppendReport(TextView text);
+    void Append(const InfoLines& lines);
+
+    [[nodiscard]] std::size_t Count() const noexcept { return mLines.size(); }
+    [[nodiscard]] bool Empty() const noexcept { return mLines.empty(); }
+    [[nodiscard]] TextView operator[](std::size_t index) const noexcept {
+        return {mLines[index].Data, mLines[index].Size};
+    }
+    // Copies of the lines, for checks and tests.
+    [[nodiscard]] std::vector<Text> ToVector() const;
+    // Forgets the lines; the first block stays for the next ones.
+    void Clear() noexcept;
+
+    // The characters of a block.
+    static constexpr std::size_t kBlockUnits = std::size_t{1} << 18;
+
+private:
+    struct Span {
+        const char16_t* Data;
+        std::size_t Size;
+    };
+    struct Block {
+        std::unique_ptr<char16_t[]> Units;
+        std::size_t Capacity = 0;
+    };
+    // Room for size more characters in the last block (a new one where they do not fit).
+    char16_t* Reserve(std::size_t size);
+
+    std::vector<Block> mBlocks;
+    std::size_t mUsed = 0;  // characters used in the last block
+    std::vector<Span> mLines;
+};
+
+}  // namespace morvane
