@@ -121,6 +121,65 @@ WindowRun RunInWindow(frmMorvaneQt& window, const std::string& file) {
     return run;
 }
 
+// The window's runs against the command line's, in turns: the medians of their wall times.
+struct RunMedians {
+    double Window = 0;
+    double CommandLine = 0;
+};
+
+RunMedians TimeRuns(frmMorvaneQt& window, const std::string& file, const std::string& cli, int reps) {
+    std::vector<double> windowTimes, cliTimes, windowCpu, cliCpu;
+    qsizetype lines = 0;
+    for (int i = 0; i < reps; ++i) {
+        const auto w = RunInWindow(window, file);
+        windowTimes.push_back(w.Seconds);
+        windowCpu.push_back(w.ThreadCpu);
+        lines = w.Lines;
+        const Timing c = CommandLineRun(cli, file);
+        cliTimes.push_back(c.Wall);
+        cliCpu.push_back(c.Cpu);
+        std::printf(
+            "  turn %d: window %.3f s (%lld list lines; CPU %.3f s its thread, %.3f s all), command line %.3f s "
+            "(CPU %.3f s)\n",
+            i + 1, w.Seconds, static_cast<long long>(w.Lines), w.ThreadCpu, w.ProcessCpu, c.Wall, c.Cpu);
+        std::fflush(stdout);
+    }
+    const double wm = Percentile(windowTimes, 0.5), cm = Percentile(cliTimes, 0.5);
+    std::printf(
+        "window run with the list filled (%lld lines) %.3f s, command line %.3f s: ratio %.2f  (target <= 1.2: "
+        "%s)\n",
+        static_cast<long long>(lines), wm, cm, wm / cm, wm / cm <= 1.2 ? "met" : "MISSED");
+    std::printf("  for reference, CPU time: the window's thread %.3f s, the command line %.3f s: ratio %.2f\n",
+                Percentile(windowCpu, 0.5), Percentile(cliCpu, 0.5),
+                Percentile(windowCpu, 0.5) / Percentile(cliCpu, 0.5));
+    return {wm, cm};
+}
+
+// Cancel clicked at random moments within a run's length (runLength): the milliseconds from
+// each click to the return of Run, for the runs the click fell into.
+std::vector<double> CancelLatencies(frmMorvaneQt& window, const std::string& file, int cancels, double runLength) {
+    std::mt19937 random(8);
+    // Within the table walk and the query walk alike, at most 10 s in, to keep the run short.
+    std::uniform_real_distribution<double> moment(0.05, std::clamp(runLength * 0.9, 0.1, 10.0));
+    std::vector<double> latencies;
+    for (int i = 0; i < cancels; ++i) {
+        Clock::time_point clicked{};
+        const int delayMs = static_cast<int>(moment(random) * 1000);
+        QTimer::singleShot(delayMs, &window, [&] {
+            clicked = Clock::now();
+            window.cmdCancel->click();
+        });
+        const std::string dir = MakeTempDir();
+        Choose(window, file, dir);
+        window.cmdRun->click();
+        const auto returned = Clock::now();
+        std::filesystem::remove_all(dir);
+        if (clicked == Clock::time_point{}) continue;  // the run ended before the click
+        latencies.push_back(Seconds(clicked, returned) * 1000);
+    }
+    return latencies;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,51 +202,8 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
 
     try {
-        std::vector<double> windowTimes, cliTimes, windowCpu, cliCpu;
-        qsizetype lines = 0;
-        for (int i = 0; i < reps; ++i) {
-            const auto w = RunInWindow(window, file);
-            windowTimes.push_back(w.Seconds);
-            windowCpu.push_back(w.ThreadCpu);
-            lines = w.Lines;
-            const Timing c = CommandLineRun(cli, file);
-            cliTimes.push_back(c.Wall);
-            cliCpu.push_back(c.Cpu);
-            std::printf(
-                "  turn %d: window %.3f s (%lld list lines; CPU %.3f s its thread, %.3f s all), command line %.3f s "
-                "(CPU %.3f s)\n",
-                i + 1, w.Seconds, static_cast<long long>(w.Lines), w.ThreadCpu, w.ProcessCpu, c.Wall, c.Cpu);
-            std::fflush(stdout);
-        }
-        const double wm = Percentile(windowTimes, 0.5), cm = Percentile(cliTimes, 0.5);
-        std::printf(
-            "window run with the list filled (%lld lines) %.3f s, command line %.3f s: ratio %.2f  (target <= 1.2: "
-            "%s)\n",
-            static_cast<long long>(lines), wm, cm, wm / cm, wm / cm <= 1.2 ? "met" : "MISSED");
-        std::printf("  for reference, CPU time: the window's thread %.3f s, the command line %.3f s: ratio %.2f\n",
-                    Percentile(windowCpu, 0.5), Percentile(cliCpu, 0.5),
-                    Percentile(windowCpu, 0.5) / Percentile(cliCpu, 0.5));
-
-        // Cancel at random moments within the first run's length.
-        std::mt19937 random(8);
-        // Within the table walk and the query walk alike, at most 10 s in, to keep the run short.
-        std::uniform_real_distribution<double> moment(0.05, std::clamp(wm * 0.9, 0.1, 10.0));
-        std::vector<double> latencies;
-        for (int i = 0; i < cancels; ++i) {
-            Clock::time_point clicked{};
-            const int delayMs = static_cast<int>(moment(random) * 1000);
-            QTimer::singleShot(delayMs, &window, [&] {
-                clicked = Clock::now();
-                window.cmdCancel->click();
-            });
-            const std::string dir = MakeTempDir();
-            Choose(window, file, dir);
-            window.cmdRun->click();
-            const auto returned = Clock::now();
-            std::filesystem::remove_all(dir);
-            if (clicked == Clock::time_point{}) continue;  // the run ended before the click
-            latencies.push_back(Seconds(clicked, returned) * 1000);
-        }
+        const RunMedians runs = TimeRuns(window, file, cli, reps);
+        const std::vector<double> latencies = CancelLatencies(window, file, cancels, runs.Window);
         if (latencies.empty()) {
             std::printf("cancel: no click fell inside a run\n");
             return 1;
@@ -198,7 +214,7 @@ int main(int argc, char** argv) {
             "50: %s)\n",
             latencies.size(), Percentile(latencies, 0.5), p95, *std::max_element(latencies.begin(), latencies.end()),
             p95 <= 50 ? "met" : "MISSED");
-        return (wm / cm <= 1.2 && p95 <= 50) ? 0 : 1;
+        return (runs.Window / runs.CommandLine <= 1.2 && p95 <= 50) ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "morvane-bench-window: %s\n", e.what());
         return 1;
