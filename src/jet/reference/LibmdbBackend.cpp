@@ -24,12 +24,8 @@
 
 namespace morvane::jetreader {
 
-using jetformat::Le16;
 using jetformat::Le32;
-namespace datapage = jetformat::datapage;
 namespace longvalue = jetformat::longvalue;
-namespace tdefpage = jetformat::tdefpage;
-namespace usagemap = jetformat::usagemap;
 
 namespace {
 

@@ -6,8 +6,7 @@
 #include <unistd.h>
 
 #include "jet/format/JetPages.h"
-#include "jet/format/JetLongValue.h"
-#include "jet/format/DatabaseHeader.h"
+#include "jet/format/JetTableLayout.h"
 #include "jet/format/JetText.h"
 #include "jet/format/LittleEndian.h"
 #include "jet/reading/JetBackend.h"
@@ -17,8 +16,6 @@ namespace morvane::jetreader {
 
 using jetformat::Le16;
 using jetformat::Le32;
-namespace datapage = jetformat::datapage;
-namespace longvalue = jetformat::longvalue;
 namespace tdefpage = jetformat::tdefpage;
 namespace usagemap = jetformat::usagemap;
 
