@@ -243,6 +243,20 @@ TEST_F(OwnDatabase, WarningsArePrintedOnceAndCounted) {
     EXPECT_EQ(Count(verbose.err, idWarning), 1u) << verbose.err;
 }
 
+// A module without its sixteenth line, the time of its generation: two runs a second apart
+// differ there and nowhere else.
+std::string WithoutTimeLine(std::string module) {
+    std::size_t at = 0;
+    for (int line = 1; line < 16 && at != std::string::npos; ++line) {
+        at = module.find("\r\n", at);
+        if (at != std::string::npos) at += 2;
+    }
+    if (at == std::string::npos) return module;
+    const std::size_t end = module.find("\r\n", at);
+    module.erase(at, end == std::string::npos ? std::string::npos : end + 2 - at);
+    return module;
+}
+
 // An empty prefix, from the options or from morvane.ini, lets every user table and query
 // qualify with its whole name as the stem.
 TEST_F(OwnDatabase, AnEmptyPrefixTakesEveryUserObjectWhole) {
@@ -259,8 +273,7 @@ TEST_F(OwnDatabase, AnEmptyPrefixTakesEveryUserObjectWhole) {
     WriteFile(dir / "morvane.ini", "[prefixes]\ntable=\n");
     const Finished fromIni = RunGen({"-q", db, out});
     ASSERT_EQ(fromIni.status, 0) << fromIni.err;
-    EXPECT_EQ(ReadFile(dir / "modDbTblDefs.bas").substr(tables.find("\r\n'****")),
-              tables.substr(tables.find("\r\n'****")));
+    EXPECT_EQ(WithoutTimeLine(ReadFile(dir / "modDbTblDefs.bas")), WithoutTimeLine(tables));
 }
 
 // The hidden table that holds a multi-valued field's values is flagged a system object in the
