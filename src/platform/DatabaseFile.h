@@ -3,12 +3,14 @@
 // regular file that may be read, and its absolute path. What is wrong is told, not raised; the
 // schema source turns it into its errors.
 //
-// The file is only looked at, with every sharing allowed (on Windows FILE_SHARE_READ |
+// The file is opened for reading only, with every sharing allowed (on Windows FILE_SHARE_READ |
 // FILE_SHARE_WRITE | FILE_SHARE_DELETE), so that a database open in Access stays usable there;
 // its lock file (.ldb, .laccdb) is never touched.
 
+#include <memory>
 #include <string>
 
+#include "platform/DatabaseBytes.h"
 #include "text/Text.h"
 
 namespace morvane::platform {
@@ -24,6 +26,9 @@ struct DatabaseFileCheck {
     Outcome Result = Outcome::NotFound;
     std::string Path;
     Text Reason;
+    // Ok: the file itself, left open for reading, so that what was checked is what is read and
+    // the reader does not open it again.
+    std::shared_ptr<DatabaseReadFile> File;
 };
 
 [[nodiscard]] DatabaseFileCheck CheckDatabaseFile(const Text& path);

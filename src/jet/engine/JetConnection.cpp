@@ -18,9 +18,10 @@ constexpr std::uint32_t kFirstBatchRows = 32;
 
 }  // namespace
 
-Connection::Connection(Text path, std::string absolute, const JetEngineOptions& options)
+Connection::Connection(Text path, CheckedDatabase file, const JetEngineOptions& options)
     : mPath(std::move(path)),
-      mAbsolute(std::move(absolute)),
+      mAbsolute(std::move(file.Path)),
+      mFile(std::move(file.File)),
       mOptions(options),
       mReading(options.Reading ? options.Reading() : std::make_unique<jetreader::JetFileSession>()) {}
 
@@ -48,7 +49,9 @@ void Connection::Failed(const ReadFailure& failure) {
 }
 
 void Connection::Open() {
-    mVersion = Asking([&](IJetReading& r) { return r.Open(OpenRequest{mAbsolute, mOptions.Password}); }).Version;
+    mVersion = Asking([&](IJetReading& r) {
+                   return r.Open(OpenRequest{mAbsolute, mOptions.Password, std::move(mFile)});
+               }).Version;
     mCatalog = Asking([](IJetReading& r) { return r.Catalog(); }).Entries;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "generator/SchemaSource.h"
+#include "jet/engine/JetDatabaseFile.h"
 #include "jet/reading/JetMessages.h"
 #include "jet/engine/JetQueryShape.h"
 #include "jet/reading/JetReading.h"
@@ -47,7 +48,9 @@ struct QueryDetail {
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(Text path, std::string absolute, const JetEngineOptions& options);
+    // The file as the engine checked it: its absolute path, and the file itself, which the
+    // in-process reading reads through instead of opening it again.
+    Connection(Text path, CheckedDatabase file, const JetEngineOptions& options);
 
     [[nodiscard]] const Text& Path() const { return mPath; }
     [[nodiscard]] const JetEngineOptions& Options() const { return mOptions; }
@@ -102,6 +105,7 @@ private:
 
     Text mPath;
     std::string mAbsolute;
+    std::shared_ptr<platform::DatabaseReadFile> mFile;  // until it is opened
     JetEngineOptions mOptions;
     std::unique_ptr<jetwire::IJetReading> mReading;
     std::uint8_t mVersion = 0;

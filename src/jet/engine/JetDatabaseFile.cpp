@@ -7,7 +7,7 @@
 
 namespace morvane {
 
-std::string CheckedDatabasePath(const Text& path) {
+CheckedDatabase CheckDatabase(const Text& path) {
     using Outcome = platform::DatabaseFileCheck::Outcome;
     platform::DatabaseFileCheck check = platform::CheckDatabaseFile(path);
     switch (check.Result) {
@@ -23,7 +23,7 @@ std::string CheckedDatabasePath(const Text& path) {
         Raise(jeterr::CannotOpen, jetsource::kSource,
               u"The database file '" + path + u"' cannot be opened: " + check.Reason + u".");
     }
-    return std::move(check.Path);
+    return CheckedDatabase{std::move(check.Path), std::move(check.File)};
 }
 
 }  // namespace morvane

@@ -65,9 +65,9 @@ Text StoredFileName(TextView stored) {
 }
 
 const JetLinks::OpenFile* JetLinks::Open(const Text& path, std::vector<Text>& filesRead) {
-    std::string absolute;
+    CheckedDatabase checked;
     try {
-        absolute = CheckedDatabasePath(path);
+        checked = CheckDatabase(path);
     } catch (const VbError& e) {
         if (e.Record().Number == jeterr::CouldNotFindFile) return nullptr;
         // There, but no regular file that may be read: never another file in its place.
@@ -75,10 +75,10 @@ const JetLinks::OpenFile* JetLinks::Open(const Text& path, std::vector<Text>& fi
         refused.Failure = e.Record().Description;
         return &refused;
     }
-    if (auto known = mFiles.find(absolute); known != mFiles.end()) return &known->second;
-    OpenFile& file = mFiles[absolute];
+    if (auto known = mFiles.find(checked.Path); known != mFiles.end()) return &known->second;
+    OpenFile& file = mFiles[checked.Path];
     try {
-        auto conn = std::make_shared<Connection>(path, absolute, mOptions);
+        auto conn = std::make_shared<Connection>(path, std::move(checked), mOptions);
         conn->Open();
         file.Conn = std::move(conn);
         filesRead.push_back(path);

@@ -106,10 +106,10 @@ std::shared_ptr<IDatabase> JetSchemaEngine::OpenDatabase(const Text& path) {
 }
 
 std::shared_ptr<IDatabase> JetSchemaEngine::OpenWithPassword(const Text& path, const Secret& password) {
-    const std::string resolved = CheckedDatabasePath(path);
+    CheckedDatabase file = CheckDatabase(path);
     JetEngineOptions options = mOptions;
     options.Password = password;  // shares the one buffer
-    auto conn = std::make_shared<Connection>(path, resolved, options);
+    auto conn = std::make_shared<Connection>(path, std::move(file), options);
     conn->Open();
     return std::make_shared<JetDatabase>(std::move(conn));
 }

@@ -35,7 +35,7 @@ auto Decoding(F&& f) -> decltype(f()) {
 // already, from memory.
 class FileSource final : public dec::PageSource {
 public:
-    explicit FileSource(std::unique_ptr<platform::DatabaseReadFile> file, std::string head = {})
+    explicit FileSource(std::shared_ptr<platform::DatabaseReadFile> file, std::string head = {})
         : mFile(std::move(file)), mHead(std::move(head)) {}
     std::uint64_t Size() const override { return mFile->Size(); }
     bool ReadAt(std::uint64_t offset, char* out, std::size_t size) override {
@@ -47,7 +47,7 @@ public:
     }
 
 private:
-    std::unique_ptr<platform::DatabaseReadFile> mFile;
+    std::shared_ptr<platform::DatabaseReadFile> mFile;
     std::string mHead;
 };
 
@@ -164,7 +164,7 @@ public:
         });
     }
 
-    std::optional<FileFormat> OpenReadFile(std::unique_ptr<platform::DatabaseReadFile> file, std::string head,
+    std::optional<FileFormat> OpenReadFile(std::shared_ptr<platform::DatabaseReadFile> file, std::string head,
                                            const std::string&, std::string_view password) override {
         return Opened([&] {
             if (!file) throw DamagedFile("the file cannot be read");

@@ -147,7 +147,7 @@ public:
     // The same for the file at path that the caller has open already and whose first bytes
     // (head, from offset 0) it has read, so that a backend reading through it opens and reads
     // nothing twice. By default the backend opens path itself.
-    [[nodiscard]] virtual std::optional<FileFormat> OpenReadFile(std::unique_ptr<platform::DatabaseReadFile> file,
+    [[nodiscard]] virtual std::optional<FileFormat> OpenReadFile(std::shared_ptr<platform::DatabaseReadFile> file,
                                                                  std::string head, const std::string& path,
                                                                  std::string_view password) {
         (void)file;

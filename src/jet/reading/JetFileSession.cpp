@@ -99,7 +99,7 @@ public:
     std::optional<FileFormat> OpenFile(const std::string& path, std::string_view password) override {
         return Bound(mBackend->OpenFile(path, password));
     }
-    std::optional<FileFormat> OpenReadFile(std::unique_ptr<platform::DatabaseReadFile> file, std::string head,
+    std::optional<FileFormat> OpenReadFile(std::shared_ptr<platform::DatabaseReadFile> file, std::string head,
                                            const std::string& path, std::string_view password) override {
         return Bound(mBackend->OpenReadFile(std::move(file), std::move(head), path, password));
     }
@@ -240,8 +240,9 @@ JetFileSession::~JetFileSession() = default;
 OpenAnswer JetFileSession::Open(const OpenRequest& q) {
     return Guarded([&] {
         if (mState->Open) Fail(FailureKind::Protocol, "already open");
-        // The file is opened once: its first page read here, the rest through the backend.
-        auto file = platform::DatabaseReadFile::Open(q.Path);
+        // The file is opened once (by the caller, when it gives it): its first page read here,
+        // the rest through the backend.
+        std::shared_ptr<platform::DatabaseReadFile> file = q.File ? q.File : platform::DatabaseReadFile::Open(q.Path);
         std::string page;
         if (file) page.resize(static_cast<std::size_t>(std::min<std::uint64_t>(file->Size(), kHeaderPage)));
         if (!file || !file->ReadAt(0, page.data(), page.size())) Fail(FailureKind::Damaged, "the file cannot be read");

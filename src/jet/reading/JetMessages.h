@@ -12,12 +12,17 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <memory>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "jet/reading/JetWireFields.h"
 #include "text/Secret.h"
+
+namespace morvane::platform {
+class DatabaseReadFile;
+}
 
 namespace morvane::jetwire {
 
@@ -27,6 +32,9 @@ struct OpenRequest {
     // The database password (UTF-8); empty: none given. Sent after the path; the payload that
     // carries it is wiped once sent (and, on the reader's side, once handled).
     Secret Password;
+    // The file at Path as the caller has it open already, read through by a reading in the same
+    // process instead of opening Path again; never sent (a reader in another process opens Path).
+    std::shared_ptr<platform::DatabaseReadFile> File;
     friend bool operator==(const OpenRequest&, const OpenRequest&) = default;
 };
 struct CatalogRequest {

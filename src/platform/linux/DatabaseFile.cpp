@@ -1,11 +1,12 @@
 // The database file on POSIX: opened without blocking, looked at through the descriptor,
-// resolved with realpath.
+// resolved with realpath, and handed on open.
 #include "platform/DatabaseFile.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,12 +26,16 @@ DatabaseFileCheck CheckDatabaseFile(const Text& path) {
         return {Outcome::CannotOpen, {}, Utf8ToText(std::strerror(err))};
     }
     struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(fd);
-    if (!regular) return {Outcome::NotRegular, {}, {}};
+    std::shared_ptr<DatabaseReadFile> file;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        file = DatabaseReadFile::Adopt(fd, static_cast<std::uint64_t>(st.st_size));
+    } else {
+        ::close(fd);
+        return {Outcome::NotRegular, {}, {}};
+    }
     char resolved[PATH_MAX];
     if (!::realpath(utf8.c_str(), resolved)) return {Outcome::NotFound, {}, {}};
-    return {Outcome::Ok, resolved, {}};
+    return {Outcome::Ok, resolved, {}, std::move(file)};
 }
 
 }  // namespace morvane::platform

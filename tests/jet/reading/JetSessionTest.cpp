@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <new>
 #include <memory>
@@ -17,9 +20,11 @@
 #include "jet/engine/JetSchemaEngine.h"
 #include "jet/reading/JetFileSession.h"
 #include "jet/reading/JetBackend.h"
+#include "platform/DatabaseFile.h"
 #include "text/Err.h"
 #include "text/Text.h"
 #include "support/SharedFixtures.h"
+#include "support/TempDir.h"
 
 namespace morvane::jetreader {
 namespace {
@@ -326,6 +331,32 @@ TEST(JetSession, TheOpenReadsTheCatalogOnly) {
         }
     }
     EXPECT_EQ(opened, (std::vector<std::uint32_t>{kCatalogPage, 20}));  // tried once
+}
+
+// The file the engine checked is the file the session reads: the session reads through the open
+// file it is given and does not open the path again, so a file put in its place between the
+// check and the reading is never read instead.
+TEST(JetSession, TheCheckedFileIsTheFileRead) {
+    MORVANE_NEEDS_ACCESS_FIXTURES();
+    testkit::TempDir dir;
+    std::ifstream in(std::string(MORVANE_ACCESS_FIXTURES) + "/jackcess/queryTestV2000.mdb", std::ios::binary);
+    dir.WriteFile("db.mdb", std::string(std::istreambuf_iterator<char>(in), {}));
+    const platform::DatabaseFileCheck check = platform::CheckDatabaseFile(dir.Path("db.mdb"));
+    ASSERT_EQ(check.Result, platform::DatabaseFileCheck::Outcome::Ok);
+    ASSERT_NE(check.File, nullptr);
+    dir.WriteFile("other", std::string(4096, 'x'));
+    std::filesystem::rename(dir.NativePath("other"), dir.NativePath("db.mdb"));
+
+    JetFileSession checked;
+    EXPECT_EQ(checked.Open(OpenRequest{check.Path, {}, check.File}).Version, 1u);  // Jet 4
+    EXPECT_FALSE(checked.Catalog().Entries.empty());
+    JetFileSession reopened;
+    try {
+        (void)reopened.Open(OpenRequest{check.Path});
+        ADD_FAILURE() << "the file now at the path was read as a database";
+    } catch (const ReadFailure& f) {
+        EXPECT_EQ(f.Kind, FailureKind::NotJet);
+    }
 }
 
 // What the session cannot read reaches the programs as the documented errors: through the
