@@ -203,9 +203,9 @@ void frmMorvane::FlushProgress() {
 void frmMorvane::FlushInfoLines() {
     if (mPendingLines.Empty()) return;
     // Taken out first: lines reported while the view adds them wait for the next flush. The
-    // store comes back for them, emptied, so that its block is used again.
+    // store comes back for them, emptied, so that a block the view did not take is used again.
     InfoLines lines = std::exchange(mPendingLines, InfoLines());
-    mView.AddLines(lines);
+    mView.TakeLines(lines);
     lines.Clear();
     if (mPendingLines.Empty()) mPendingLines = std::move(lines);
 }
