@@ -179,6 +179,10 @@ void frmMorvane::EndRun() {
     }
 }
 
+void frmMorvane::ReleaseFinishedRun() {
+    if (mRunDepth == 0 && m_Morvane) m_Morvane->CloseDatabase();
+}
+
 void frmMorvane::cmdCancel_Click() { mCancel = true; }
 
 void frmMorvane::m_Morvane_checkCancel(bool& vCancel) { vCancel = mCancel; }
