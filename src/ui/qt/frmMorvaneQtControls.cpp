@@ -10,8 +10,8 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include "ui/qt/CDirList.h"
 #include "ui/qt/CInfoListView.h"
