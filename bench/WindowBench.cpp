@@ -1,7 +1,9 @@
 // morvane-bench-window FILE [REPS [CANCELS]]: the window against the command line, offscreen.
 //
 // (1) A whole run through the window with its list filled, against morvane-gen on the same
-//     file as a process, in turns; the medians and their ratio (target <= 1.2).
+//     file as a process, in turns; the medians and their ratio (target <= 1.2). After each run
+//     the window serves its events before the command line's turn, as it would between a
+//     person's runs (it lets go of the finished run's database then).
 // (2) Cancel clicked at random moments of runs: the time from the click to the return of the
 //     Run click, its median and 95th percentile (target <= 50 ms).
 //
@@ -99,6 +101,10 @@ struct WindowRun {
     qsizetype Lines = 0;
 };
 
+// The window after a run, idle as it is between a person's runs: it serves what it left for
+// then (the finished run's database is let go there).
+void Idle() { QCoreApplication::processEvents(QEventLoop::AllEvents, 100); }
+
 // What choosing the file with Open and the directory in the list leaves behind.
 void Choose(frmMorvaneQt& window, const std::string& file, const std::string& dir) {
     window.Dir->SetPath(QString::fromStdString(dir));
@@ -117,6 +123,7 @@ WindowRun RunInWindow(frmMorvaneQt& window, const std::string& file) {
     const auto t1 = Clock::now();
     WindowRun run{Seconds(t0, t1), CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - thread0,
                   CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - process0, window.InfoLines().size()};
+    Idle();
     std::filesystem::remove_all(dir);
     return run;
 }
@@ -173,6 +180,7 @@ std::vector<double> CancelLatencies(frmMorvaneQt& window, const std::string& fil
         Choose(window, file, dir);
         window.cmdRun->click();
         const auto returned = Clock::now();
+        Idle();
         std::filesystem::remove_all(dir);
         if (clicked == Clock::time_point{}) continue;  // the run ended before the click
         latencies.push_back(Seconds(clicked, returned) * 1000);

@@ -45,7 +45,9 @@ CDbMorvane::CDbMorvane(MorvaneServices services) : mServices(std::move(services)
     mQryPrefixes = MakePrefixDictionary(mServices.QueryPrefixes, kBuiltInQueryPrefix);
 }
 
-CDbMorvane::~CDbMorvane() {
+CDbMorvane::~CDbMorvane() { CloseDatabase(); }
+
+void CDbMorvane::CloseDatabase() {
     // Step-tolerant: the database is let go whatever its close says.
     if (mConnection) {
         mConnection->SetNotes(nullptr);

@@ -56,6 +56,10 @@ public:
     bool Init(const Text& vDbPath, const Text& vVbModuleTblDefsPath, const Text& vVbModuleQryDefsPath, bool vRaiseInfo);
     // Writes both modules. Failures never leave it.
     void Run();
+    // Closes the database and lets go of what the runs read and named, which can be much: an
+    // owner that keeps the generator for its outcome calls it once the run is over. The paths and
+    // the outcome stay; the generator needs Init again before another Run.
+    void CloseDatabase();
 
     // Read access for owners and tests.
     [[nodiscard]] const Text& TblDefsPath() const noexcept { return mTblDefsPath; }

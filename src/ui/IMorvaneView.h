@@ -86,6 +86,9 @@ public:
     // Appends lines at the end of lstInfo, in order, as one block; no selection, no scrolling.
     // The view copies what it keeps: the store is the logic's and is used again.
     virtual void AddLines(const InfoLines& lines) = 0;
+    // The same, where the view may take over the store's blocks instead of copying (see
+    // InfoLines::Take); what it leaves in lines the logic clears and uses again.
+    virtual void TakeLines(InfoLines& lines) { AddLines(lines); }
     // Shows the file dialog modally. Returns the chosen file's full path, or empty text when the
     // user cancelled; a failure of the dialog itself is raised (VbError).
     virtual Text ShowFileDialog(const FileDialogRequest& request) = 0;

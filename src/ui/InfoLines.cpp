@@ -9,19 +9,18 @@ InfoLines::InfoLines(std::initializer_list<TextView> lines) {
 }
 
 char16_t* InfoLines::Reserve(std::size_t size) {
-    if (mBlocks.empty() || mBlocks.back().Capacity - mUsed < size) {
+    if (mBlocks.empty() || mBlocks.back().Capacity - mBlocks.back().Used < size) {
         // A line longer than a block has a block of its own.
         const std::size_t capacity = std::max(kBlockUnits, size);
-        mBlocks.push_back({std::make_unique_for_overwrite<char16_t[]>(capacity), capacity});
-        mUsed = 0;
+        mBlocks.push_back({std::make_unique_for_overwrite<char16_t[]>(capacity), capacity, 0, mLines.size()});
     }
-    return mBlocks.back().Units.get() + mUsed;
+    return mBlocks.back().Units.get() + mBlocks.back().Used;
 }
 
 void InfoLines::Append(TextView line) {
     char16_t* out = Reserve(line.size());
     std::copy(line.begin(), line.end(), out);
-    mUsed += line.size();
+    mBlocks.back().Used += line.size();
     mLines.push_back({out, line.size()});
 }
 
@@ -38,6 +37,30 @@ void InfoLines::Append(const InfoLines& lines) {
     for (const Span& line : lines.mLines) Append(TextView(line.Data, line.Size));
 }
 
+void InfoLines::Take(InfoLines& other) {
+    if (&other == this) return;
+    std::size_t kept = 0;  // the blocks other keeps, moved to its front
+    for (std::size_t b = 0; b < other.mBlocks.size(); ++b) {
+        Block& block = other.mBlocks[b];
+        const auto first = static_cast<std::ptrdiff_t>(block.FirstLine);
+        const auto end = static_cast<std::ptrdiff_t>(b + 1 < other.mBlocks.size() ? other.mBlocks[b + 1].FirstLine
+                                                                                  : other.mLines.size());
+        if (block.Used * 2 >= block.Capacity) {
+            block.FirstLine = mLines.size();
+            mLines.insert(mLines.end(), other.mLines.begin() + first, other.mLines.begin() + end);
+            mBlocks.push_back(std::move(block));
+        } else {
+            for (auto line = other.mLines.begin() + first; line != other.mLines.begin() + end; ++line) {
+                Append(TextView(line->Data, line->Size));
+            }
+            if (kept != b) other.mBlocks[kept] = std::move(block);
+            ++kept;
+        }
+    }
+    other.mBlocks.resize(kept);
+    other.Clear();
+}
+
 std::vector<Text> InfoLines::ToVector() const {
     std::vector<Text> lines;
     lines.reserve(mLines.size());
@@ -47,10 +70,11 @@ std::vector<Text> InfoLines::ToVector() const {
 
 void InfoLines::Clear() noexcept {
     mLines.clear();
-    mUsed = 0;
     // One block of the usual size stays for the next lines.
     if (!mBlocks.empty() && mBlocks.front().Capacity == kBlockUnits) {
         mBlocks.resize(1);
+        mBlocks.front().Used = 0;
+        mBlocks.front().FirstLine = 0;
     } else {
         mBlocks.clear();
     }

@@ -4,7 +4,8 @@
 // makes no allocation of its own (a new block is taken every few hundred thousand characters),
 // so a run's million lines cost a few dozen allocations instead of one or two per line. A line
 // is read back as a view into the store; appending does not move it, and it stays valid until
-// the store is cleared or goes.
+// the store is cleared or goes. One store can take over another's blocks (Take), so that lines
+// gathered in one place reach the list without a copy of their characters.
 
 #include <cstddef>
 #include <initializer_list>
@@ -31,6 +32,11 @@ public:
     // line, and an empty text adds nothing.
     void AppendReport(TextView text);
     void Append(const InfoLines& lines);
+    // Appends the lines of other and leaves it empty. Its blocks at least half full become this
+    // store's, their characters where they are; the lines of the others are copied, and those
+    // blocks stay with other for its next lines. Room left in this store's last block before a
+    // taken one is not used again.
+    void Take(InfoLines& other);
 
     [[nodiscard]] std::size_t Count() const noexcept { return mLines.size(); }
     [[nodiscard]] bool Empty() const noexcept { return mLines.empty(); }
@@ -53,12 +59,13 @@ private:
     struct Block {
         std::unique_ptr<char16_t[]> Units;
         std::size_t Capacity = 0;
+        std::size_t Used = 0;       // characters used
+        std::size_t FirstLine = 0;  // the first line in it; its lines run to the next block's first
     };
     // Room for size more characters in the last block (a new one where they do not fit).
     char16_t* Reserve(std::size_t size);
 
     std::vector<Block> mBlocks;
-    std::size_t mUsed = 0;  // characters used in the last block
     std::vector<Span> mLines;
 };
 

@@ -109,6 +109,11 @@ public:
     [[nodiscard]] const Text& TargetDir() const noexcept { return mTargetDir; }
     [[nodiscard]] bool CancelRequested() const noexcept { return mCancel; }
     [[nodiscard]] bool RunInProgress() const noexcept { return mRunDepth > 0; }
+    // Lets go of the finished run's database and names, which the generator holds until then;
+    // the generator and its outcome stay. The view calls it once Run has returned and the window
+    // is idle, so that neither the end of a run nor the next Run waits for it. During a run it
+    // does nothing.
+    void ReleaseFinishedRun();
     [[nodiscard]] const CDbMorvane* Generator() const noexcept { return m_Morvane.get(); }
     [[nodiscard]] std::int32_t ArrangeBusy() const noexcept { return mArrangeBusy; }
     // The dialog's file name: the last choice, which the next dialog starts with.

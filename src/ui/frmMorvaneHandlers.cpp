@@ -179,6 +179,10 @@ void frmMorvane::EndRun() {
     }
 }
 
+void frmMorvane::ReleaseFinishedRun() {
+    if (mRunDepth == 0 && m_Morvane) m_Morvane->CloseDatabase();
+}
+
 void frmMorvane::cmdCancel_Click() { mCancel = true; }
 
 void frmMorvane::m_Morvane_checkCancel(bool& vCancel) { vCancel = mCancel; }
@@ -203,9 +207,9 @@ void frmMorvane::FlushProgress() {
 void frmMorvane::FlushInfoLines() {
     if (mPendingLines.Empty()) return;
     // Taken out first: lines reported while the view adds them wait for the next flush. The
-    // store comes back for them, emptied, so that its block is used again.
+    // store comes back for them, emptied, so that a block the view did not take is used again.
     InfoLines lines = std::exchange(mPendingLines, InfoLines());
-    mView.AddLines(lines);
+    mView.TakeLines(lines);
     lines.Clear();
     if (mPendingLines.Empty()) mPendingLines = std::move(lines);
 }

@@ -128,6 +128,27 @@ private slots:
         QCOMPARE(f.Engine->OpenedPaths, std::vector<Text>{f.temp.Path("db.mdb")});
     }
 
+    // Once Run has returned and the window is idle, the finished run's database is closed; the
+    // generator keeps its outcome, and the next Run opens the file again.
+    void aFinishedRunLetsGoOfItsDatabaseWhenIdle() {
+        auto db = SmallDatabase();
+        RunFixture f(db);
+        f.Window->cmdRun->click();
+        const CDbMorvane* generator = f.Window->Form().Generator();
+        QVERIFY(generator != nullptr);
+        QVERIFY(generator->IsOpen());
+        QCOMPARE(db->CloseCount, 0);
+        QTRY_VERIFY(!generator->IsOpen());
+        QCOMPARE(db->CloseCount, 1);
+        QCOMPARE(f.Window->Form().Generator(), generator);
+        QCOMPARE(generator->Outcome().State, RunState::Written);
+
+        f.Window->cmdRun->click();
+        QCOMPARE(f.Engine->OpenedPaths.size(), std::size_t{2});
+        QCOMPARE(f.Window->Form().Generator()->Outcome().State, RunState::Written);
+        QTRY_COMPARE(db->CloseCount, 2);
+    }
+
     // The list is disabled while the run is on, the buttons are not.
     void onlyTheListIsDisabledDuringARun() {
         RunFixture f(ManyTables(5, 2));

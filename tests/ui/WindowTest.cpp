@@ -291,6 +291,35 @@ private slots:
         QCOMPARE(window.lstInfo->TopRow(), 1001 - visible);
     }
 
+    // A long list's vertical bar is not painted again for lines appended below the view: its
+    // slider stays as it was drawn. Its range still follows the lines, and scrolling repaints it.
+    void appendingBelowTheViewLeavesTheScrollBarUnpainted() {
+        frmMorvaneQt window(Services());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Text block;
+        for (int i = 0; i < 1000; ++i) block += u"Public Const TDEF_X As String = \"x\"\r\n";
+        auto* bar = qobject_cast<CLinesScrollBar*>(window.lstInfo->verticalScrollBar());
+        QVERIFY(bar != nullptr);
+        window.Form().m_Morvane_Report(block);
+        window.Form().FlushInfoLines();
+        QTRY_VERIFY(bar->isVisible() && bar->Paints() > 0);
+        QCoreApplication::processEvents();
+        const int paints = bar->Paints();
+        const int visible = window.lstInfo->viewport()->height() / window.lstInfo->RowHeight();
+        for (int round = 1; round <= 5; ++round) {
+            window.Form().m_Morvane_Report(block);
+            window.Form().FlushInfoLines();
+            QCoreApplication::processEvents();
+            QCOMPARE(bar->maximum(), 1001 + round * 1001 - visible);
+        }
+        QCOMPARE(bar->Paints(), paints);
+
+        bar->setValue(bar->maximum() / 2);
+        QTRY_VERIFY(bar->Paints() > paints);
+        QCOMPARE(window.lstInfo->TopRow(), bar->maximum() / 2);
+    }
+
     // The list's font is fixed-pitch whatever fonts are installed: asked for by name, by a
     // proportional family's name, or by a family that does not exist. (Also run under limited
     // font sets, see the test list.)

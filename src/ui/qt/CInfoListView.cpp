@@ -7,13 +7,40 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 
 #include <algorithm>
 
 namespace morvane {
 
+CLinesScrollBar::CLinesScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent) {}
+
+CLinesScrollBar::Look CLinesScrollBar::CurrentLook() const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+            option.sliderPosition == option.minimum, option.sliderPosition == option.maximum};
+}
+
+void CLinesScrollBar::sliderChange(SliderChange change) {
+    // A new range that leaves the painted look as it is needs no repaint; a change of value or
+    // steps, or a look not painted yet, repaints as usual.
+    if (change == SliderRangeChange && mHasPainted && CurrentLook() == mPainted) return;
+    QScrollBar::sliderChange(change);
+}
+
+void CLinesScrollBar::paintEvent(QPaintEvent* event) {
+    QScrollBar::paintEvent(event);
+    mPainted = CurrentLook();
+    mHasPainted = true;
+    ++mPaints;
+}
+
 CInfoListView::CInfoListView(QWidget* parent) : QAbstractScrollArea(parent) {
+    setVerticalScrollBar(new CLinesScrollBar(Qt::Vertical, this));
+    setHorizontalScrollBar(new CLinesScrollBar(Qt::Horizontal, this));
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -28,6 +55,13 @@ void CInfoListView::AppendLines(const InfoLines& lines) {
     if (lines.Empty()) return;
     const int first = Count();
     mLines.Append(lines);
+    OnRowsInserted(first, Count() - 1);
+}
+
+void CInfoListView::TakeLines(InfoLines& lines) {
+    if (lines.Empty()) return;
+    const int first = Count();
+    mLines.Take(lines);
     OnRowsInserted(first, Count() - 1);
 }
 

@@ -8,6 +8,8 @@
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
+#include <QRect>
+#include <QScrollBar>
 #include <QStaticText>
 
 #include <vector>
@@ -15,6 +17,37 @@
 #include "ui/InfoLines.h"
 
 namespace morvane {
+
+// A scroll bar that repaints only when its look changes. During a run the list grows by
+// thousands of lines a frame, and each new maximum would repaint the bar although its slider,
+// long since at its least length and at the top, stays where it is.
+class CLinesScrollBar : public QScrollBar {
+    Q_OBJECT
+public:
+    explicit CLinesScrollBar(Qt::Orientation orientation, QWidget* parent = nullptr);
+
+    // Paints so far; for tests.
+    [[nodiscard]] int Paints() const { return mPaints; }
+
+protected:
+    void sliderChange(SliderChange change) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // What of the bar's look depends on its range: where its slider lies, and whether it stands
+    // at either end (a style may grey the arrow there).
+    struct Look {
+        QRect Slider;
+        bool AtMinimum = false;
+        bool AtMaximum = false;
+        bool operator==(const Look&) const = default;
+    };
+    [[nodiscard]] Look CurrentLook() const;
+
+    Look mPainted;
+    bool mHasPainted = false;
+    int mPaints = 0;
+};
 
 class CInfoListView : public QAbstractScrollArea {
     Q_OBJECT
@@ -25,6 +58,8 @@ public:
     [[nodiscard]] int Count() const { return static_cast<int>(mLines.Count()); }
     // Appends the lines at the end, in order, as one block; no selection, no scrolling.
     void AppendLines(const InfoLines& lines);
+    // The same, taking over the store's fuller blocks (InfoLines::Take); lines is left empty.
+    void TakeLines(InfoLines& lines);
     // The height of one line in pixels.
     [[nodiscard]] int RowHeight() const { return mRowHeight; }
     // The height this list takes when asked for the given height at the given width (pixels;

@@ -134,6 +134,8 @@ void frmMorvaneQt::SetFocus(WindowControl control) { Widget(control)->setFocus()
 
 void frmMorvaneQt::AddLines(const morvane::InfoLines& lines) { lstInfo->AppendLines(lines); }
 
+void frmMorvaneQt::TakeLines(morvane::InfoLines& lines) { lstInfo->TakeLines(lines); }
+
 QStringList frmMorvaneQt::InfoLines() {
     mForm.FlushInfoLines();
     const morvane::InfoLines& lines = lstInfo->Lines();

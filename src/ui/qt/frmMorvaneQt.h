@@ -93,6 +93,7 @@ public:
     void SetEnabled(WindowControl control, bool enabled) override;
     void SetFocus(WindowControl control) override;
     void AddLines(const morvane::InfoLines& lines) override;
+    void TakeLines(morvane::InfoLines& lines) override;
     Text ShowFileDialog(const FileDialogRequest& request) override;
     [[nodiscard]] Text DirPath() override;
     void SetDirPath(const Text& path) override;

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 
 #include "ui/qt/CDirList.h"
 #include "ui/qt/CInfoListView.h"
@@ -167,7 +168,10 @@ void frmMorvaneQt::ConnectControls() {
 
     connect(Dir, &CDirList::PathChanged, this, [this](const QString&) { mForm.Dir_Change(); });
     connect(cmdOpen, &QPushButton::clicked, this, [this] { mForm.cmdOpen_Click(); });
-    connect(cmdRun, &QPushButton::clicked, this, [this] { mForm.cmdRun_Click(); });
+    connect(cmdRun, &QPushButton::clicked, this, [this] {
+        mForm.cmdRun_Click();
+        QTimer::singleShot(0, this, [this] { mForm.ReleaseFinishedRun(); });
+    });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { mForm.cmdCancel_Click(); });
     connect(cmdPrefixes, &QPushButton::clicked, this, [this] { mForm.cmdPrefixes_Click(); });
     connect(cmdAbout, &QPushButton::clicked, this, [this] { mForm.cmdAbout_Click(); });

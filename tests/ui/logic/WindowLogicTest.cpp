@@ -316,6 +316,51 @@ TEST(InfoLinesStore, KeepsTextAndOrderAcrossBlocks) {
     EXPECT_EQ(store.ToVector(), (std::vector<Text>{u"x", u"y"}));
 }
 
+// A store taking another's lines, as the list takes those of a yield: full blocks change hands
+// with their characters where they are, nearly empty ones are copied, and both stores go on
+// with text and order intact; the emptied store takes new lines again, and taking into a store
+// whose last block was taken over goes on after it.
+TEST(InfoLinesStore, TakesAnotherStoresLines) {
+    const std::size_t block = InfoLines::kBlockUnits;
+    InfoLines list{u"kept line"};
+    std::vector<Text> expected{u"kept line"};
+    InfoLines pending;
+    const auto add = [&](const Text& line) {
+        pending.Append(line);
+        expected.push_back(line);
+    };
+    add(Text(block - 10, u'a'));  // nearly fills a block: taken
+    add(u"");
+    add(Text(block / 4, u'b'));  // a block a quarter full: copied
+    add(u"short");
+    const TextView inTakenBlock = pending[0];
+    list.Take(pending);
+    EXPECT_TRUE(pending.Empty());
+    EXPECT_EQ(list.ToVector(), expected);
+    EXPECT_EQ(list[1].data(), inTakenBlock.data()) << "a full block changes hands without a copy";
+
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 20000; ++i) add(u"round " + NumberText(round) + u" line " + NumberText(i) + u" \u00e9");
+        add(Text(2 * block + 1, u'c'));  // a block of its own
+        add(u"");
+        list.Take(pending);
+        EXPECT_TRUE(pending.Empty());
+        ASSERT_EQ(list.ToVector(), expected) << "round " << round;
+    }
+    list.Append(u"after");
+    expected.emplace_back(u"after");
+    EXPECT_EQ(list.ToVector(), expected);
+
+    InfoLines again;
+    again.Take(list);
+    EXPECT_TRUE(list.Empty());
+    EXPECT_EQ(again.ToVector(), expected);
+    list.AppendReport(u"x\r\ny");
+    EXPECT_EQ(list.ToVector(), (std::vector<Text>{u"x", u"y"}));
+    again.Take(again);
+    EXPECT_EQ(again.Count(), expected.size());
+}
+
 TEST_F(WindowLogic, ModulePathsJoinWithOneSeparator) {
 #ifdef _WIN32
     EXPECT_EQ(frmMorvane::ModulePath(u"C:\\out", u"modDbTblDefs.bas"), u"C:\\out\\modDbTblDefs.bas");
