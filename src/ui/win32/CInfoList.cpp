@@ -1,6 +1,7 @@
 #include "ui/win32/CInfoList.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "ui/win32/Win32Text.h"
 
@@ -61,22 +62,42 @@ void CInfoList::UpdateScroll() {
     const int page = VisibleRows();
     mTop = std::clamp(mTop, 0, std::max(0, Count() - page));
     mLeft = std::clamp(mLeft, 0, std::max(0, mExtent - static_cast<int>(client.right)));
-    SCROLLINFO v{sizeof(v),
-                 SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL,
-                 0,
-                 std::max(0, Count() - 1),
-                 static_cast<UINT>(page),
-                 mTop,
-                 0};
-    SetScrollInfo(mHwnd, SB_VERT, &v, TRUE);
-    SCROLLINFO h{sizeof(h),
-                 SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL,
-                 0,
-                 std::max(0, mExtent - 1),
-                 static_cast<UINT>(std::max<LONG>(1, client.right)),
-                 mLeft,
-                 0};
-    SetScrollInfo(mHwnd, SB_HORZ, &h, TRUE);
+    const ScrollState vertical{std::max(0, Count() - 1), page, mTop};
+    const ScrollState horizontal{std::max(0, mExtent - 1), std::max<int>(1, client.right), mLeft};
+    // Drawing a scroll bar is slow under Wine (milliseconds a bar, a frame's worth of lines
+    // would draw them twice): a bar is set only when it changes, and drawn with the frame at the
+    // next paint.
+    bool changed = false;
+    for (auto [bar, state, shown] :
+         {std::tuple{SB_VERT, vertical, &mShownVertical}, std::tuple{SB_HORZ, horizontal, &mShownHorizontal}}) {
+        if (*shown == state) continue;
+        SCROLLINFO info{sizeof(info),
+                        SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL,
+                        0,
+                        state.Max,
+                        static_cast<UINT>(state.Page),
+                        state.Pos,
+                        0};
+        SetScrollInfo(mHwnd, bar, &info, FALSE);
+        *shown = state;
+        changed = true;
+    }
+    if (changed) InvalidateFrame();
+}
+
+void CInfoList::InvalidateFrame() {
+    // The window less its client area, in client coordinates: the bars and the edge only.
+    RECT window{};
+    RECT client{};
+    GetWindowRect(mHwnd, &window);
+    GetClientRect(mHwnd, &client);
+    MapWindowPoints(HWND_DESKTOP, mHwnd, reinterpret_cast<POINT*>(&window), 2);
+    const HRGN frame = CreateRectRgnIndirect(&window);
+    const HRGN inside = CreateRectRgnIndirect(&client);
+    CombineRgn(frame, frame, inside, RGN_DIFF);
+    RedrawWindow(mHwnd, nullptr, frame, RDW_FRAME | RDW_INVALIDATE);
+    DeleteObject(inside);
+    DeleteObject(frame);
 }
 
 void CInfoList::Append(const InfoLines& lines) {

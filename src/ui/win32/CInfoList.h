@@ -36,7 +36,10 @@ private:
     // False for a key the list leaves to the system.
     bool Key(WPARAM key);
     void Scroll(int bar, int request);
+    // Sets the scroll bars from the lines, the view and the extent; they are drawn at the next
+    // paint.
     void UpdateScroll();
+    void InvalidateFrame();
     void ScrollTo(int top, int left);
     void Select(int row);
     [[nodiscard]] int VisibleRows() const;
@@ -50,6 +53,15 @@ private:
     int mLeft = 0;      // first pixel column in view
     int mExtent = 0;    // the width that can be scrolled to, in pixels
     int mCurrent = -1;  // the selected line
+    // A scroll bar as last set (range 0 to Max); Page -1: not set yet.
+    struct ScrollState {
+        int Max = 0;
+        int Page = -1;
+        int Pos = 0;
+        bool operator==(const ScrollState&) const = default;
+    };
+    ScrollState mShownVertical;
+    ScrollState mShownHorizontal;
 };
 
 }  // namespace morvane::win32
