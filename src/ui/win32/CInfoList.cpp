@@ -64,9 +64,9 @@ void CInfoList::UpdateScroll() {
     mLeft = std::clamp(mLeft, 0, std::max(0, mExtent - static_cast<int>(client.right)));
     const ScrollState vertical{std::max(0, Count() - 1), page, mTop};
     const ScrollState horizontal{std::max(0, mExtent - 1), std::max<int>(1, client.right), mLeft};
-    // Drawing a scroll bar is slow under Wine (milliseconds a bar, a frame's worth of lines
-    // would draw them twice): a bar is set only when it changes, and drawn with the frame at the
-    // next paint.
+    // Drawing the scroll bars is slow under Wine (about 12 ms for both, where a run shows a
+    // block of lines every 100 ms): a bar is set only when it changes, and drawn with the frame
+    // at a later paint (FrameChanged).
     bool changed = false;
     for (auto [bar, state, shown] :
          {std::tuple{SB_VERT, vertical, &mShownVertical}, std::tuple{SB_HORZ, horizontal, &mShownHorizontal}}) {
@@ -82,10 +82,21 @@ void CInfoList::UpdateScroll() {
         *shown = state;
         changed = true;
     }
-    if (changed) InvalidateFrame();
+    if (changed) FrameChanged();
+}
+
+void CInfoList::FrameChanged() {
+    mFrameStale = true;
+    // While the list is disabled, a run is filling it: its bars are drawn at most twice a second,
+    // and once more when it is enabled again.
+    if (IsWindowEnabled(mHwnd) == FALSE && GetTickCount64() - mFrameDrawnAt < kDisabledFrameMs) return;
+    InvalidateFrame();
 }
 
 void CInfoList::InvalidateFrame() {
+    if (!mFrameStale) return;
+    mFrameStale = false;
+    mFrameDrawnAt = GetTickCount64();
     // The window less its client area, in client coordinates: the bars and the edge only.
     RECT window{};
     RECT client{};
@@ -254,8 +265,11 @@ LRESULT CInfoList::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETFONT: return reinterpret_cast<LRESULT>(mFont);
     // Whole lines only: the height snaps down to a whole number of lines.
     case WM_WINDOWPOSCHANGING: KeepWholeLines(*reinterpret_cast<WINDOWPOS*>(lParam)); return 0;
-    case WM_SIZE: UpdateScroll(); [[fallthrough]];
     case WM_ENABLE:
+        if (wParam != FALSE) InvalidateFrame();
+        InvalidateRect(mHwnd, nullptr, TRUE);
+        return 0;
+    case WM_SIZE: UpdateScroll(); [[fallthrough]];
     case WM_SETFOCUS:
     case WM_KILLFOCUS: InvalidateRect(mHwnd, nullptr, TRUE); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS;

@@ -36,9 +36,12 @@ private:
     // False for a key the list leaves to the system.
     bool Key(WPARAM key);
     void Scroll(int bar, int request);
-    // Sets the scroll bars from the lines, the view and the extent; they are drawn at the next
+    // Sets the scroll bars from the lines, the view and the extent; they are drawn at a later
     // paint.
     void UpdateScroll();
+    // The bars changed: the frame is to be drawn again, soon or (while a run fills the list) at
+    // most every kDisabledFrameMs; InvalidateFrame asks for that paint when the frame is stale.
+    void FrameChanged();
     void InvalidateFrame();
     void ScrollTo(int top, int left);
     void Select(int row);
@@ -62,6 +65,9 @@ private:
     };
     ScrollState mShownVertical;
     ScrollState mShownHorizontal;
+    static constexpr ULONGLONG kDisabledFrameMs = 500;
+    bool mFrameStale = false;     // the bars changed since the frame was last asked to be drawn
+    ULONGLONG mFrameDrawnAt = 0;  // GetTickCount64 then
 };
 
 }  // namespace morvane::win32
