@@ -99,8 +99,9 @@ public:
     // Shows the lines reported and the progress since the last yield, then serves pending events.
     void ProcessPendingEvents();
     // The generator's yield during a run: nothing when the last one served was less than the
-    // yield interval ago; else the lines and progress when the last showing was a frame ago,
-    // and the events (see MorvaneWindowServices::MonotonicMs).
+    // yield interval ago; else the lines and progress when the last showing was a frame ago
+    // (none after Cancel: the end of the run shows them), and the events (see
+    // MorvaneWindowServices::MonotonicMs).
     void RunYield();
     // Only shows the lines reported since the last yield.
     void FlushInfoLines();

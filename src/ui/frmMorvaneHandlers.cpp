@@ -230,7 +230,9 @@ void frmMorvane::RunYield() {
     if (!first && now - mLastYieldMs < mServices.YieldIntervalMs) return;
     mYieldedInRun = true;
     mLastYieldMs = now;
-    if (first || now - mLastFrameMs >= mServices.FrameIntervalMs) {
+    // Once Cancel is clicked the run ends at its next question: what it reports until then is
+    // shown in one go as it returns, not in a frame of its own.
+    if (!mCancel && (first || now - mLastFrameMs >= mServices.FrameIntervalMs)) {
         mLastFrameMs = now;
         FlushInfoLines();
         FlushProgress();

@@ -1,6 +1,7 @@
 #include "ui/win32/CInfoList.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "ui/win32/Win32Text.h"
 
@@ -61,22 +62,53 @@ void CInfoList::UpdateScroll() {
     const int page = VisibleRows();
     mTop = std::clamp(mTop, 0, std::max(0, Count() - page));
     mLeft = std::clamp(mLeft, 0, std::max(0, mExtent - static_cast<int>(client.right)));
-    SCROLLINFO v{sizeof(v),
-                 SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL,
-                 0,
-                 std::max(0, Count() - 1),
-                 static_cast<UINT>(page),
-                 mTop,
-                 0};
-    SetScrollInfo(mHwnd, SB_VERT, &v, TRUE);
-    SCROLLINFO h{sizeof(h),
-                 SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL,
-                 0,
-                 std::max(0, mExtent - 1),
-                 static_cast<UINT>(std::max<LONG>(1, client.right)),
-                 mLeft,
-                 0};
-    SetScrollInfo(mHwnd, SB_HORZ, &h, TRUE);
+    const ScrollState vertical{std::max(0, Count() - 1), page, mTop};
+    const ScrollState horizontal{std::max(0, mExtent - 1), std::max<int>(1, client.right), mLeft};
+    // Drawing the scroll bars is slow under Wine (about 12 ms for both, where a run shows a
+    // block of lines every 100 ms): a bar is set only when it changes, and drawn with the frame
+    // at a later paint (FrameChanged).
+    bool changed = false;
+    for (auto [bar, state, shown] :
+         {std::tuple{SB_VERT, vertical, &mShownVertical}, std::tuple{SB_HORZ, horizontal, &mShownHorizontal}}) {
+        if (*shown == state) continue;
+        SCROLLINFO info{sizeof(info),
+                        SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL,
+                        0,
+                        state.Max,
+                        static_cast<UINT>(state.Page),
+                        state.Pos,
+                        0};
+        SetScrollInfo(mHwnd, bar, &info, FALSE);
+        *shown = state;
+        changed = true;
+    }
+    if (changed) FrameChanged();
+}
+
+void CInfoList::FrameChanged() {
+    mFrameStale = true;
+    // While the list is disabled, a run is filling it: its bars are drawn at most twice a second,
+    // and once more when it is enabled again.
+    if (IsWindowEnabled(mHwnd) == FALSE && GetTickCount64() - mFrameDrawnAt < kDisabledFrameMs) return;
+    InvalidateFrame();
+}
+
+void CInfoList::InvalidateFrame() {
+    if (!mFrameStale) return;
+    mFrameStale = false;
+    mFrameDrawnAt = GetTickCount64();
+    // The window less its client area, in client coordinates: the bars and the edge only.
+    RECT window{};
+    RECT client{};
+    GetWindowRect(mHwnd, &window);
+    GetClientRect(mHwnd, &client);
+    MapWindowPoints(HWND_DESKTOP, mHwnd, reinterpret_cast<POINT*>(&window), 2);
+    const HRGN frame = CreateRectRgnIndirect(&window);
+    const HRGN inside = CreateRectRgnIndirect(&client);
+    CombineRgn(frame, frame, inside, RGN_DIFF);
+    RedrawWindow(mHwnd, nullptr, frame, RDW_FRAME | RDW_INVALIDATE);
+    DeleteObject(inside);
+    DeleteObject(frame);
 }
 
 void CInfoList::Append(const InfoLines& lines) {
@@ -233,8 +265,11 @@ LRESULT CInfoList::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETFONT: return reinterpret_cast<LRESULT>(mFont);
     // Whole lines only: the height snaps down to a whole number of lines.
     case WM_WINDOWPOSCHANGING: KeepWholeLines(*reinterpret_cast<WINDOWPOS*>(lParam)); return 0;
-    case WM_SIZE: UpdateScroll(); [[fallthrough]];
     case WM_ENABLE:
+        if (wParam != FALSE) InvalidateFrame();
+        InvalidateRect(mHwnd, nullptr, TRUE);
+        return 0;
+    case WM_SIZE: UpdateScroll(); [[fallthrough]];
     case WM_SETFOCUS:
     case WM_KILLFOCUS: InvalidateRect(mHwnd, nullptr, TRUE); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS;

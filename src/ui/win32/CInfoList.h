@@ -36,7 +36,13 @@ private:
     // False for a key the list leaves to the system.
     bool Key(WPARAM key);
     void Scroll(int bar, int request);
+    // Sets the scroll bars from the lines, the view and the extent; they are drawn at a later
+    // paint.
     void UpdateScroll();
+    // The bars changed: the frame is to be drawn again, soon or (while a run fills the list) at
+    // most every kDisabledFrameMs; InvalidateFrame asks for that paint when the frame is stale.
+    void FrameChanged();
+    void InvalidateFrame();
     void ScrollTo(int top, int left);
     void Select(int row);
     [[nodiscard]] int VisibleRows() const;
@@ -50,6 +56,18 @@ private:
     int mLeft = 0;      // first pixel column in view
     int mExtent = 0;    // the width that can be scrolled to, in pixels
     int mCurrent = -1;  // the selected line
+    // A scroll bar as last set (range 0 to Max); Page -1: not set yet.
+    struct ScrollState {
+        int Max = 0;
+        int Page = -1;
+        int Pos = 0;
+        bool operator==(const ScrollState&) const = default;
+    };
+    ScrollState mShownVertical;
+    ScrollState mShownHorizontal;
+    static constexpr ULONGLONG kDisabledFrameMs = 500;
+    bool mFrameStale = false;     // the bars changed since the frame was last asked to be drawn
+    ULONGLONG mFrameDrawnAt = 0;  // GetTickCount64 then
 };
 
 }  // namespace morvane::win32

@@ -88,16 +88,15 @@ bool DirectoryTakesFiles(const Text& dir) {
     return true;
 }
 
-// Asking the system for messages, and every change of the list's scroll bars and the progress
-// bar, costs a round trip to Wine's server or the system's: during a run the events are served
-// at most every 30 ms, and the lines and the progress shown at most every 100 ms (unless the
-// caller chose otherwise). Shown every 30 ms, a run of the 1x synthetic file took 1.25 times as
-// long as morvane-gen.exe under Wine; every 100 ms, 0.96 to 1.09 times (the same turns).
+// Showing lines and progress costs the view round trips to Wine's server or the system's and
+// repaints: during a run they are shown at most every 100 ms (unless the caller chose
+// otherwise). Shown every 30 ms, a run of the 1x synthetic file took 1.25 times as long as
+// morvane-gen.exe under Wine; every 100 ms, 0.96 to 1.09 times (the same turns). The events are
+// served at the logic's own interval (10 ms): asking for messages when none wait costs one
+// round trip (about 60 us under Wine), and a click waits no longer in the queue (unless the run
+// itself does not yield for longer).
 MorvaneWin32Services WithPumpClock(MorvaneWin32Services services) {
-    if (!services.MonotonicMs) {
-        services.YieldIntervalMs = std::max<std::int64_t>(services.YieldIntervalMs, 30);
-        services.FrameIntervalMs = std::max<std::int64_t>(services.FrameIntervalMs, 100);
-    }
+    if (!services.MonotonicMs) services.FrameIntervalMs = std::max<std::int64_t>(services.FrameIntervalMs, 100);
     return WithSteadyClock(std::move(services));
 }
 

@@ -644,38 +644,48 @@ TEST_F(WindowLogic, CancelInThePasswordDialogStartsNoRun) {
 // With a clock, the generator's yields are served at most once per interval: the ones between
 // serve nothing, a Cancel click is seen at one served, and the lines and the progress gathered
 // meanwhile are shown together at most once a frame (never two showings within 16 ms); the run's
-// end shows whatever was left.
+// end shows whatever was left. After the Cancel, the yields still serve the events but show
+// nothing: what the run reports until it stops is shown once, at its end.
 TEST_F(WindowLogic, YieldsWithinTheIntervalGatherLinesAndProgress) {
     std::int64_t now = 0;
     int asks = 0;
     // Every reading of the clock moves it 3 ms on: one yield in four is served (every 12 ms),
-    // and one served in two shows the lines (every 24 ms).
+    // and one served in two shows the lines (every 24 ms). After the Cancel, every reading is a
+    // frame later.
     Window w(ManyTables(40), {}, {}, [&] {
         ++asks;
-        return now += 3;
+        return now += w.Form && w.Form->CancelRequested() ? 100 : 3;
     });
     w.ChooseDb();
     w.View.Blocks = 0;
     std::vector<std::int64_t> linesShownAt;
     std::vector<std::int64_t> progressShownAt;
+    int showingsAfterCancel = 0;
     w.View.OnShown = [&](const std::string& what) {
         if (!w.Form->RunInProgress()) return;
         (what == "lines" ? linesShownAt : progressShownAt).push_back(now);
+        if (w.Form->CancelRequested()) ++showingsAfterCancel;
     };
     int servedInRun = 0;
+    int servedAfterCancel = 0;
+    int asksAtCancel = 0;
     std::size_t linesAtCancel = 0;
     w.View.OnYield = [&](int) {
         if (!w.Form->RunInProgress()) return;
         ++servedInRun;
+        if (w.Form->CancelRequested()) ++servedAfterCancel;
         if (servedInRun == 3) {
             linesAtCancel = w.View.Lines.size();
+            asksAtCancel = asks;
             w.Form->cmdCancel_Click();
         }
     };
     w.Form->cmdRun_Click();
     EXPECT_TRUE(w.Form->Generator()->LastRunCancelled());
-    EXPECT_GT(asks, 2 * servedInRun) << "most yields were not served";
+    EXPECT_GT(asksAtCancel, 2 * 3) << "most yields were not served";
     EXPECT_GT(linesAtCancel, 0U);
+    EXPECT_GE(servedAfterCancel, 1) << "a yield of the query walk after the Cancel";
+    EXPECT_EQ(showingsAfterCancel, 2) << "the lines and the progress, once each, at the end";
     // Lines come in blocks (at most one per served yield and one at the end), never lost or
     // reordered; during the run, a frame or more apart, with events served in between.
     EXPECT_LE(w.View.Blocks, servedInRun + 2);

@@ -539,7 +539,8 @@ TEST(Win32Window, PathBoxTakesATypedPath) {
     EXPECT_FALSE(w.Enabled(W::cmdRun));
 }
 
-// Many lines in one yield reach the list, in order, and every block after them too.
+// Many lines in one yield reach the list, in order, and every block after them too; the scroll
+// bars follow them.
 TEST(Win32Window, ManyLinesInBlocks) {
     Win32Window w;
     std::vector<Text> lines;
@@ -555,6 +556,44 @@ TEST(Win32Window, ManyLinesInBlocks) {
     EXPECT_EQ(w.View->InfoLines(), lines);
     EXPECT_EQ(w.ListLines(), lines);
     EXPECT_TRUE(IsWindowVisible(w.Get(W::lstInfo)));
+
+    // The scroll bars follow the lines, the view and the extent (they are set only when they
+    // change, and drawn at the next paint).
+    const HWND list = w.Get(W::lstInfo);
+    const auto bar = [list](int which) {
+        SCROLLINFO info{sizeof(info), SIF_ALL};
+        GetScrollInfo(list, which, &info);
+        return info;
+    };
+    const auto rowsInView = [list] {
+        RECT client{};
+        GetClientRect(list, &client);
+        return static_cast<int>(client.bottom / SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+    };
+    const int count = static_cast<int>(lines.size());
+    SCROLLINFO v = bar(SB_VERT);
+    EXPECT_EQ(v.nMax, count - 1);
+    EXPECT_EQ(static_cast<int>(v.nPage), rowsInView());
+    EXPECT_EQ(v.nPos, 0);
+    SetFocus(list);
+    SendMessageW(list, WM_KEYDOWN, VK_END, 0);
+    EXPECT_EQ(bar(SB_VERT).nPos, count - rowsInView());
+    // A shorter list shows fewer rows: the page shrinks, the last line stays reachable.
+    RECT outer{};
+    GetWindowRect(list, &outer);
+    SetWindowPos(list, nullptr, 0, 0, outer.right - outer.left, (outer.bottom - outer.top) / 2,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    v = bar(SB_VERT);
+    EXPECT_EQ(static_cast<int>(v.nPage), rowsInView());
+    EXPECT_LT(rowsInView(), count);
+    SendMessageW(list, WM_KEYDOWN, VK_END, 0);
+    EXPECT_EQ(bar(SB_VERT).nPos, count - rowsInView());
+    // A wide line widens the horizontal range to its extent.
+    const int narrow = bar(SB_HORZ).nMax;
+    w.View->AddLines(InfoLines{Text(400, u'W')});
+    EXPECT_EQ(bar(SB_VERT).nMax, count);
+    EXPECT_GT(bar(SB_HORZ).nMax, narrow);
+    EXPECT_EQ(bar(SB_HORZ).nMax, SendMessageW(list, LB_GETHORIZONTALEXTENT, 0, 0) - 1);
 }
 
 }  // namespace

@@ -122,22 +122,27 @@ void CALLBACK ClickCancel(HWND, UINT, UINT_PTR timer, DWORD) {
 }
 
 // Cancel clicked at random moments within a run's length (at most 10 s in): the time from the
-// click to the return of Run, its median and 95th percentile.
+// click to the return of Run, its median and 95th percentile; for reference also from the moment
+// the timer was due, which adds the time the click waited in the queue for the window to ask.
 int CancelRuns(const std::shared_ptr<JetSchemaEngine>& engine, const Text& file, double runSeconds, int cancels) {
     std::mt19937 random(8);
     std::uniform_real_distribution<double> moment(0.05, std::clamp(runSeconds * 0.9, 0.1, 10.0));
     std::vector<double> latencies;
+    std::vector<double> fromDue;
     for (int i = 0; i < cancels; ++i) {
         testkit::Win32Window w(engine, "stand-in");
         w.Choose(file);
         gClicked = {};
         gCancel = w.Get(WindowControl::cmdCancel);
-        const UINT_PTR timer = SetTimer(nullptr, 0, static_cast<UINT>(moment(random) * 1000), &ClickCancel);
+        const auto delay = std::chrono::milliseconds(static_cast<int>(moment(random) * 1000));
+        const auto due = std::chrono::steady_clock::now() + delay;
+        const UINT_PTR timer = SetTimer(nullptr, 0, static_cast<UINT>(delay.count()), &ClickCancel);
         w.Click(WindowControl::cmdRun);
         const auto returned = std::chrono::steady_clock::now();
         KillTimer(nullptr, timer);
         if (gClicked == std::chrono::steady_clock::time_point{}) continue;  // the run ended before the click
         latencies.push_back(Seconds(returned - gClicked) * 1000);
+        fromDue.push_back(Seconds(returned - due) * 1000);
     }
     if (latencies.empty()) {
         std::printf("cancel: no click fell inside a run\n");
@@ -149,6 +154,8 @@ int CancelRuns(const std::shared_ptr<JetSchemaEngine>& engine, const Text& file,
         "%s)\n",
         latencies.size(), Percentile(latencies, 0.5), p95, *std::max_element(latencies.begin(), latencies.end()),
         p95 <= 50 ? "met" : "MISSED");
+    std::printf("for reference, from the moment the click was due: median %.1f ms, p95 %.1f ms\n",
+                Percentile(fromDue, 0.5), Percentile(fromDue, 0.95));
     return EXIT_SUCCESS;
 }
 
