@@ -30,7 +30,8 @@ public:
 
     // The file's size as it was when opened.
     [[nodiscard]] std::uint64_t Size() const noexcept { return mSize; }
-    // Fills out with the size bytes at offset; false when they cannot all be read.
+    // Fills out with the size bytes at offset; false when they cannot all be read. One read at a
+    // time: a read moves the file's position on Windows.
     [[nodiscard]] bool ReadAt(std::uint64_t offset, char* out, std::size_t size);
 
 private:

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include <set>
+#include <utility>
 
 #include "jet/decoder/JetIndex.h"
 #include "jet/reading/FieldDecoder.h"
@@ -48,6 +49,12 @@ std::string AsText(const std::vector<WireValue>& row, int c) {
     if (c < 0) return {};
     const WireValue& v = row[c];
     return v.Tag == kText || v.Tag == kBinary ? v.Bytes : std::string();
+}
+// The same, taken out of a row that is decoded anew for the next record.
+std::string TakeText(std::vector<WireValue>& row, int c) {
+    if (c < 0) return {};
+    WireValue& v = row[c];
+    return v.Tag == kText || v.Tag == kBinary ? std::move(v.Bytes) : std::string();
 }
 std::int32_t AsLong(const std::vector<WireValue>& row, int c) { return static_cast<std::int32_t>(AsInt(row, c)); }
 WireValue At(const std::vector<WireValue>& row, int c) { return c < 0 ? WireValue{} : row[c]; }
@@ -250,10 +257,10 @@ StoredQueries ReadQueryRows(IJetBackend& backend, const std::vector<CatalogEntry
         QueryRow q;
         q.Attribute = AsLong(row, cAttr);
         q.Flag = AsLong(row, cFlag);
-        q.Expression = AsText(row, cExpr);
-        q.Name1 = AsText(row, cN1);
-        q.Name2 = AsText(row, cN2);
-        q.Order = AsText(row, cOrder);
+        q.Expression = TakeText(row, cExpr);
+        q.Name1 = TakeText(row, cN1);
+        q.Name2 = TakeText(row, cN2);
+        q.Order = TakeText(row, cOrder);
         out.Add(AsLong(row, cObj), std::move(q));
     }
     out.Settle();

@@ -57,16 +57,20 @@ std::unique_ptr<DatabaseReadFile> DatabaseReadFile::Adopt(std::intptr_t handle, 
 
 DatabaseReadFile::~DatabaseReadFile() { ::CloseHandle(reinterpret_cast<HANDLE>(mHandle)); }
 
+// The handle's own file pointer, moved to the offset and read from: under Wine a read at an
+// offset given in an OVERLAPPED is a round trip to its server (about 70 us a page, most of a run
+// of a large file), a move of the pointer and a plain read are not. One read at a time: the
+// decoder's page cache reads under its lock.
 bool DatabaseReadFile::ReadAt(std::uint64_t offset, char* out, std::size_t size) {
+    const HANDLE file = reinterpret_cast<HANDLE>(mHandle);
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    if (size > 0 && !::SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) return false;
     while (size > 0) {
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
-        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 20));
         DWORD got = 0;
-        if (!::ReadFile(reinterpret_cast<HANDLE>(mHandle), out, want, &got, &at) || got == 0) return false;
+        if (!::ReadFile(file, out, want, &got, nullptr) || got == 0) return false;
         out += got;
-        offset += got;
         size -= got;
     }
     return true;
