@@ -87,6 +87,22 @@ WireValue DecodeField(IJetTable& table, std::size_t column, bool jet3) {
     return v;
 }
 
+void DecodeFieldText(IJetTable& table, std::size_t column, bool jet3, std::u16string& units, std::string& out) {
+    out.clear();
+    const RawField& f = table.Field(column);
+    if (f.Null) return;
+    switch (jetformat::ColumnTypeOf(table.Definition().Columns[column].Type).Kind) {
+    case ValueKind::Text: jetformat::AppendJetTextUtf8(out, units, f.Bytes, jet3); return;
+    case ValueKind::Memo: jetformat::AppendJetTextUtf8(out, units, LongValue(table, column, f.Bytes), jet3); return;
+    case ValueKind::Binary: out.assign(f.Bytes); return;
+    default: {
+        WireValue v = DecodeField(table, column, jet3);
+        if (v.Tag == kText || v.Tag == kBinary) out = std::move(v.Bytes);
+        return;
+    }
+    }
+}
+
 void DecodeRow(IJetTable& table, bool jet3, std::vector<WireValue>& out) {
     const std::size_t n = table.Definition().Columns.size();
     out.assign(n, WireValue{});

@@ -1,5 +1,7 @@
 #include "jet/reading/SystemTables.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 #include <unordered_map>
 
@@ -49,12 +51,6 @@ std::string AsText(const std::vector<WireValue>& row, int c) {
     if (c < 0) return {};
     const WireValue& v = row[c];
     return v.Tag == kText || v.Tag == kBinary ? v.Bytes : std::string();
-}
-// The same, taken out of a row that is decoded anew for the next record.
-std::string TakeText(std::vector<WireValue>& row, int c) {
-    if (c < 0) return {};
-    WireValue& v = row[c];
-    return v.Tag == kText || v.Tag == kBinary ? std::move(v.Bytes) : std::string();
 }
 std::int32_t AsLong(const std::vector<WireValue>& row, int c) { return static_cast<std::int32_t>(AsInt(row, c)); }
 WireValue At(const std::vector<WireValue>& row, int c) { return c < 0 ? WireValue{} : row[c]; }
@@ -198,12 +194,17 @@ Catalog ReadCatalog(IJetBackend& backend, bool jet3) {
     return out;
 }
 
-void StoredQueries::Add(std::int32_t id, QueryRow row) {
-    Query& q = mQueries[id];
+void StoredQueries::Add(std::int32_t id, const QueryRow& row) {
+    // A query's rows mostly follow one another.
+    if (mLast == nullptr || id != mLastId) {
+        mLast = &mQueries[id];
+        mLastId = id;
+    }
+    Query& q = *mLast;
     Packed p;
     p.Attribute = row.Attribute;
     p.Flag = row.Flag;
-    const std::string* texts[4] = {&row.Expression, &row.Name1, &row.Name2, &row.Order};
+    const std::string* const texts[4] = {&row.Expression, &row.Name1, &row.Name2, &row.Order};
     for (int i = 0; i < 4; ++i) {
         p.Sizes[i] = static_cast<std::uint32_t>(texts[i]->size());
         q.Texts += *texts[i];
@@ -212,6 +213,7 @@ void StoredQueries::Add(std::int32_t id, QueryRow row) {
 }
 
 void StoredQueries::Settle() {
+    mLast = nullptr;
     for (auto& [id, q] : mQueries) {
         q.Texts.shrink_to_fit();
         q.Rows.shrink_to_fit();
@@ -251,17 +253,27 @@ StoredQueries ReadQueryRows(IJetBackend& backend, const std::vector<CatalogEntry
               cN1 = col[querycol::kName1], cN2 = col[querycol::kName2], cObj = col[querycol::kObjectId],
               cOrder = col[querycol::kOrder];
     if (cAttr < 0 || cObj < 0) throw DamagedFile("query catalog columns missing");
-    std::vector<WireValue> row;
+    // Every field is decoded (a damaged one fails the reading, read or not); the texts go
+    // straight into one row's room, which the packing copies and the next record uses again.
+    const std::size_t n = table->Definition().Columns.size();
+    std::vector<WireValue> row(n);
+    QueryRow q;
+    std::string* const texts[] = {&q.Expression, &q.Name1, &q.Name2, &q.Order};
+    const int textColumns[] = {cExpr, cN1, cN2, cOrder};
+    std::u16string units;
     while (table->NextRow()) {
-        DecodeRow(*table, jet3, row);
-        QueryRow q;
+        // In column order, so that of two damaged fields the first is the one named.
+        for (std::size_t c = 0; c < n; ++c) {
+            const auto* t = std::find(std::begin(textColumns), std::end(textColumns), static_cast<int>(c));
+            if (t == std::end(textColumns)) {
+                row[c] = DecodeField(*table, c, jet3);
+            } else {
+                DecodeFieldText(*table, c, jet3, units, *texts[t - std::begin(textColumns)]);
+            }
+        }
         q.Attribute = AsLong(row, cAttr);
         q.Flag = AsLong(row, cFlag);
-        q.Expression = TakeText(row, cExpr);
-        q.Name1 = TakeText(row, cN1);
-        q.Name2 = TakeText(row, cN2);
-        q.Order = TakeText(row, cOrder);
-        out.Add(AsLong(row, cObj), std::move(q));
+        out.Add(AsLong(row, cObj), q);
     }
     out.Settle();
     return out;

@@ -25,7 +25,7 @@ struct Catalog {
 // whole walk over the queries, and as plain rows they were the largest part of a run's memory).
 class StoredQueries {
 public:
-    void Add(std::int32_t id, jetwire::QueryRow row);
+    void Add(std::int32_t id, const jetwire::QueryRow& row);
     // Gives back the room the adding left.
     void Settle();
     // The rows of the query in stored order; none when it has none.
@@ -42,6 +42,8 @@ private:
         std::vector<Packed> Rows;
     };
     std::map<std::int32_t, Query> mQueries;
+    Query* mLast = nullptr;  // the query of the last row added, until Settle
+    std::int32_t mLastId = 0;
 };
 
 // The rows of every saved query in stored order; none when the file has no MSysQueries.
