@@ -40,34 +40,34 @@ struct FileTimes {
 
 std::optional<FileTimes> TimeFile(const Programs& programs, const std::string& file, int reps) {
     const std::size_t nb = gBackends.size();
-    std::vector<std::vector<double>> tg(nb);
-    std::vector<double> ts;
+    // The generations (one per backend) and mdb-schema, the last.
+    std::vector<std::vector<double>> times(nb + 1);
+    std::vector<int> status(nb + 1, 0);
     for (int i = 0; i < reps; ++i) {
-        // The programs in turns, so that a change of the machine's load falls on all of them.
-        std::vector<int> genStatus(nb, 0);
-        for (std::size_t b = 0; b < nb; ++b) {
+        // The programs in turns, every other turn in the reverse order, each with a directory
+        // made before it and removed after it: a change of the machine's load, and the file
+        // system's work left by the one before, fall on all of them alike.
+        for (std::size_t k = 0; k <= nb; ++k) {
+            const std::size_t p = i % 2 == 0 ? k : nb - k;
             const std::string dir = MakeTempDir();
-            const auto argv = GenerationArgs(programs, gBackends[b], file, dir);
+            const auto argv = p < nb ? GenerationArgs(programs, gBackends[p], file, dir)
+                                     : std::vector<std::string>{"mdb-schema", file};
             const auto t0 = Clock::now();
-            genStatus[b] = RunChild(argv, false).Status;
-            tg[b].push_back(Seconds(t0));
+            status[p] = RunChild(argv, false).Status;
+            times[p].push_back(Seconds(t0));
             std::filesystem::remove_all(dir);
         }
-        const auto t0 = Clock::now();
-        const int schemaStatus = RunChild({"mdb-schema", file}, false).Status;
-        ts.push_back(Seconds(t0));
-        if (schemaStatus != 0 || std::any_of(genStatus.begin(), genStatus.end(), [](int s) { return s != 0; })) {
+        if (std::any_of(status.begin(), status.end(), [](int s) { return s != 0; })) {
             std::printf("  %-32s left out: morvane-gen status", std::filesystem::path(file).filename().c_str());
-            for (std::size_t b = 0; b < nb; ++b)
-                std::printf(" %d (%s)", genStatus[b], BackendLabel(gBackends[b]).c_str());
-            std::printf(", mdb-schema status %d\n", schemaStatus);
+            for (std::size_t b = 0; b < nb; ++b) std::printf(" %d (%s)", status[b], BackendLabel(gBackends[b]).c_str());
+            std::printf(", mdb-schema status %d\n", status[nb]);
             return std::nullopt;
         }
     }
-    FileTimes times;
-    for (const auto& t : tg) times.Generation.push_back(Median(t));
-    times.MdbSchema = Median(ts);
-    return times;
+    FileTimes out;
+    for (std::size_t b = 0; b < nb; ++b) out.Generation.push_back(Median(times[b]));
+    out.MdbSchema = Median(times[nb]);
+    return out;
 }
 
 // The median of the per-file ratios of each backend against the target.
@@ -94,7 +94,13 @@ int BenchFixtures(int reps, const std::vector<std::string>& files) {
     for (const auto& backend : gBackends) std::printf(" %s", BackendLabel(backend).c_str());
     std::printf("\n");
     const std::filesystem::path bin = std::filesystem::path(SelfPath()).parent_path();
-    const Programs programs{(bin / "morvane-gen").string(), (bin / "morvane-gen-reference").string()};
+    // morvane-gen as a package installs it: a copy written in one go. The linker's own output
+    // starts measurably slower for as long as the system keeps it in memory as written (in
+    // small pieces, which cost more page faults to map), which no installed program does.
+    const std::string installed = MakeTempDir();
+    std::filesystem::copy_file(bin / "morvane-gen", std::filesystem::path(installed) / "morvane-gen");
+    const Programs programs{(std::filesystem::path(installed) / "morvane-gen").string(),
+                            (bin / "morvane-gen-reference").string()};
     std::vector<std::vector<double>> ratios(gBackends.size());
     for (const auto& file : files) {
         const std::optional<FileTimes> times = TimeFile(programs, file, reps);
@@ -110,6 +116,7 @@ int BenchFixtures(int reps, const std::vector<std::string>& files) {
         std::printf("\n");
         std::fflush(stdout);
     }
+    std::filesystem::remove_all(installed);
     if (ratios.front().empty()) {
         std::printf("  no file was readable by all\n");
         return 1;

@@ -138,7 +138,7 @@ out="$build/bench-results.txt"
         "$data/synthetic-${sizes[0]}.mdb" "$data/synthetic-${sizes[1]}.mdb" "$data/synthetic-${sizes[2]}.mdb" || true
     if [[ -d "$fixtures" ]]; then
         mapfile -t files < <(find "$fixtures" -type f \( -iname '*.mdb' -o -iname '*.accdb' \) | sort)
-        "$build/bin/morvane-bench" --backend="$backend" fixtures --reps 5 "${files[@]}" || true
+        "$build/bin/morvane-bench" --backend="$backend" fixtures --reps 21 "${files[@]}" || true
     else
         echo "no real files in $fixtures; morvane-gen against mdb-schema skipped"
     fi
