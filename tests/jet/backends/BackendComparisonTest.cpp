@@ -121,13 +121,19 @@ TEST(JetBackends, DamagedFixturesGetTheSameAnswersOrAKnownDifference) {
                                        std::filesystem::copy_options::overwrite_existing);
         std::filesystem::remove(path);
         std::lock_guard<std::mutex> g(lock);
-        if (!own.Fault.empty()) ownFaults.push_back("mutant " + std::to_string(i) + ": " + own.Fault);
+        if (!own.Fault.empty())
+            ownFaults.push_back("mutant " + std::to_string(i) + ": " + own.Fault +
+                                (own.Said.empty() ? "" : ", saying: " + own.Said));
         if (v.Same) {
             ++same;
             if (!v.Reordered.empty()) ++reordered;
         } else {
             differences[v.Category].push_back(i);
             details[i] = v.Detail;
+            // A reader that failed says why, for the one who reads the failure.
+            for (const Transcript* t : {&libmdb, &own})
+                if (!t->Said.empty())
+                    details[i] += "; " + std::string(t == &libmdb ? "libmdb" : "own") + " said: " + t->Said;
         }
     });
 

@@ -88,6 +88,8 @@ public:
 private:
     bool Failed() {
         mT.Fault = FaultName(mReader.Fault());
+        const std::string& err = mReader.Stderr();
+        mT.Said = err.substr(err.size() > 2000 ? err.size() - 2000 : 0);
         return false;
     }
 

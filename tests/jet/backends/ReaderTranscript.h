@@ -19,6 +19,7 @@ struct Exchange {
 struct Transcript {
     std::vector<Exchange> Exchanges;
     std::string Fault;  // how the reader failed (died, timed out, ...); empty when it answered all
+    std::string Said;   // then the end of what it wrote to its standard error
 };
 
 // Starts reader with --backend=backend and asks, as the engine does: open, the catalog, then
