@@ -23,7 +23,9 @@ public:
     // The file at the UTF-8 path; nullptr when it cannot be opened.
     [[nodiscard]] static std::unique_ptr<DatabaseReadFile> Open(const std::string& path);
     // Takes over a descriptor (a HANDLE on Windows) open for reading, of a file of size bytes.
-    [[nodiscard]] static std::unique_ptr<DatabaseReadFile> Adopt(std::intptr_t handle, std::uint64_t size);
+    [[nodiscard]] static std::unique_ptr<DatabaseReadFile> Adopt(std::intptr_t handle, std::uint64_t size) {
+        return std::unique_ptr<DatabaseReadFile>(new DatabaseReadFile(handle, size));
+    }
     ~DatabaseReadFile();
     DatabaseReadFile(const DatabaseReadFile&) = delete;
     DatabaseReadFile& operator=(const DatabaseReadFile&) = delete;

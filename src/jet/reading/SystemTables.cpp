@@ -1,7 +1,5 @@
 #include "jet/reading/SystemTables.h"
 
-#include <algorithm>
-#include <iterator>
 #include <limits>
 #include <unordered_map>
 
@@ -195,12 +193,7 @@ Catalog ReadCatalog(IJetBackend& backend, bool jet3) {
 }
 
 void StoredQueries::Add(std::int32_t id, const QueryRow& row) {
-    // A query's rows mostly follow one another.
-    if (mLast == nullptr || id != mLastId) {
-        mLast = &mQueries[id];
-        mLastId = id;
-    }
-    Query& q = *mLast;
+    Query& q = mQueries[id];
     Packed p;
     p.Attribute = row.Attribute;
     p.Flag = row.Flag;
@@ -213,7 +206,6 @@ void StoredQueries::Add(std::int32_t id, const QueryRow& row) {
 }
 
 void StoredQueries::Settle() {
-    mLast = nullptr;
     for (auto& [id, q] : mQueries) {
         q.Texts.shrink_to_fit();
         q.Rows.shrink_to_fit();
@@ -258,17 +250,19 @@ StoredQueries ReadQueryRows(IJetBackend& backend, const std::vector<CatalogEntry
     const std::size_t n = table->Definition().Columns.size();
     std::vector<WireValue> row(n);
     QueryRow q;
-    std::string* const texts[] = {&q.Expression, &q.Name1, &q.Name2, &q.Order};
-    const int textColumns[] = {cExpr, cN1, cN2, cOrder};
+    std::vector<std::string*> textOf(n, nullptr);  // the row's text a column goes to, if any
+    const std::pair<int, std::string*> texts[] = {
+        {cExpr, &q.Expression}, {cN1, &q.Name1}, {cN2, &q.Name2}, {cOrder, &q.Order}};
+    for (const auto& [column, text] : texts)
+        if (column >= 0) textOf[static_cast<std::size_t>(column)] = text;
     std::u16string units;
     while (table->NextRow()) {
         // In column order, so that of two damaged fields the first is the one named.
         for (std::size_t c = 0; c < n; ++c) {
-            const auto* t = std::find(std::begin(textColumns), std::end(textColumns), static_cast<int>(c));
-            if (t == std::end(textColumns)) {
-                row[c] = DecodeField(*table, c, jet3);
+            if (textOf[c] != nullptr) {
+                DecodeFieldText(*table, c, jet3, units, *textOf[c]);
             } else {
-                DecodeFieldText(*table, c, jet3, units, *texts[t - std::begin(textColumns)]);
+                row[c] = DecodeField(*table, c, jet3);
             }
         }
         q.Attribute = AsLong(row, cAttr);

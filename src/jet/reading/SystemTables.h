@@ -42,8 +42,6 @@ private:
         std::vector<Packed> Rows;
     };
     std::map<std::int32_t, Query> mQueries;
-    Query* mLast = nullptr;  // the query of the last row added, until Settle
-    std::int32_t mLastId = 0;
 };
 
 // The rows of every saved query in stored order; none when the file has no MSysQueries.

@@ -34,10 +34,6 @@ std::unique_ptr<DatabaseReadFile> DatabaseReadFile::Open(const std::string& path
     return std::unique_ptr<DatabaseReadFile>(new DatabaseReadFile(fd, static_cast<std::uint64_t>(st.st_size)));
 }
 
-std::unique_ptr<DatabaseReadFile> DatabaseReadFile::Adopt(std::intptr_t handle, std::uint64_t size) {
-    return std::unique_ptr<DatabaseReadFile>(new DatabaseReadFile(handle, size));
-}
-
 DatabaseReadFile::~DatabaseReadFile() { ::close(static_cast<int>(mHandle)); }
 
 bool DatabaseReadFile::ReadAt(std::uint64_t offset, char* out, std::size_t size) {

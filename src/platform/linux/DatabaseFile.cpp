@@ -26,13 +26,11 @@ DatabaseFileCheck CheckDatabaseFile(const Text& path) {
         return {Outcome::CannotOpen, {}, Utf8ToText(std::strerror(err))};
     }
     struct stat st {};
-    std::shared_ptr<DatabaseReadFile> file;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        file = DatabaseReadFile::Adopt(fd, static_cast<std::uint64_t>(st.st_size));
-    } else {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return {Outcome::NotRegular, {}, {}};
     }
+    std::shared_ptr<DatabaseReadFile> file = DatabaseReadFile::Adopt(fd, static_cast<std::uint64_t>(st.st_size));
     char resolved[PATH_MAX];
     if (!::realpath(utf8.c_str(), resolved)) return {Outcome::NotFound, {}, {}};
     return {Outcome::Ok, resolved, {}, std::move(file)};

@@ -51,10 +51,6 @@ std::unique_ptr<DatabaseReadFile> DatabaseReadFile::Open(const std::string& path
         new DatabaseReadFile(reinterpret_cast<std::intptr_t>(file), static_cast<std::uint64_t>(size.QuadPart)));
 }
 
-std::unique_ptr<DatabaseReadFile> DatabaseReadFile::Adopt(std::intptr_t handle, std::uint64_t size) {
-    return std::unique_ptr<DatabaseReadFile>(new DatabaseReadFile(handle, size));
-}
-
 DatabaseReadFile::~DatabaseReadFile() { ::CloseHandle(reinterpret_cast<HANDLE>(mHandle)); }
 
 // The handle's own file pointer, moved to the offset and read from: under Wine a read at an
