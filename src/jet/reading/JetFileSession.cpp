@@ -176,6 +176,7 @@ struct JetFileSession::State {
     std::uint32_t NextCursor = 1;
     StoredQueries Queries;
     bool QueriesRead = false;
+    bool QueryAsked = false;  // a query has been answered from its own rows
     std::exception_ptr QueriesFailure;
     std::string LongValue;  // room for a long value gathered from its pages
 
@@ -204,9 +205,29 @@ struct JetFileSession::State {
         return cat.Entries[found->second];
     }
 
-    // Reads the rows of every saved query once, when the first query is asked for (the open
-    // reads the catalog only). A failure is kept and is the answer to every later call: no
-    // query is answered from rows read only in part.
+    // The rows of the query with this id. The first query asked is answered from its own rows:
+    // a walk over the saved queries' rows that reads each row's ObjectId and decodes that
+    // query's rows whole. A walk over the queries that is left after its first (at a cancel)
+    // has then waited for no other query's rows. Every later call reads the rows of every saved
+    // query once, each decoded whole, and is answered from them. A failure of either reading
+    // is kept and is the answer to every later call: no query is answered from rows read only
+    // in part.
+    std::vector<QueryRow> RowsOfQuery(std::int32_t id) {
+        if (!QueriesRead && !QueryAsked) {
+            QueryAsked = true;
+            try {
+                return ReadRowsOfQuery(*Backend, Objects().Entries, Jet3, id);
+            } catch (...) {
+                QueriesRead = true;
+                QueriesFailure = std::current_exception();
+                throw;
+            }
+        }
+        ReadQueries();
+        return Queries.Rows(id);
+    }
+
+    // Reads the rows of every saved query once (the open reads the catalog only).
     void ReadQueries() {
         if (QueriesRead) {
             if (QueriesFailure) std::rethrow_exception(QueriesFailure);
@@ -352,9 +373,8 @@ QueryAnswer JetFileSession::Query(const QueryRequest& q) {
         State& s = *mState;
         s.RequireOpen();
         const jetreader::Catalog& cat = s.Objects();
-        s.ReadQueries();
         QueryAnswer a;
-        a.Rows = s.Queries.Rows(q.Id);
+        a.Rows = s.RowsOfQuery(q.Id);
         // The query's own stored properties (ColumnHeadings of a crosstab among them);
         // unreadable ones are left out, the rows still count.
         if (s.QueryIndex.empty()) {

@@ -1,6 +1,8 @@
 #include "jet/reading/SystemTables.h"
 
+#include <algorithm>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 
 #include <set>
@@ -193,83 +195,133 @@ Catalog ReadCatalog(IJetBackend& backend, bool jet3) {
 }
 
 void StoredQueries::Add(std::int32_t id, const QueryRow& row) {
-    Query& q = mQueries[id];
-    Packed p;
+    if (mRuns.empty() || mRuns.back().Id != id) mRuns.push_back({id, static_cast<std::uint32_t>(mRows.size()), 0});
+    ++mRuns.back().Count;
+    Packed& p = mRows.emplace_back();
     p.Attribute = row.Attribute;
     p.Flag = row.Flag;
+    p.TextAt = mTexts.size();
     const std::string* const texts[4] = {&row.Expression, &row.Name1, &row.Name2, &row.Order};
     for (int i = 0; i < 4; ++i) {
         p.Sizes[i] = static_cast<std::uint32_t>(texts[i]->size());
-        q.Texts += *texts[i];
+        mTexts += *texts[i];
     }
-    q.Rows.push_back(p);
 }
 
 void StoredQueries::Settle() {
-    for (auto& [id, q] : mQueries) {
-        q.Texts.shrink_to_fit();
-        q.Rows.shrink_to_fit();
-    }
+    std::stable_sort(mRuns.begin(), mRuns.end(), [](const Run& a, const Run& b) { return a.Id < b.Id; });
+    mTexts.shrink_to_fit();
+    mRows.shrink_to_fit();
+    mRuns.shrink_to_fit();
 }
 
 std::vector<QueryRow> StoredQueries::Rows(std::int32_t id) const {
     std::vector<QueryRow> out;
-    const auto it = mQueries.find(id);
-    if (it == mQueries.end()) return out;
-    const Query& q = it->second;
-    out.reserve(q.Rows.size());
-    std::size_t at = 0;
-    for (const Packed& p : q.Rows) {
-        QueryRow& row = out.emplace_back();
-        row.Attribute = p.Attribute;
-        row.Flag = p.Flag;
-        std::string* texts[4] = {&row.Expression, &row.Name1, &row.Name2, &row.Order};
-        for (int i = 0; i < 4; ++i) {
-            texts[i]->assign(q.Texts, at, p.Sizes[i]);
-            at += p.Sizes[i];
+    const auto [from, to] = std::equal_range(mRuns.begin(), mRuns.end(), Run{id, 0, 0},
+                                             [](const Run& a, const Run& b) { return a.Id < b.Id; });
+    std::size_t count = 0;
+    for (auto run = from; run != to; ++run) count += run->Count;
+    out.reserve(count);
+    for (auto run = from; run != to; ++run) {
+        for (std::uint32_t r = run->First; r < run->First + run->Count; ++r) {
+            const Packed& p = mRows[r];
+            QueryRow& row = out.emplace_back();
+            row.Attribute = p.Attribute;
+            row.Flag = p.Flag;
+            std::string* texts[4] = {&row.Expression, &row.Name1, &row.Name2, &row.Order};
+            std::size_t at = p.TextAt;
+            for (int i = 0; i < 4; ++i) {
+                texts[i]->assign(mTexts, at, p.Sizes[i]);
+                at += p.Sizes[i];
+            }
         }
     }
     return out;
 }
 
-StoredQueries ReadQueryRows(IJetBackend& backend, const std::vector<CatalogEntry>& catalog, bool jet3) {
-    StoredQueries out;
-    const CatalogEntry* found = nullptr;
-    for (const auto& e : catalog)
-        if (e.Type == objtype::kTable && e.Name == jetformat::kQueriesTable) found = &e;
-    if (!found) return out;
-    const auto table = backend.OpenTable(found->Name, static_cast<std::uint32_t>(found->Id) & kPageOfId);
-    const Columns col(table->Definition());
-    namespace querycol = jetformat::querycol;
-    const int cAttr = col[querycol::kAttribute], cExpr = col[querycol::kExpression], cFlag = col[querycol::kFlag],
-              cN1 = col[querycol::kName1], cN2 = col[querycol::kName2], cObj = col[querycol::kObjectId],
-              cOrder = col[querycol::kOrder];
-    if (cAttr < 0 || cObj < 0) throw DamagedFile("query catalog columns missing");
-    // Every field is decoded (a damaged one fails the reading, read or not); the texts go
-    // straight into one row's room, which the packing copies and the next record uses again.
-    const std::size_t n = table->Definition().Columns.size();
-    std::vector<WireValue> row(n);
-    QueryRow q;
-    std::vector<std::string*> textOf(n, nullptr);  // the row's text a column goes to, if any
-    const std::pair<int, std::string*> texts[] = {
-        {cExpr, &q.Expression}, {cN1, &q.Name1}, {cN2, &q.Name2}, {cOrder, &q.Order}};
-    for (const auto& [column, text] : texts)
-        if (column >= 0) textOf[static_cast<std::size_t>(column)] = text;
-    std::u16string units;
-    while (table->NextRow()) {
-        // In column order, so that of two damaged fields the first is the one named.
-        for (std::size_t c = 0; c < n; ++c) {
-            if (textOf[c] != nullptr) {
-                DecodeFieldText(*table, c, jet3, units, *textOf[c]);
+namespace {
+
+// The walk over the rows of the saved queries (MSysQueries) in stored order. Whole decodes every
+// field of the current row, in column order, so that of two damaged fields the first is the one
+// named; the texts go straight into one row's room, which the caller copies and the next row
+// uses again.
+class QueryRowWalk {
+public:
+    QueryRowWalk(IJetBackend& backend, const std::vector<CatalogEntry>& catalog, bool jet3) : mJet3(jet3) {
+        const CatalogEntry* found = nullptr;
+        for (const auto& e : catalog)
+            if (e.Type == objtype::kTable && e.Name == jetformat::kQueriesTable) found = &e;
+        if (!found) return;
+        mTable = backend.OpenTable(found->Name, static_cast<std::uint32_t>(found->Id) & kPageOfId);
+        const Columns col(mTable->Definition());
+        namespace querycol = jetformat::querycol;
+        cAttr = col[querycol::kAttribute], cFlag = col[querycol::kFlag], cObj = col[querycol::kObjectId];
+        if (cAttr < 0 || cObj < 0) throw DamagedFile("query catalog columns missing");
+        const std::size_t n = mTable->Definition().Columns.size();
+        mRow.resize(n);
+        mTextOf.assign(n, nullptr);
+        const std::pair<int, std::string*> texts[] = {{col[querycol::kExpression], &mQuery.Expression},
+                                                      {col[querycol::kName1], &mQuery.Name1},
+                                                      {col[querycol::kName2], &mQuery.Name2},
+                                                      {col[querycol::kOrder], &mQuery.Order}};
+        for (const auto& [column, text] : texts)
+            if (column >= 0) mTextOf[static_cast<std::size_t>(column)] = text;
+    }
+
+    // False at the end, and at once when the file has no MSysQueries.
+    bool Next() { return mTable && mTable->NextRow(); }
+
+    // The current row's ObjectId, its other fields left as they are.
+    std::int32_t ObjectId() {
+        const auto c = static_cast<std::size_t>(cObj);
+        mRow[c] = DecodeField(*mTable, c, mJet3);
+        return AsLong(mRow, cObj);
+    }
+
+    // The current row, every field decoded; its ObjectId is then ObjectIdRead().
+    const QueryRow& Whole() {
+        for (std::size_t c = 0; c < mRow.size(); ++c) {
+            if (mTextOf[c] != nullptr) {
+                DecodeFieldText(*mTable, c, mJet3, mUnits, *mTextOf[c]);
             } else {
-                row[c] = DecodeField(*table, c, jet3);
+                mRow[c] = DecodeField(*mTable, c, mJet3);
             }
         }
-        q.Attribute = AsLong(row, cAttr);
-        q.Flag = AsLong(row, cFlag);
-        out.Add(AsLong(row, cObj), q);
+        mQuery.Attribute = AsLong(mRow, cAttr);
+        mQuery.Flag = AsLong(mRow, cFlag);
+        return mQuery;
+    }
+    std::int32_t ObjectIdRead() const { return AsLong(mRow, cObj); }
+
+private:
+    bool mJet3;
+    std::unique_ptr<IJetTable> mTable;
+    int cAttr = -1, cFlag = -1, cObj = -1;
+    std::vector<WireValue> mRow;
+    std::vector<std::string*> mTextOf;  // the row's text a column goes to, if any
+    QueryRow mQuery;
+    std::u16string mUnits;
+};
+
+}  // namespace
+
+StoredQueries ReadQueryRows(IJetBackend& backend, const std::vector<CatalogEntry>& catalog, bool jet3) {
+    StoredQueries out;
+    QueryRowWalk walk(backend, catalog, jet3);
+    while (walk.Next()) {
+        const QueryRow& row = walk.Whole();
+        out.Add(walk.ObjectIdRead(), row);
     }
     out.Settle();
+    return out;
+}
+
+std::vector<QueryRow> ReadRowsOfQuery(IJetBackend& backend, const std::vector<CatalogEntry>& catalog, bool jet3,
+                                      std::int32_t id) {
+    std::vector<QueryRow> out;
+    QueryRowWalk walk(backend, catalog, jet3);
+    while (walk.Next())
+        if (walk.ObjectId() == id) out.push_back(walk.Whole());
     return out;
 }
 

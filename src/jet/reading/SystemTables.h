@@ -3,7 +3,6 @@
 // stored properties kept raw) and the rows of the saved queries (MSysQueries).
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -20,13 +19,14 @@ struct Catalog {
 // Throws DamagedFile when MSysObjects cannot be read or lacks Id, Name or Type.
 [[nodiscard]] Catalog ReadCatalog(IJetBackend& backend, bool jet3);
 
-// The MSysQueries rows of every saved query, by ObjectId, packed: a query's texts in one
-// string, its rows as their numbers and the sizes of their texts (the rows are kept for the
-// whole walk over the queries, and as plain rows they were the largest part of a run's memory).
+// The MSysQueries rows of every saved query, by ObjectId, packed: the texts of all rows in one
+// string, each row as its numbers and the sizes of its texts, and the rows of a query found
+// through the runs of consecutive rows it has (the rows are kept for the whole walk over the
+// queries, and as plain rows they were the largest part of a run's memory).
 class StoredQueries {
 public:
     void Add(std::int32_t id, const jetwire::QueryRow& row);
-    // Gives back the room the adding left.
+    // Makes the queries' rows ready to be asked for, and gives back the room the adding left.
     void Settle();
     // The rows of the query in stored order; none when it has none.
     [[nodiscard]] std::vector<jetwire::QueryRow> Rows(std::int32_t id) const;
@@ -35,18 +35,29 @@ private:
     struct Packed {
         std::int32_t Attribute = 0;
         std::int32_t Flag = 0;
+        std::size_t TextAt = 0;
         std::uint32_t Sizes[4] = {};  // Expression, Name1, Name2, Order
     };
-    struct Query {
-        std::string Texts;
-        std::vector<Packed> Rows;
+    struct Run {
+        std::int32_t Id = 0;
+        std::uint32_t First = 0;  // of the rows
+        std::uint32_t Count = 0;
     };
-    std::map<std::int32_t, Query> mQueries;
+    std::string mTexts;
+    std::vector<Packed> mRows;  // in stored order
+    std::vector<Run> mRuns;     // in stored order; by Id once settled, stored order within
 };
 
 // The rows of every saved query in stored order; none when the file has no MSysQueries.
 // Throws DamagedFile when it cannot be read or lacks Attribute or ObjectId.
 [[nodiscard]] StoredQueries ReadQueryRows(IJetBackend& backend, const std::vector<jetwire::CatalogEntry>& catalog,
                                           bool jet3);
+
+// The rows of one saved query in stored order, as ReadQueryRows gives them: every row's ObjectId
+// is read, and only the rows of that query are decoded whole. Throws what ReadQueryRows throws
+// for the fields it decodes.
+[[nodiscard]] std::vector<jetwire::QueryRow> ReadRowsOfQuery(IJetBackend& backend,
+                                                             const std::vector<jetwire::CatalogEntry>& catalog,
+                                                             bool jet3, std::int32_t id);
 
 }  // namespace morvane::jetreader

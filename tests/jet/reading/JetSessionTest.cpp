@@ -49,6 +49,7 @@ struct FakeTable {
     std::vector<Row> Rows;
     std::map<std::size_t, std::string> LongValues;  // by column: what the long value holds
     int DamagedField = -1;                          // a column whose field lies outside its page
+    int DamagedRow = -1;                            // ... in this row only (-1: in every row)
     bool Endless = false;                           // the walk gives its first row again and again
 };
 
@@ -92,7 +93,9 @@ private:
             return true;
         }
         const RawField& Field(std::size_t column) const override {
-            if (static_cast<int>(column) == mT.DamagedField) throw DamagedFile("field out of page");
+            if (static_cast<int>(column) == mT.DamagedField &&
+                (mT.DamagedRow < 0 || static_cast<std::size_t>(mT.DamagedRow) + 1 == mNext))
+                throw DamagedFile("field out of page");
             return mFields.at(column);
         }
         std::string ReadLongValue(std::size_t column, std::uint32_t maxBytes) override {
@@ -331,6 +334,56 @@ TEST(JetSession, TheOpenReadsTheCatalogOnly) {
         }
     }
     EXPECT_EQ(opened, (std::vector<std::uint32_t>{kCatalogPage, 20}));  // tried once
+}
+
+// The first query asked is answered from its own rows, whatever the other queries' rows hold;
+// every later question reads every row, and a damaged one is then the answer to all of them.
+TEST(JetSession, TheFirstQueryIsAnsweredFromItsOwnRowsAndLaterOnesFromAll) {
+    constexpr std::int32_t kA = static_cast<std::int32_t>(0x80000008u), kB = static_cast<std::int32_t>(0x80000009u);
+    auto file = [&] {
+        auto backend = OneTableFile();
+        auto& catalog = backend->Tables[kCatalogPage];
+        catalog.Rows.push_back({Le(20, 4), Ucs2("MSysQueries"), Le(1, 2), Le(0x80000002u, 4), {}});
+        catalog.Rows.push_back({Le(static_cast<std::uint32_t>(kB), 4), Ucs2("qryB"), Le(5, 2), Le(16, 4), {}});
+        catalog.Def.Rows = 4;
+        FakeTable& queries = backend->Tables[20];
+        queries.Def = {"MSysQueries",
+                       4,
+                       {Col("Attribute", jettype::kByte), Col("Expression", jettype::kText), Col("Flag", jettype::kInt),
+                        Col("Name1", jettype::kText), Col("ObjectId", jettype::kLong)}};
+        queries.Rows = {
+            {std::string(1, '\5'), std::nullopt, Le(0, 2), Ucs2("tblThing"), Le(static_cast<std::uint32_t>(kA), 4)},
+            {std::string(1, '\5'), Ucs2("x"), Le(0, 2), Ucs2("qryA"), Le(static_cast<std::uint32_t>(kB), 4)},
+            {std::string(1, '\6'), Ucs2("Sum"), Le(1, 2), std::nullopt, Le(static_cast<std::uint32_t>(kA), 4)}};
+        queries.DamagedField = 1;  // qryB's Expression
+        queries.DamagedRow = 1;
+        return backend;
+    };
+    const auto damaged = [](JetFileSession& s, std::int32_t id) {
+        try {
+            (void)s.Query(QueryRequest{id});
+        } catch (const ReadFailure& f) {
+            return f.Kind == FailureKind::Damaged && f.Message.find("field out of page") != std::string::npos;
+        }
+        return false;
+    };
+
+    JetFileSession first(file());
+    ASSERT_EQ(OpenEnvelope(Opened(first)).Status, Envelope::kOk);
+    const QueryAnswer a = first.Query(QueryRequest{kA});
+    ASSERT_EQ(a.Rows.size(), 2u);
+    EXPECT_EQ(a.Rows[0].Attribute, 5);
+    EXPECT_EQ(a.Rows[0].Name1, "tblThing");
+    EXPECT_EQ(a.Rows[1].Attribute, 6);
+    EXPECT_EQ(a.Rows[1].Expression, "Sum");
+    EXPECT_EQ(a.Rows[1].Flag, 1);
+    EXPECT_TRUE(damaged(first, kB));
+    EXPECT_TRUE(damaged(first, kA));  // asked again, after every row was read
+
+    JetFileSession other(file());
+    ASSERT_EQ(OpenEnvelope(Opened(other)).Status, Envelope::kOk);
+    EXPECT_TRUE(damaged(other, kB));
+    EXPECT_TRUE(damaged(other, kA));
 }
 
 // The file the engine checked is the file the session reads: the session reads through the open
