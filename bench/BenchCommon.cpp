@@ -83,18 +83,25 @@ std::string ReadBack(int fd) {
 
 }  // namespace
 
-ChildResult RunChild(const std::vector<std::string>& argv, bool captureOut) {
+namespace {
+
+// Standard output: kept (into a temporary file read back), into a file of the caller's, or dropped.
+enum class Output { Keep, File, Drop };
+
+ChildResult Spawn(const std::vector<std::string>& argv, Output output, const std::string& outPath) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    char outPath[] = "/tmp/morvane-bench-out-XXXXXX";
-    const int outFd = ::mkstemp(outPath);
+    char keptPath[] = "/tmp/morvane-bench-out-XXXXXX";
+    const int keptFd = output == Output::Keep ? ::mkstemp(keptPath) : -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (captureOut) {
-        posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    switch (output) {
+    case Output::Keep: posix_spawn_file_actions_adddup2(&actions, keptFd, 1); break;
+    case Output::File:
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        break;
+    case Output::Drop: posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0); break;
     }
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
@@ -107,10 +114,22 @@ ChildResult RunChild(const std::vector<std::string>& argv, bool captureOut) {
         result.MaxRssKiB = usage.ru_maxrss;
     }
     posix_spawn_file_actions_destroy(&actions);
-    if (captureOut) result.Out = ReadBack(outFd);
-    ::close(outFd);
-    ::unlink(outPath);
+    if (keptFd >= 0) {
+        result.Out = ReadBack(keptFd);
+        ::close(keptFd);
+        ::unlink(keptPath);
+    }
     return result;
+}
+
+}  // namespace
+
+ChildResult RunChild(const std::vector<std::string>& argv, bool captureOut) {
+    return Spawn(argv, captureOut ? Output::Keep : Output::Drop, {});
+}
+
+ChildResult RunChildInto(const std::vector<std::string>& argv, const std::string& outPath) {
+    return Spawn(argv, Output::File, outPath);
 }
 
 std::string SelfPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }

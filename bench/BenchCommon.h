@@ -39,6 +39,9 @@ struct ChildResult {
 // Runs the program (searched on PATH) to its end, its standard error to /dev/null and its
 // standard output kept or dropped.
 ChildResult RunChild(const std::vector<std::string>& argv, bool captureOut);
+// The same with its standard output into the file at outPath, made or emptied by the child
+// before it starts, as a shell's "> outPath" does.
+ChildResult RunChildInto(const std::vector<std::string>& argv, const std::string& outPath);
 // This program's path.
 [[nodiscard]] std::string SelfPath();
 // The peak resident size of this process's own memory, in KiB.
