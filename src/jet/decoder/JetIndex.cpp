@@ -206,11 +206,30 @@ std::optional<std::vector<std::uint32_t>> RowOrder(const PageReader& pages, cons
     return std::move(walk.Rows);
 }
 
-// The bytes of the row a pointer names, following an overflow pointer once; nothing when the
-// row is deleted or lies outside its page.
-std::optional<std::string> RowBytes(const PageReader& pages, const Layout& L, std::uint32_t pointer,
-                                    std::uint32_t owner, int hops = 0) {
-    const std::optional<std::string> page = pages(jetformat::SplitRowPointer(pointer).Page);
+// The last page read, kept: index entries of neighbouring names often lie on one data page.
+class LastPage {
+public:
+    explicit LastPage(const PageReader& pages) : mPages(pages) {}
+    // The page's bytes, valid until the next call; nothing where the reader gives none.
+    const std::string* At(std::uint32_t page) {
+        if (page != mNumber || !mBytes) {
+            mBytes = mPages(page);
+            mNumber = page;
+        }
+        return mBytes ? &*mBytes : nullptr;
+    }
+
+private:
+    const PageReader& mPages;
+    std::uint32_t mNumber = 0;
+    std::optional<std::string> mBytes;
+};
+
+// The bytes of the row a pointer names, following an overflow pointer once, valid until the
+// next page is read; nothing when the row is deleted or lies outside its page.
+std::optional<std::string_view> RowBytes(LastPage& pages, const Layout& L, std::uint32_t pointer, std::uint32_t owner,
+                                         int hops = 0) {
+    const std::string* const page = pages.At(jetformat::SplitRowPointer(pointer).Page);
     if (!page) return std::nullopt;
     const std::string_view p(*page);
     const unsigned row = jetformat::SplitRowPointer(pointer).Row;
@@ -229,7 +248,7 @@ std::optional<std::string> RowBytes(const PageReader& pages, const Layout& L, st
         if (hops > 0 || end - start < 4) return std::nullopt;
         return RowBytes(pages, L, bytes::U32(p, start), owner, hops + 1);
     }
-    return std::string(p.substr(start, end - start));
+    return p.substr(start, end - start);
 }
 
 }  // namespace
@@ -260,16 +279,7 @@ std::optional<std::vector<std::int32_t>> CatalogIdsInNameOrder(const PageReader&
         (bytes::U8(b, block + L.Def.ColFlags) & jetformat::kColumnFixed) == 0)
         return std::nullopt;
     const std::size_t at = L.Def.RowCountSize + bytes::U16(b, block + L.Def.ColFixed);
-    // Index entries of neighbouring names often lie on one data page: the last page read is kept.
-    std::uint32_t lastPage = 0;
-    std::optional<std::string> lastBytes;
-    const PageReader cached = [&](std::uint32_t page) {
-        if (page != lastPage || !lastBytes) {
-            lastBytes = pages(page);
-            lastPage = page;
-        }
-        return lastBytes;
-    };
+    LastPage cached(pages);
     std::vector<std::int32_t> ids;
     ids.reserve(rows->size());
     for (const std::uint32_t pointer : *rows) {
