@@ -28,7 +28,7 @@ public:
     void Add(std::int32_t id, const jetwire::QueryRow& row);
     // Makes the queries' rows ready to be asked for, and gives back the room the adding left.
     void Settle();
-    // The rows of the query in stored order; none when it has none.
+    // The rows of the query in stored order, once settled; none when it has none.
     [[nodiscard]] std::vector<jetwire::QueryRow> Rows(std::int32_t id) const;
 
 private:
