@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "text/Text.h"
@@ -56,6 +57,37 @@ private:
         const char16_t* Data;
         std::size_t Size;
     };
+    // Where the lines lie, in chunks of a fixed number of lines: growing adds a chunk and never
+    // moves the lines' places already held (a vector would copy them all at every doubling, into
+    // fresh memory the system has to clear first, and hold both copies meanwhile).
+    class SpanList {
+    public:
+        SpanList() = default;
+        SpanList(SpanList&& other) noexcept
+            : mChunks(std::move(other.mChunks)), mCount(std::exchange(other.mCount, 0)) {}
+        SpanList& operator=(SpanList&& other) noexcept {
+            mChunks = std::move(other.mChunks);
+            mCount = std::exchange(other.mCount, 0);
+            return *this;
+        }
+        SpanList(const SpanList&) = delete;
+        SpanList& operator=(const SpanList&) = delete;
+        ~SpanList() = default;
+
+        [[nodiscard]] std::size_t size() const noexcept { return mCount; }
+        [[nodiscard]] bool empty() const noexcept { return mCount == 0; }
+        [[nodiscard]] const Span& operator[](std::size_t index) const noexcept {
+            return mChunks[index / kChunkLines][index % kChunkLines];
+        }
+        void push_back(const Span& span);
+        // Forgets the spans; the first chunk stays for the next ones.
+        void clear() noexcept;
+
+    private:
+        static constexpr std::size_t kChunkLines = std::size_t{1} << 14;
+        std::vector<std::unique_ptr<Span[]>> mChunks;
+        std::size_t mCount = 0;
+    };
     struct Block {
         std::unique_ptr<char16_t[]> Units;
         std::size_t Capacity = 0;
@@ -66,7 +98,7 @@ private:
     char16_t* Reserve(std::size_t size);
 
     std::vector<Block> mBlocks;
-    std::vector<Span> mLines;
+    SpanList mLines;
 };
 
 }  // namespace morvane

@@ -316,6 +316,13 @@ TEST(InfoLinesStore, KeepsTextAndOrderAcrossBlocks) {
     store.AppendReport(u"x\r\ny");
     store.AppendReport(u"");
     EXPECT_EQ(store.ToVector(), (std::vector<Text>{u"x", u"y"}));
+    store.Clear();
+    std::vector<Text> again;
+    for (int i = 0; i < 40000; ++i) {
+        again.push_back(NumberText(i));
+        store.Append(again.back());
+    }
+    EXPECT_EQ(store.ToVector(), again);
 }
 
 // A store taking another's lines, as the list takes those of a yield: full blocks change hands
