@@ -142,6 +142,7 @@ private:
     // IMorvaneEvents, forwarded to the handlers.
     void checkCancel(bool& vCancel) override { m_Morvane_checkCancel(vCancel); }
     void Report(const Text& vInfo) override { m_Morvane_Report(vInfo); }
+    void ReportView(TextView vInfo) override { mPendingLines.AppendReport(vInfo); }
     // IProgressSink: the status area's progress bar.
     void Progress(const RunProgress& progress) override;
     void AppendErrorTrace(const Text& line);
