@@ -4,15 +4,29 @@
 
 namespace morvane {
 
-void InfoLines::SpanList::push_back(const Span& span) {
-    if (mCount == mChunks.size() * kChunkLines) mChunks.push_back(std::make_unique_for_overwrite<Span[]>(kChunkLines));
-    mChunks[mCount / kChunkLines][mCount % kChunkLines] = span;
-    ++mCount;
+void InfoLines::SpanList::NextChunk() {
+    const std::size_t chunk = mCount / kChunkLines;
+    if (chunk == mChunks.size()) mChunks.push_back(std::make_unique_for_overwrite<Span[]>(kChunkLines));
+    mNext = mChunks[chunk].get();
+    mEnd = mNext + kChunkLines;
+}
+
+void InfoLines::SpanList::Append(const SpanList& other, std::size_t first, std::size_t end) {
+    while (first < end) {
+        if (mNext == mEnd) NextChunk();
+        const Span* from = &other[first];
+        const std::size_t n =
+            std::min({end - first, kChunkLines - first % kChunkLines, static_cast<std::size_t>(mEnd - mNext)});
+        mNext = std::copy(from, from + n, mNext);
+        mCount += n;
+        first += n;
+    }
 }
 
 void InfoLines::SpanList::clear() noexcept {
     if (mChunks.size() > 1) mChunks.resize(1);
     mCount = 0;
+    mNext = mEnd = nullptr;
 }
 
 InfoLines::InfoLines(std::initializer_list<TextView> lines) {
@@ -57,7 +71,7 @@ void InfoLines::Take(InfoLines& other) {
         const std::size_t end = b + 1 < other.mBlocks.size() ? other.mBlocks[b + 1].FirstLine : other.mLines.size();
         if (block.Used * 2 >= block.Capacity) {
             block.FirstLine = mLines.size();
-            for (std::size_t line = first; line < end; ++line) mLines.push_back(other.mLines[line]);
+            mLines.Append(other.mLines, first, end);
             mBlocks.push_back(std::move(block));
         } else {
             for (std::size_t line = first; line < end; ++line) Append(other[line]);

@@ -64,10 +64,15 @@ private:
     public:
         SpanList() = default;
         SpanList(SpanList&& other) noexcept
-            : mChunks(std::move(other.mChunks)), mCount(std::exchange(other.mCount, 0)) {}
+            : mChunks(std::move(other.mChunks)),
+              mCount(std::exchange(other.mCount, 0)),
+              mNext(std::exchange(other.mNext, nullptr)),
+              mEnd(std::exchange(other.mEnd, nullptr)) {}
         SpanList& operator=(SpanList&& other) noexcept {
             mChunks = std::move(other.mChunks);
             mCount = std::exchange(other.mCount, 0);
+            mNext = std::exchange(other.mNext, nullptr);
+            mEnd = std::exchange(other.mEnd, nullptr);
             return *this;
         }
         SpanList(const SpanList&) = delete;
@@ -79,14 +84,25 @@ private:
         [[nodiscard]] const Span& operator[](std::size_t index) const noexcept {
             return mChunks[index / kChunkLines][index % kChunkLines];
         }
-        void push_back(const Span& span);
+        void push_back(const Span& span) {
+            if (mNext == mEnd) NextChunk();
+            *mNext++ = span;
+            ++mCount;
+        }
+        // Appends the spans first to end of other.
+        void Append(const SpanList& other, std::size_t first, std::size_t end);
         // Forgets the spans; the first chunk stays for the next ones.
         void clear() noexcept;
 
     private:
         static constexpr std::size_t kChunkLines = std::size_t{1} << 14;
+        // Room in the chunk after the last span: the next one, taken or kept from before.
+        void NextChunk();
+
         std::vector<std::unique_ptr<Span[]>> mChunks;
         std::size_t mCount = 0;
+        Span* mNext = nullptr;  // where the next span goes, in the chunk of mCount
+        Span* mEnd = nullptr;
     };
     struct Block {
         std::unique_ptr<char16_t[]> Units;
