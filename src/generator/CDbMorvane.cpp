@@ -246,8 +246,8 @@ void CDbMorvane::WriteBlock(ITextStream& stream, std::size_t namesMark, const cS
         throw;
     }
     mActiveStep = walking;
-    if (mRaiseInfo) {
-        RaiseReport(block.Result());
+    if (mRaiseInfo && mEvents != nullptr) {
+        mEvents->ReportView(block.View());
     }
 }
 

@@ -19,6 +19,10 @@ public:
     virtual void checkCancel(bool& vCancel) = 0;
     // A file action (one line, no line end) or a block of generated text (CR LF line ends).
     virtual void Report(const Text& vInfo) = 0;
+    // The same event for a block of generated text, as a view valid during the call: an owner
+    // that only reads the text (the window splits it into its list's lines) takes it without
+    // a copy of every block. By default, Report gets a copy.
+    virtual void ReportView(TextView vInfo) { Report(Text(vInfo)); }
 };
 
 // Where the run is, for front ends that show progress. Not an event of the generator's own

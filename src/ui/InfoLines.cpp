@@ -4,6 +4,31 @@
 
 namespace morvane {
 
+void InfoLines::SpanList::NextChunk() {
+    const std::size_t chunk = mCount / kChunkLines;
+    if (chunk == mChunks.size()) mChunks.push_back(std::make_unique_for_overwrite<Span[]>(kChunkLines));
+    mNext = mChunks[chunk].get();
+    mEnd = mNext + kChunkLines;
+}
+
+void InfoLines::SpanList::Append(const SpanList& other, std::size_t first, std::size_t end) {
+    while (first < end) {
+        if (mNext == mEnd) NextChunk();
+        const Span* from = &other[first];
+        const std::size_t n =
+            std::min({end - first, kChunkLines - first % kChunkLines, static_cast<std::size_t>(mEnd - mNext)});
+        mNext = std::copy(from, from + n, mNext);
+        mCount += n;
+        first += n;
+    }
+}
+
+void InfoLines::SpanList::clear() noexcept {
+    if (mChunks.size() > 1) mChunks.resize(1);
+    mCount = 0;
+    mNext = mEnd = nullptr;
+}
+
 InfoLines::InfoLines(std::initializer_list<TextView> lines) {
     for (const TextView line : lines) Append(line);
 }
@@ -34,7 +59,7 @@ void InfoLines::AppendReport(TextView text) {
 }
 
 void InfoLines::Append(const InfoLines& lines) {
-    for (const Span& line : lines.mLines) Append(TextView(line.Data, line.Size));
+    for (std::size_t i = 0; i < lines.mLines.size(); ++i) Append(lines[i]);
 }
 
 void InfoLines::Take(InfoLines& other) {
@@ -42,17 +67,14 @@ void InfoLines::Take(InfoLines& other) {
     std::size_t kept = 0;  // the blocks other keeps, moved to its front
     for (std::size_t b = 0; b < other.mBlocks.size(); ++b) {
         Block& block = other.mBlocks[b];
-        const auto first = static_cast<std::ptrdiff_t>(block.FirstLine);
-        const auto end = static_cast<std::ptrdiff_t>(b + 1 < other.mBlocks.size() ? other.mBlocks[b + 1].FirstLine
-                                                                                  : other.mLines.size());
+        const std::size_t first = block.FirstLine;
+        const std::size_t end = b + 1 < other.mBlocks.size() ? other.mBlocks[b + 1].FirstLine : other.mLines.size();
         if (block.Used * 2 >= block.Capacity) {
             block.FirstLine = mLines.size();
-            mLines.insert(mLines.end(), other.mLines.begin() + first, other.mLines.begin() + end);
+            mLines.Append(other.mLines, first, end);
             mBlocks.push_back(std::move(block));
         } else {
-            for (auto line = other.mLines.begin() + first; line != other.mLines.begin() + end; ++line) {
-                Append(TextView(line->Data, line->Size));
-            }
+            for (std::size_t line = first; line < end; ++line) Append(other[line]);
             if (kept != b) other.mBlocks[kept] = std::move(block);
             ++kept;
         }
@@ -64,7 +86,7 @@ void InfoLines::Take(InfoLines& other) {
 std::vector<Text> InfoLines::ToVector() const {
     std::vector<Text> lines;
     lines.reserve(mLines.size());
-    for (const Span& line : mLines) lines.emplace_back(line.Data, line.Size);
+    for (std::size_t i = 0; i < mLines.size(); ++i) lines.emplace_back((*this)[i]);
     return lines;
 }
 

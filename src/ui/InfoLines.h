@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "text/Text.h"
@@ -56,6 +57,53 @@ private:
         const char16_t* Data;
         std::size_t Size;
     };
+    // Where the lines lie, in chunks of a fixed number of lines: growing adds a chunk and never
+    // moves the lines' places already held (a vector would copy them all at every doubling, into
+    // fresh memory the system has to clear first, and hold both copies meanwhile).
+    class SpanList {
+    public:
+        SpanList() = default;
+        SpanList(SpanList&& other) noexcept
+            : mChunks(std::move(other.mChunks)),
+              mCount(std::exchange(other.mCount, 0)),
+              mNext(std::exchange(other.mNext, nullptr)),
+              mEnd(std::exchange(other.mEnd, nullptr)) {}
+        SpanList& operator=(SpanList&& other) noexcept {
+            mChunks = std::move(other.mChunks);
+            mCount = std::exchange(other.mCount, 0);
+            mNext = std::exchange(other.mNext, nullptr);
+            mEnd = std::exchange(other.mEnd, nullptr);
+            return *this;
+        }
+        SpanList(const SpanList&) = delete;
+        SpanList& operator=(const SpanList&) = delete;
+        ~SpanList() = default;
+
+        [[nodiscard]] std::size_t size() const noexcept { return mCount; }
+        [[nodiscard]] bool empty() const noexcept { return mCount == 0; }
+        [[nodiscard]] const Span& operator[](std::size_t index) const noexcept {
+            return mChunks[index / kChunkLines][index % kChunkLines];
+        }
+        void push_back(const Span& span) {
+            if (mNext == mEnd) NextChunk();
+            *mNext++ = span;
+            ++mCount;
+        }
+        // Appends the spans first to end of other.
+        void Append(const SpanList& other, std::size_t first, std::size_t end);
+        // Forgets the spans; the first chunk stays for the next ones.
+        void clear() noexcept;
+
+    private:
+        static constexpr std::size_t kChunkLines = std::size_t{1} << 14;
+        // Room in the chunk after the last span: the next one, taken or kept from before.
+        void NextChunk();
+
+        std::vector<std::unique_ptr<Span[]>> mChunks;
+        std::size_t mCount = 0;
+        Span* mNext = nullptr;  // where the next span goes, in the chunk of mCount
+        Span* mEnd = nullptr;
+    };
     struct Block {
         std::unique_ptr<char16_t[]> Units;
         std::size_t Capacity = 0;
@@ -66,7 +114,7 @@ private:
     char16_t* Reserve(std::size_t size);
 
     std::vector<Block> mBlocks;
-    std::vector<Span> mLines;
+    SpanList mLines;
 };
 
 }  // namespace morvane

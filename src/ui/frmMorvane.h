@@ -40,11 +40,16 @@ struct MorvaneWindowServices {
     // view's events at most once per YieldIntervalMs, and show the lines and the progress
     // gathered since at most once per FrameIntervalMs: the generator asks after every table and
     // query field line, thousands of times a second, far more often than anyone can see or
-    // click, and every showing costs the view a repaint. Unset: every yield is served and shows
-    // what it has.
+    // click, and every showing costs the view a repaint. The progress bar is shown at most once
+    // per ProgressIntervalMs (in a frame that shows the lines): its count moves with every table,
+    // faster than anyone reads it, and a styled bar costs far more to paint than the lines added
+    // below the list's view (Qt's raster engine hands its fills to the thread pool and waits
+    // for it, which on a loaded machine costs a wait for a free processor per fill). Unset: every
+    // yield is served and shows what it has.
     std::function<std::int64_t()> MonotonicMs;
     std::int64_t YieldIntervalMs = 10;
     std::int64_t FrameIntervalMs = 16;
+    std::int64_t ProgressIntervalMs = 100;
 };
 
 // This machine's monotonic clock in milliseconds, the views' MonotonicMs.
@@ -99,9 +104,9 @@ public:
     // Shows the lines reported and the progress since the last yield, then serves pending events.
     void ProcessPendingEvents();
     // The generator's yield during a run: nothing when the last one served was less than the
-    // yield interval ago; else the lines and progress when the last showing was a frame ago
-    // (none after Cancel: the end of the run shows them), and the events (see
-    // MorvaneWindowServices::MonotonicMs).
+    // yield interval ago; else the lines when the last showing was a frame ago and the progress
+    // when its last showing was a progress interval ago (none after Cancel: the end of the run
+    // shows them), and the events (see MorvaneWindowServices::MonotonicMs).
     void RunYield();
     // Only shows the lines reported since the last yield.
     void FlushInfoLines();
@@ -137,6 +142,7 @@ private:
     // IMorvaneEvents, forwarded to the handlers.
     void checkCancel(bool& vCancel) override { m_Morvane_checkCancel(vCancel); }
     void Report(const Text& vInfo) override { m_Morvane_Report(vInfo); }
+    void ReportView(TextView vInfo) override { mPendingLines.AppendReport(vInfo); }
     // IProgressSink: the status area's progress bar.
     void Progress(const RunProgress& progress) override;
     void AppendErrorTrace(const Text& line);
@@ -167,6 +173,7 @@ private:
     bool mProgressPending = false;
     std::int64_t mLastYieldMs = 0;
     std::int64_t mLastFrameMs = 0;
+    std::int64_t mLastProgressMs = 0;
     bool mYieldedInRun = false;
     // How many Run handlers are on the call stack, and whether a close waits for the run.
     int mRunDepth = 0;

@@ -235,7 +235,10 @@ void frmMorvane::RunYield() {
     if (!mCancel && (first || now - mLastFrameMs >= mServices.FrameIntervalMs)) {
         mLastFrameMs = now;
         FlushInfoLines();
-        FlushProgress();
+        if (first || now - mLastProgressMs >= mServices.ProgressIntervalMs) {
+            mLastProgressMs = now;
+            FlushProgress();
+        }
     }
     mView.DoEvents();
 }

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -23,6 +24,7 @@
 #include "support/TempDir.h"
 #include "ui/qt/CDirList.h"
 #include "ui/qt/CInfoListView.h"
+#include "ui/qt/CRunProgressBar.h"
 #include "ui/Twips.h"
 #include "ui/qt/CStatusLabel.h"
 #include "ui/qt/frmMorvaneQt.h"
@@ -533,6 +535,41 @@ private slots:
         QVERIFY(window.staStatus->isVisible());
         QCOMPARE(window.staStatus->currentWidget(), static_cast<QWidget*>(window.lblStatus));
         QVERIFY(window.lblStatus->text().isEmpty());
+    }
+
+    // The run's bar keeps its groove between paints and paints only the chunk and the text
+    // anew, to the same pixels as a plain bar of the style: empty, part way, full, and again at
+    // another width.
+    void progressBarPaintsAsThePlainBar() {
+        frmMorvaneQt window(Services());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* bar = qobject_cast<CRunProgressBar*>(window.prgRun);
+        QVERIFY(bar != nullptr);
+        QProgressBar plain(window.staStatus);
+        plain.setTextVisible(true);
+        struct Step {
+            int Value, Maximum;
+            const char16_t* Label;
+        };
+        const Step steps[] = {{0, 2000, u"tables 0/2000"},
+                              {1, 2000, u"tables 1/2000"},
+                              {700, 2000, u"tables 700/2000"},
+                              {2000, 2000, u"tables 2000/2000"}};
+        for (const int width : {0, 57}) {
+            if (width > 0) window.staStatus->resize(width, window.staStatus->height());
+            for (const Step& step : steps) {
+                window.ShowProgress(step.Value, step.Maximum, step.Label);
+                plain.resize(bar->size());
+                plain.setRange(0, step.Maximum);
+                plain.setValue(step.Value);
+                plain.setFormat(QString::fromStdU16String(step.Label));
+                const QImage shown = bar->grab().toImage();
+                QVERIFY(bar->PaintedInLayers());
+                QCOMPARE(shown, plain.grab().toImage());
+            }
+        }
+        QCOMPARE(bar->GroovesDrawn(), 2);  // one per width, whatever the values
     }
 
     void aLongStatusLineIsShortenedInTheMiddleToFitItsPlace() {

@@ -15,6 +15,7 @@
 
 #include "ui/qt/CDirList.h"
 #include "ui/qt/CInfoListView.h"
+#include "ui/qt/CRunProgressBar.h"
 #include "ui/qt/CStatusLabel.h"
 #include "ui/qt/frmMorvaneQt.h"
 
@@ -148,7 +149,7 @@ void frmMorvaneQt::CreateStatusArea() {
     lblStatus = new CStatusLabel(staStatus);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    prgRun = new QProgressBar(staStatus);
+    prgRun = new CRunProgressBar(staStatus);
     prgRun->setObjectName(QStringLiteral("prgRun"));
     prgRun->setTextVisible(true);
     staStatus->addWidget(lblStatus);

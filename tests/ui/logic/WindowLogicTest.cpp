@@ -77,7 +77,8 @@ std::shared_ptr<testkit::MemoryDatabase> ManyTables(int tables) {
 struct Window {
     explicit Window(std::shared_ptr<testkit::MemoryDatabase> db = SmallDatabase(),
                     std::shared_ptr<IFileSystem> files = {}, SettingsFileReader readSettings = {},
-                    std::function<std::int64_t()> clock = {})
+                    std::function<std::int64_t()> clock = {},
+                    std::int64_t progressIntervalMs = MorvaneWindowServices{}.ProgressIntervalMs)
         : Engine(std::make_shared<testkit::MemoryEngine>(std::move(db))) {
         gDbPath.clear();
         temp.WriteFile("db.mdb", "stand-in");
@@ -91,6 +92,7 @@ struct Window {
         services.Clock = std::make_shared<testkit::FixedClock>();
         services.ReadSettingsFile = std::move(readSettings);
         services.MonotonicMs = std::move(clock);
+        services.ProgressIntervalMs = progressIntervalMs;
         Form = std::make_unique<frmMorvane>(View, std::move(services));
         View.Form = Form.get();
         Form->Form_Load();
@@ -314,6 +316,13 @@ TEST(InfoLinesStore, KeepsTextAndOrderAcrossBlocks) {
     store.AppendReport(u"x\r\ny");
     store.AppendReport(u"");
     EXPECT_EQ(store.ToVector(), (std::vector<Text>{u"x", u"y"}));
+    store.Clear();
+    std::vector<Text> again;
+    for (int i = 0; i < 40000; ++i) {
+        again.push_back(NumberText(i));
+        store.Append(again.back());
+    }
+    EXPECT_EQ(store.ToVector(), again);
 }
 
 // A store taking another's lines, as the list takes those of a yield: full blocks change hands
@@ -652,10 +661,13 @@ TEST_F(WindowLogic, YieldsWithinTheIntervalGatherLinesAndProgress) {
     // Every reading of the clock moves it 3 ms on: one yield in four is served (every 12 ms),
     // and one served in two shows the lines (every 24 ms). After the Cancel, every reading is a
     // frame later.
-    Window w(ManyTables(40), {}, {}, [&] {
-        ++asks;
-        return now += w.Form && w.Form->CancelRequested() ? 100 : 3;
-    });
+    Window w(
+        ManyTables(40), {}, {},
+        [&] {
+            ++asks;
+            return now += w.Form && w.Form->CancelRequested() ? 100 : 3;
+        },
+        16);
     w.ChooseDb();
     w.View.Blocks = 0;
     std::vector<std::int64_t> linesShownAt;
@@ -714,6 +726,30 @@ TEST_F(WindowLogic, YieldsWithinTheIntervalGatherLinesAndProgress) {
     w.Form->cmdRun_Click();
     EXPECT_GE(servedInRun, 1);
     EXPECT_TRUE(StartsWith(w.Status(), u"Done")) << A(w.Status());
+}
+
+// The progress bar is shown less often than the lines: at most once per progress interval,
+// in a frame that shows the lines, with the run's last progress at its end.
+TEST_F(WindowLogic, ProgressIsShownAtMostOncePerProgressInterval) {
+    std::int64_t now = 0;
+    Window w(ManyTables(60), {}, {}, [&] { return now += 4; });
+    w.ChooseDb();
+    std::vector<std::int64_t> linesShownAt;
+    std::vector<std::int64_t> progressShownAt;
+    w.View.OnShown = [&](const std::string& what) {
+        if (w.Form->RunInProgress()) (what == "lines" ? linesShownAt : progressShownAt).push_back(now);
+    };
+    w.Form->cmdRun_Click();
+    ASSERT_TRUE(StartsWith(w.Status(), u"Done")) << A(w.Status());
+    const std::int64_t interval = MorvaneWindowServices{}.ProgressIntervalMs;
+    ASSERT_GE(progressShownAt.size(), 4U);  // the empty bar, the first frame, ..., the end
+    ASSERT_GT(linesShownAt.size(), progressShownAt.size());
+    // Between the empty bar of the start and the showing at the end.
+    for (std::size_t i = 2; i + 1 < progressShownAt.size(); ++i) {
+        EXPECT_GE(progressShownAt[i] - progressShownAt[i - 1], interval) << i;
+        EXPECT_NE(std::find(linesShownAt.begin(), linesShownAt.end(), progressShownAt[i]), linesShownAt.end()) << i;
+    }
+    EXPECT_EQ(w.View.Progress.back().Label, u"queries 2/2");
 }
 
 // ---- the status line after real runs, morvane.ini ----
