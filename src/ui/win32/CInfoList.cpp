@@ -115,6 +115,17 @@ void CInfoList::Append(const InfoLines& lines) {
     if (lines.Empty()) return;
     const int first = Count();
     mLines.Append(lines);
+    Added(first);
+}
+
+void CInfoList::Take(InfoLines& lines) {
+    if (lines.Empty()) return;
+    const int first = Count();
+    mLines.Take(lines);
+    Added(first);
+}
+
+void CInfoList::Added(int first) {
     UpdateScroll();
     if (first <= mTop + VisibleRows()) InvalidateRect(mHwnd, nullptr, TRUE);
 }

@@ -23,6 +23,8 @@ public:
     [[nodiscard]] const InfoLines& Lines() const noexcept { return mLines; }
     // Appends lines at the end as one block; no selection, no scrolling.
     void Append(const InfoLines& lines);
+    // The same, taking over the fuller blocks of lines (InfoLines::Take); lines is left empty.
+    void Take(InfoLines& lines);
 
 private:
     static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -30,6 +32,8 @@ private:
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT ListBoxMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void Paint();
+    // After lines were added from row first on: the scroll bars, and the view when they show.
+    void Added(int first);
     void SetFont(HFONT font, bool redraw);
     void KeepWholeLines(WINDOWPOS& pos) const;
     void Click(int y);

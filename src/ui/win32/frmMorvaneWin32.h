@@ -40,6 +40,8 @@ enum ControlId : int {
 
 // The window class of the main window.
 inline constexpr wchar_t kWindowClass[] = L"MorvaneWindow";
+// Posted after a Run click: the finished run's database is let go once the window is idle.
+inline constexpr UINT kMsgReleaseFinishedRun = WM_APP + 1;
 
 class frmMorvaneWin32 final : public IMorvaneView {
 public:
@@ -80,6 +82,7 @@ public:
     void SetEnabled(WindowControl control, bool enabled) override;
     void SetFocus(WindowControl control) override;
     void AddLines(const morvane::InfoLines& lines) override;
+    void TakeLines(morvane::InfoLines& lines) override;
     Text ShowFileDialog(const FileDialogRequest& request) override;
     [[nodiscard]] Text DirPath() override;
     void SetDirPath(const Text& path) override;

@@ -62,6 +62,7 @@ LRESULT frmMorvaneWin32::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         if (mForm.Form_QueryUnload()) DestroyWindow(mHwnd);
         return 0;
     case WM_DESTROY: mHwnd = nullptr; return 0;
+    case kMsgReleaseFinishedRun: mForm.ReleaseFinishedRun(); return 0;
     default: return DefWindowProcW(mHwnd, message, wParam, lParam);
     }
 }
@@ -123,7 +124,10 @@ void frmMorvaneWin32::OnCommand(int id, int code) {
     case kIdOpen: mForm.cmdOpen_Click(); break;
     // Enter presses Run only while it is enabled.
     case kIdRun:
-        if (IsWindowEnabled(cmdRun)) mForm.cmdRun_Click();
+        if (IsWindowEnabled(cmdRun)) {
+            mForm.cmdRun_Click();
+            PostMessageW(mHwnd, kMsgReleaseFinishedRun, 0, 0);
+        }
         break;
     case kIdCancel: mForm.cmdCancel_Click(); break;
     default: break;

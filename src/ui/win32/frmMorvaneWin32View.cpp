@@ -77,6 +77,11 @@ void frmMorvaneWin32::AddLines(const morvane::InfoLines& lines) {
     mInfo.Append(lines);
 }
 
+void frmMorvaneWin32::TakeLines(morvane::InfoLines& lines) {
+    WidenList(lines, 0);
+    mInfo.Take(lines);
+}
+
 void frmMorvaneWin32::WidenList(const morvane::InfoLines& lines, std::size_t first) {
     const HDC dc = GetDC(lstInfo);
     const HGDIOBJ old = SelectObject(dc, mListFont);

@@ -345,6 +345,30 @@ TEST(Win32Window, RunListsTheModulesLines) {
     EXPECT_GE(SendMessageW(list, LB_GETHORIZONTALEXTENT, 0, 0), size.cx);
 }
 
+// Once Run has returned and the window is idle, the finished run's database is let go; the
+// generator keeps its outcome, and the next Run opens the file again.
+TEST(Win32Window, AFinishedRunLetsGoOfItsDatabaseWhenIdle) {
+    auto db = testkit::SmallDatabase();
+    Win32Window w(db);
+    w.ChooseDb();
+    w.Dialogs->Script.clear();
+    w.Click(W::cmdRun);
+    const CDbMorvane* generator = w.View->Form().Generator();
+    ASSERT_NE(generator, nullptr);
+    EXPECT_TRUE(generator->IsOpen());
+    EXPECT_EQ(db->CloseCount, 0);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    EXPECT_FALSE(generator->IsOpen());
+    EXPECT_EQ(db->CloseCount, 1);
+    EXPECT_EQ(w.View->Form().Generator(), generator);
+    EXPECT_EQ(generator->Outcome().State, RunState::Written);
+
+    w.Click(W::cmdRun);
+    EXPECT_EQ(w.Engine->OpenedPaths.size(), std::size_t{2});
+    EXPECT_EQ(w.View->Form().Generator()->Outcome().State, RunState::Written);
+}
+
 // The ways to stop a run, each delivered during the run as a message posted before the click:
 // the run stops at its next cancel question, the modules are incomplete, and the next run
 // starts afresh and appends below.
